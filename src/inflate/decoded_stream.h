@@ -1,0 +1,20 @@
+// A stream object's data: inflated when its dictionary names /FlateDecode,
+// as stored otherwise.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "load/doc.h"
+#include "write/bytebuf.h"
+
+namespace vellix {
+
+// The stream's data: a view into the file image for stored data, or into
+// dest (appended behind what it held, NUL after it) for inflated data. A
+// stream that fills its room is retried with more, up to the decoder's 1 GiB.
+// Nothing for a non-stream, empty data, or data that cannot be inflated
+// (dest's length is then as before).
+std::optional<Bytes> decoded_stream(const PdfDoc& doc, const ObjEntry& e, ByteBuf& dest);
+
+}  // namespace vellix

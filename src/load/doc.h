@@ -1,0 +1,99 @@
+// The loaded document: the file image, its indirect objects, its pages and the
+// blocks that hold decoded object-stream data. Everything is owned by value,
+// so releasing a PdfDoc is destroying (or resetting) it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "lex/bytes.h"
+
+namespace vellix {
+
+// One indirect object: a file object located by offsets into the image, or a
+// member of an object stream whose body text lives in an Arena block.
+struct ObjEntry {
+    std::int64_t num = 0;
+    std::int64_t hdr_off = -1;        // first digit of "N G obj"; -1 for members
+    std::int64_t dict_off = -1;       // the '<' that opens the body, when it is one
+    std::int64_t stream_kw_off = -1;  // keyword "stream" after the dictionary
+    std::int64_t data_off = -1;       // first stream data byte
+    std::int64_t data_end = -1;       // just past the last stream data byte
+    std::int64_t endobj_off = -1;     // keyword "endobj"; -1 for members
+    bool is_stream = false;
+    bool in_objstm = false;
+    const std::uint8_t* text = nullptr;  // member body, not NUL-terminated
+    std::int64_t text_len = 0;
+};
+
+// One page in document order.
+struct PageInfo {
+    std::int64_t obj_num = 0;
+    std::int64_t rotate = 0;  // rotation inherited through the page tree, 0..359
+    double x0 = 0, y0 = 0, width = 0, height = 0;
+    // Nearest /Pages ancestor that carries /Resources, or -1: the page uses
+    // its resources when it has none of its own.
+    std::int64_t resources_owner = -1;
+};
+
+// Heap blocks for decoded object-stream data. Blocks never move, so member
+// text pointers stay valid for the life of the document.
+struct Arena {
+    std::vector<std::unique_ptr<std::uint8_t[]>> blocks;
+    // Returns a block of size bytes (contents unspecified), or null.
+    std::uint8_t* alloc(std::size_t size);
+};
+
+struct PdfDoc {
+    std::vector<std::uint8_t> data;  // the complete input file
+    std::int64_t len = 0;
+    std::int64_t root_num = -1;
+    bool encrypted = false;
+    std::vector<ObjEntry> objs;
+    Arena arena;
+    std::vector<PageInfo> pages;
+    std::int64_t catalog_num = -1;
+    std::int64_t max_num = 0;
+    // by_num[n] = index in objs of the first entry numbered n, or -1;
+    // built with objs so that lookups by number cost O(1).
+    std::vector<std::int32_t> by_num;
+
+    Bytes image() const { return Bytes(data.data(), data.size()); }
+    // The first entry of objs numbered num, or null.
+    const ObjEntry* find(std::int64_t num) const {
+        if (num < 0 || num >= static_cast<std::int64_t>(by_num.size())) return nullptr;
+        const std::int32_t i = by_num[static_cast<std::size_t>(num)];
+        return i < 0 ? nullptr : &objs[static_cast<std::size_t>(i)];
+    }
+};
+
+// A searchable range of an object's text: [from, to) inside buf. Searches in
+// an object with no range (a file object whose body is not a dictionary)
+// find nothing.
+struct ObjRange {
+    Bytes buf;
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+    bool valid = false;
+};
+
+// The dictionary range: a member's whole text; for a file object from its
+// '<' to the stream keyword, else to endobj, else to the end of the file.
+ObjRange dict_range(const PdfDoc& doc, const ObjEntry& e);
+
+// The body range: like the dictionary range, but a stream's runs on through
+// its data to endobj.
+ObjRange body_range(const PdfDoc& doc, const ObjEntry& e);
+
+// Loads the file at path: 0 when it is loaded and has at least one page;
+// -1 with the error text set otherwise, after which doc owns nothing.
+int doc_load(const char* path, PdfDoc& doc);
+
+// Loads a file image already in memory; name stands for the path in messages.
+int doc_load_image(std::vector<std::uint8_t> image, const char* name, PdfDoc& doc);
+
+// Releases everything doc owns and resets every field; harmless when repeated.
+void doc_free(PdfDoc& doc);
+
+}  // namespace vellix

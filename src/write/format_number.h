@@ -1,0 +1,23 @@
+// Number texts as the "C" locale prints them, whatever locale the host set:
+// a host with a decimal comma must not get "595,2800" inside a PDF.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vellix {
+
+// Every number the library prints into a PDF or a report: a whole number of
+// magnitude below 10^15 as "%ld", anything else as "%.4f"; at most 63 chars.
+std::string fmt_f(double v);
+
+// printf's "%ld".
+std::string fmt_ld(std::int64_t v);
+
+// printf's "%g" (for messages).
+std::string fmt_g(double v);
+
+// printf's "%010ld" for non-negative values.
+std::string fmt_010ld(std::int64_t v);
+
+}  // namespace vellix

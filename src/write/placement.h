@@ -1,0 +1,49 @@
+// Geometry of placing one input page, as a Form XObject, on a new page: the
+// argument check, effective rotation, scale, translation, new page size, the
+// drawing operator and the text that opens the form's stream.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "load/doc.h"
+#include "write/bytebuf.h"
+
+namespace vellix {
+
+enum class ScaleMode : int { Fit = 0, Percent = 1 };
+
+struct ScaleTarget {
+    ScaleMode mode = ScaleMode::Fit;
+    double width = 0;   // Fit: the target box, in points
+    double height = 0;
+    double factor = 1;  // Percent: 1.0 is 100 percent
+};
+
+struct PagePlacement {
+    std::int64_t rotation = 0;  // effective rotation, 0..359
+    double scale = 1, tx = 0, ty = 0;
+    double media_w = 0, media_h = 0;
+};
+
+// Fails with "input has no pages" or "invalid target dimensions".
+bool check_scale_target(const PdfDoc& doc, const ScaleTarget& target);
+
+// The page object's own /Rotate when it has a usable one, else the inherited one; 0..359.
+std::int64_t effective_rotation(const PdfDoc& doc, const ObjEntry& page, const PageInfo& info);
+
+// Nothing when a fit scale is not positive (or NaN).
+std::optional<PagePlacement> place_page(const PageInfo& info, std::int64_t rotation,
+                                        const ScaleTarget& target);
+
+// Appends "q s 0 0 s tx ty cm /F0 Do Q\n".
+void place_form(ByteBuf& buf, double scale, double tx, double ty);
+
+// "<< /Type /XObject /Subtype /Form /BBox [..] [/Matrix [..]] /Length n<extra> >> stream\n";
+// extra holds further entries, each with a leading space (" /Resources <<..>>").
+std::string form_header(const PageInfo& info, std::int64_t rotation, std::uint64_t length,
+                        std::string_view extra);
+
+}  // namespace vellix
