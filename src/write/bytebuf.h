@@ -15,9 +15,11 @@ namespace vellix {
 inline constexpr std::uint64_t kByteBufFirstBlock = 1048576;
 
 class ByteBuf {
-public:
+  public:
     ByteBuf() = default;
-    // limit: the largest capacity the buffer may reach; past it growth fails.
+    // limit: the largest capacity the buffer may reach; growth that needs more
+    // (contents plus terminator) fails. Capacities are clamped to it, so a
+    // limit below 1 MiB makes that the first block.
     explicit ByteBuf(std::uint64_t limit) : limit_(limit) {}
 
     // Room for n more bytes plus the terminator, or no storage at all.
@@ -36,6 +38,7 @@ public:
         return data_ ? std::string_view(reinterpret_cast<const char*>(data_.get()), len_)
                      : std::string_view();
     }
+    std::uint64_t limit() const { return limit_; }
     // True once any reservation failed.
     bool failed() const { return failed_; }
     // Drops the contents and the storage; a failed buffer stays failed.
@@ -44,7 +47,7 @@ public:
         len_ = cap_ = 0;
     }
 
-private:
+  private:
     struct Free {
         void operator()(std::uint8_t* p) const { std::free(p); }
     };

@@ -1,0 +1,260 @@
+// Dictionary extents, the stream keyword after a dictionary, the top-level
+// /Type and the /Length value. Each scan has its own view of PDF syntax: the
+// extent scans step over literal strings only, the /Type scan also over hex
+// strings and comments.
+#include "lex/dict.h"
+
+#include <cstring>
+
+#include "lex/tokens.h"
+
+namespace vellix {
+
+namespace {
+
+std::uint8_t byte_at(Bytes buf, std::int64_t i) {
+    return buf[static_cast<std::size_t>(i)];
+}
+
+// Steps over a literal string whose '(' is just before i, within [i, end):
+// parentheses nest, a backslash takes the next byte whatever it is. Returns
+// the position after the closing ')', or -1 when the string runs to end.
+std::int64_t skip_literal(Bytes buf, std::int64_t i, std::int64_t end) {
+    std::int64_t level = 1;
+    while (i < end) {
+        const std::uint8_t c = byte_at(buf, i);
+        if (c == '\\') {
+            i += 2;
+            continue;
+        }
+        ++i;
+        if (c == '(') {
+            ++level;
+        } else if (c == ')' && --level == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// Position of the first CR or LF in [i, end), or -1.
+std::int64_t find_eol(Bytes buf, std::int64_t i, std::int64_t end) {
+    for (; i < end; ++i) {
+        const std::uint8_t c = byte_at(buf, i);
+        if (c == '\r' || c == '\n') return i;
+    }
+    return -1;
+}
+
+std::int64_t find_byte(Bytes buf, std::int64_t i, std::int64_t end, char c) {
+    if (i >= end) return -1;
+    const void* hit = std::memchr(buf.data() + i, c, static_cast<std::size_t>(end - i));
+    return hit ? static_cast<const std::uint8_t*>(hit) - buf.data() : -1;
+}
+
+}  // namespace
+
+std::int64_t dict_end_at(Bytes buf, std::int64_t pos) {
+    const std::int64_t len = ssize(buf);
+    if (pos < 0 || pos + 1 >= len || byte_at(buf, pos) != '<' || byte_at(buf, pos + 1) != '<') {
+        return -1;
+    }
+    std::int64_t depth = 1;
+    std::int64_t i = pos + 2;
+    // Every token looked for is two bytes long: the scan needs i + 1 < len.
+    while (i + 1 < len) {
+        const std::uint8_t c = byte_at(buf, i);
+        if (c == '<' && byte_at(buf, i + 1) == '<') {
+            ++depth;
+            i += 2;
+        } else if (c == '>' && byte_at(buf, i + 1) == '>') {
+            if (--depth == 0) return i + 2;
+            i += 2;
+        } else if (c == '(') {
+            i = skip_literal(buf, i + 1, len);
+            if (i < 0) return -1;
+        } else {
+            ++i;
+        }
+    }
+    return -1;
+}
+
+std::optional<std::string> dict_text_at(Bytes buf, std::int64_t pos) {
+    const std::int64_t end = dict_end_at(buf, pos);
+    if (end < 0) return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(buf.data() + pos),
+                       static_cast<std::size_t>(end - pos));
+}
+
+std::int64_t dict_stream_kw(Bytes buf, std::int64_t pos) {
+    const std::int64_t len = ssize(buf);
+    if (pos < 0 || pos >= len) return -1;
+    // The depth is tested only after a decrement: a ">>" before any "<<"
+    // takes it below zero and the scan goes on.
+    std::int64_t depth = 0;
+    std::int64_t i = pos;
+    while (i < len) {
+        const std::uint8_t c = byte_at(buf, i);
+        if (c == '<' || c == '>' || c == '(') {
+            if (i + 1 >= len) return -1;
+        }
+        if (c == '<') {
+            if (byte_at(buf, i + 1) == '<') {
+                ++depth;
+                i += 2;
+            } else {
+                ++i;
+            }
+        } else if (c == '>') {
+            if (byte_at(buf, i + 1) != '>') {
+                ++i;
+            } else if (--depth == 0) {
+                const std::int64_t k = skip_ws(buf, i + 2, len);
+                return kw_at(buf, k, "stream") ? k : -1;
+            } else {
+                i += 2;
+            }
+        } else if (c == '(') {
+            i = skip_literal(buf, i + 1, len);
+            if (i < 0) return -1;
+        } else {
+            ++i;
+        }
+    }
+    return -1;
+}
+
+std::int64_t find_name_top(Bytes buf, std::int64_t from, std::int64_t to) {
+    const std::int64_t w = to < ssize(buf) ? to : ssize(buf);
+    if (from < 0) from = 0;
+    if (w <= from) return -1;
+    std::int64_t depth = 0;
+    std::int64_t i = from;
+    while (i < w) {
+        const std::uint8_t c = byte_at(buf, i);
+        switch (c) {
+            case '%':
+                // The line break that ends a comment is an ordinary byte.
+                i = find_eol(buf, i + 1, w);
+                if (i < 0) return -1;
+                break;
+            case '(':
+                if (i + 1 >= w) return -1;
+                i = skip_literal(buf, i + 1, w);
+                if (i < 0) return -1;
+                break;
+            case '<':
+                if (i + 1 >= w) return -1;
+                if (byte_at(buf, i + 1) == '<') {
+                    ++depth;
+                    i += 2;
+                } else {
+                    i = find_byte(buf, i + 1, w, '>');
+                    if (i < 0) return -1;
+                    ++i;
+                }
+                break;
+            case '>':
+                if (i + 1 < w && byte_at(buf, i + 1) == '>') {
+                    if (depth > 0) --depth;
+                    i += 2;
+                } else {
+                    ++i;
+                }
+                break;
+            case '/':
+                if (depth <= 1 && i + 5 <= w && std::memcmp(buf.data() + i + 1, "Type", 4) == 0 &&
+                    (i + 5 == w || !continues_name(byte_at(buf, i + 5)))) {
+                    return i;
+                }
+                ++i;
+                break;
+            default:
+                ++i;
+                break;
+        }
+    }
+    return -1;
+}
+
+namespace {
+
+struct ArrayScan {
+    std::int64_t value = -1;  // last integer of 0 or more, or -1
+    std::int64_t end = 0;     // position of the ']' or the window end
+};
+
+// Reads the integers of a /Length array from i (just after its '[') up to
+// its ']' or the window end; w is the window as parse_int_at sees it.
+ArrayScan scan_length_array(Bytes w, std::int64_t i) {
+    const std::int64_t to = ssize(w);
+    ArrayScan a;
+    while (i < to && byte_at(w, i) != ']') {
+        std::int64_t q = i;
+        const std::int64_t v = parse_int_at(w, q);
+        if (q != i) {
+            if (v >= 0) a.value = v;
+            i = q;
+            continue;
+        }
+        // A failed read at i fails the same way at every white-space byte
+        // up to the next other byte: jump there instead of retrying each.
+        const std::int64_t s = skip_ws(w, i, to);
+        i = s > i ? s : i + 1;
+    }
+    a.end = i;
+    return a;
+}
+
+}  // namespace
+
+void parse_length(Bytes buf, std::int64_t from, std::int64_t to, std::int64_t& length_out,
+                  std::int64_t& ref_out) {
+    length_out = -1;
+    ref_out = -1;
+    if (to > ssize(buf)) to = ssize(buf);
+    if (from < 0) from = 0;
+    if (to <= from) return;
+    const Bytes w = buf.first(static_cast<std::size_t>(to));
+    std::int64_t k = find_name(w, from, to, "Length");
+    while (k >= 0) {
+        std::int64_t next_from = k + 1;
+        // The byte right after the name is passed over unexamined.
+        const std::int64_t v = skip_ws(w, k + 8, to);
+        if (k + 8 >= to || v >= to) return;
+        const std::uint8_t c = byte_at(w, v);
+        if (c == '[') {
+            const ArrayScan a = scan_length_array(w, v + 1);
+            if (a.value >= 0) {
+                length_out = a.value;
+                return;
+            }
+            // Every later /Length that starts inside this array, value and
+            // all, reads a suffix of what this scan read and fails as well;
+            // only one whose skipped byte is the ']' itself can differ.
+            if (a.end - 7 > next_from) next_from = a.end - 7;
+        } else if (is_digit(c) || c == '-') {
+            std::int64_t q = v;
+            const std::int64_t n = parse_int_at(w, q);
+            if (n >= 0) {
+                // "N G R" is a reference; anything else leaves N direct.
+                std::int64_t r = skip_ws(w, q, to);
+                if (r < to && is_digit(byte_at(w, r))) {
+                    parse_int_at(w, r);
+                    r = skip_ws(w, r, to);
+                    if (r < to && byte_at(w, r) == 'R' &&
+                        (r + 1 == to || !is_alnum(byte_at(w, r + 1)))) {
+                        ref_out = n;
+                        return;
+                    }
+                }
+                length_out = n;
+                return;
+            }
+        }
+        k = find_name(w, next_from, to, "Length");
+    }
+}
+
+}  // namespace vellix
