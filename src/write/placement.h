@@ -17,7 +17,7 @@ enum class ScaleMode : int { Fit = 0, Percent = 1 };
 
 struct ScaleTarget {
     ScaleMode mode = ScaleMode::Fit;
-    double width = 0;   // Fit: the target box, in points
+    double width = 0;  // Fit: the target box, in points
     double height = 0;
     double factor = 1;  // Percent: 1.0 is 100 percent
 };
@@ -28,21 +28,29 @@ struct PagePlacement {
     double media_w = 0, media_h = 0;
 };
 
-// Fails with "input has no pages" or "invalid target dimensions".
+// Fails with "input has no pages" or "invalid target dimensions" (a target
+// that is not positive, or infinite; a NaN fit target passes and then fails
+// every page).
 bool check_scale_target(const PdfDoc& doc, const ScaleTarget& target);
 
-// The page object's own /Rotate when it has a usable one, else the inherited one; 0..359.
-std::int64_t effective_rotation(const PdfDoc& doc, const ObjEntry& page, const PageInfo& info);
+// The page object's own /Rotate when it has a usable one, else the inherited
+// one; 0..359. page may be null (no object for the page): the inherited one.
+std::int64_t effective_rotation(const PdfDoc& doc, const ObjEntry* page, const PageInfo& info);
 
-// Nothing when a fit scale is not positive (or NaN).
+// Nothing when a fit scale is not positive (or NaN), or when any number the
+// page's objects would carry is not finite or too large to print whole.
 std::optional<PagePlacement> place_page(const PageInfo& info, std::int64_t rotation,
                                         const ScaleTarget& target);
 
-// Appends "q s 0 0 s tx ty cm /F0 Do Q\n".
+// "q s 0 0 s tx ty cm /F0 Do Q\n".
+std::string form_operator(double scale, double tx, double ty);
+
+// Appends form_operator(scale, tx, ty) to buf.
 void place_form(ByteBuf& buf, double scale, double tx, double ty);
 
 // "<< /Type /XObject /Subtype /Form /BBox [..] [/Matrix [..]] /Length n<extra> >> stream\n";
 // extra holds further entries, each with a leading space (" /Resources <<..>>").
+// The text grows with extra; it is never cut.
 std::string form_header(const PageInfo& info, std::int64_t rotation, std::uint64_t length,
                         std::string_view extra);
 

@@ -1,13 +1,31 @@
 // Building the scaled PDF and writing it to its path.
 #pragma once
 
+#include <cstdint>
+
 #include "load/doc.h"
 #include "write/bytebuf.h"
 #include "write/placement.h"
 
 namespace vellix {
 
-// Builds the whole output file in out. False with the error text set on failure.
+// The output image may grow to this many bytes, or to kOutputInputMultiple
+// times the input's size when that is more; past it the call fails with
+// "failed to build output". Decoded content is counted as it is produced, so a
+// file of small streams that each inflate a thousandfold stops here instead of
+// running the machine out of memory.
+inline constexpr std::uint64_t kOutputLimitFloor = std::uint64_t{2} << 30;  // 2 GiB
+inline constexpr std::uint64_t kOutputInputMultiple = 4;
+
+// The limit for an input of input_len bytes.
+std::uint64_t output_limit(std::int64_t input_len);
+
+// Builds the whole output file in out, which is replaced by a buffer bounded
+// by limit (the decoded content of each page is bounded the same way). False
+// with the error text set on failure; out's contents are then unusable.
+bool build_output(const PdfDoc& doc, const ScaleTarget& target, ByteBuf& out, std::uint64_t limit);
+
+// The same with the limit output_limit(size of the input).
 bool build_output(const PdfDoc& doc, const ScaleTarget& target, ByteBuf& out);
 
 // Builds the output and replaces out_path with it atomically. 1 on success

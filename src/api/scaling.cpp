@@ -1,0 +1,81 @@
+// The three scaling calls: their argument checks and the target each hands on.
+#include <string>
+
+#include "api/calls.h"
+#include "api/error.h"
+#include "load/doc.h"
+#include "write/format_number.h"
+#include "write/scale_doc.h"
+
+namespace vellix {
+namespace {
+
+struct TargetSize {
+    double width, height;
+};
+
+// Portrait boxes in points, indexed by the size code.
+constexpr TargetSize kTargetSizes[] = {
+    {595.28, 841.89},   // A4
+    {612, 792},         // Letter
+    {841.89, 1190.55},  // A3
+    {419.53, 595.28},   // A5
+    {612, 1008},        // Legal
+};
+constexpr int kTargetSizeCount = static_cast<int>(sizeof kTargetSizes / sizeof kTargetSizes[0]);
+
+// Loads in_path and scales it; the document is released on every path.
+int load_and_scale(const char* in_path, const char* out_path, const ScaleTarget& target) {
+    PdfDoc doc;
+    if (doc_load(in_path, doc) != 0) return 0;
+    const int result = scale_doc(doc, out_path, target);
+    doc_free(doc);
+    return result;
+}
+
+}  // namespace
+
+int scale_to_size(const char* in_path, const char* out_path, int target_size) {
+    if (!in_path || !out_path) {
+        set_error("NULL path argument");
+        return 0;
+    }
+    if (target_size < 0 || target_size >= kTargetSizeCount) {
+        set_error("target_size must be 0 (A4), 1 (Letter), 2 (A3), 3 (A5) or 4 (Legal) (got %d)",
+                  target_size);
+        return 0;
+    }
+    const TargetSize& t = kTargetSizes[target_size];
+    return load_and_scale(in_path, out_path, {ScaleMode::Fit, t.width, t.height, 1.0});
+}
+
+int scale_percent(const char* in_path, const char* out_path, float percent) {
+    if (!in_path || !out_path) {
+        set_error("NULL path argument");
+        return 0;
+    }
+    const double p = static_cast<double>(percent);
+    if (!(p > 0)) {
+        set_error("percent must be > 0 (got %s)", fmt_g(p).c_str());
+        return 0;
+    }
+    // Widened first, divided in double: 33.3f gives 33.299999237060546875 / 100.
+    return load_and_scale(in_path, out_path, {ScaleMode::Percent, 0.0, 0.0, p / 100.0});
+}
+
+int scale_custom(const char* in_path, const char* out_path, float width_pt, float height_pt) {
+    if (!in_path || !out_path) {
+        set_error("NULL path argument");
+        return 0;
+    }
+    const double w = static_cast<double>(width_pt);
+    const double h = static_cast<double>(height_pt);
+    if (!(w > 0) || !(h > 0)) {
+        set_error("width_pt and height_pt must both be > 0 (got %s x %s)", fmt_g(w).c_str(),
+                  fmt_g(h).c_str());
+        return 0;
+    }
+    return load_and_scale(in_path, out_path, {ScaleMode::Fit, w, h, 1.0});
+}
+
+}  // namespace vellix
