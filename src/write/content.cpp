@@ -1,0 +1,163 @@
+// Gathering a page's /Contents (one stream, an array of streams, or a stream
+// written right after a dictionary) into the data of its form.
+#include "write/content.h"
+
+#include <unordered_map>
+#include <vector>
+
+#include "inflate/decoded_stream.h"
+#include "lex/dict.h"
+#include "lex/tokens.h"
+#include "write/obj_text.h"
+#include "write/ref_scan.h"
+#include "write/stream_filter.h"
+
+namespace vellix {
+namespace {
+
+// A page's joined content may not grow past the decoder's own ceiling, so
+// an array that names one big stream many times cannot exhaust memory.
+constexpr std::uint64_t kMaxGathered = std::uint64_t{1} << 30;
+
+// One stream of a page, decoded or kept as stored. Kept-encoded data carries
+// the entries the form needs for viewers to decode it.
+PageContent single_stream(const PdfDoc& doc, const ObjEntry& e, ByteBuf& scratch) {
+    PageContent out;
+    const auto filter = stream_filter(doc, e);
+    if (!filter) return out;
+    switch (filter->coding) {
+        case StreamCoding::Plain:
+            out.data = stream_data(doc, e);
+            break;
+        case StreamCoding::Flate:
+            if (auto d = decoded_stream(doc, e, scratch)) out.data = *d;
+            break;
+        case StreamCoding::Other:
+            out.data = stream_data(doc, e);
+            if (out.data.empty()) break;
+            out.filter_entries = " /Filter " + filter->filter;
+            if (!filter->decode_parms.empty())
+                out.filter_entries += " /DecodeParms " + filter->decode_parms;
+            break;
+    }
+    return out;
+}
+
+// The streams of an array, decoded and joined with one line feed between
+// them: every stream boundary is a token boundary, and back to back the
+// last token of one would fuse with the first of the next.
+PageContent stream_array(const PdfDoc& doc, Bytes buf, std::int64_t from, std::int64_t to,
+                         ByteBuf& scratch) {
+    std::vector<const ObjEntry*> elems;
+    for_each_ref(buf, from, to, [&](const Ref& r) {
+        if (const ObjEntry* e = doc.find(r.num); e != nullptr && r.num > 0) elems.push_back(e);
+    });
+    // A lone element is the page's one stream: it may stay encoded.
+    if (elems.size() == 1 && elems[0]->is_stream) return single_stream(doc, *elems[0], scratch);
+
+    struct Piece {
+        std::uint64_t off = 0, len = 0;
+        bool ok = false;
+    };
+    std::unordered_map<std::int64_t, Piece> done;  // each stream decoded once
+    bool any = false;
+    for (const ObjEntry* e : elems) {
+        if (!e->is_stream) continue;
+        const auto seen = done.find(e->num);
+        if (seen != done.end() && !seen->second.ok) continue;
+        const std::uint64_t before = scratch.len();
+        if (any) scratch.append("\n", 1);
+        const std::uint64_t start = scratch.len();
+        Piece p;
+        if (seen != done.end()) {
+            p = seen->second;
+            if (start + p.len > kMaxGathered) break;
+            scratch.reserve(p.len);
+            if (scratch.data() != nullptr) scratch.append(scratch.data() + p.off, p.len);
+        } else {
+            const auto filter = stream_filter(doc, *e);
+            if (filter && filter->coding == StreamCoding::Plain) {
+                const Bytes d = stream_data(doc, *e);
+                if (!d.empty() && start + d.size() <= kMaxGathered) {
+                    scratch.append(d.data(), d.size());
+                    p = Piece{start, d.size(), true};
+                }
+            } else if (filter && filter->coding == StreamCoding::Flate) {
+                if (auto d = decoded_stream(doc, *e, scratch)) {
+                    // Inflated data lands in scratch itself; stored data
+                    // (no filter after all) comes back as a view.
+                    if (scratch.len() == start && !d->empty()) scratch.append(d->data(), d->size());
+                    p = Piece{start, scratch.len() - start, true};
+                }
+            }
+            // Any other filter inside an array is skipped: decoding the
+            // other standard filters is later work.
+            done.emplace(e->num, p);
+        }
+        if (scratch.failed()) return PageContent{};
+        if (!p.ok) {
+            scratch.set_len(before);
+            continue;
+        }
+        any = true;
+        if (scratch.len() > kMaxGathered) break;
+    }
+    PageContent out;
+    if (any && scratch.data() != nullptr) out.data = Bytes(scratch.data(), scratch.len());
+    return out;
+}
+
+// "/Contents << .. >> stream .." inside the page dictionary itself: the data
+// is taken exactly as stored.
+PageContent inline_stream(const PdfDoc& doc, Bytes buf, std::int64_t dict_pos, std::int64_t to) {
+    PageContent out;
+    const std::int64_t kw = dict_stream_kw(buf, dict_pos);
+    if (kw < 0 || kw + 6 > to) return out;
+    std::int64_t length = -1, ref = -1;
+    parse_length(buf, dict_pos, kw, length, ref);
+    if (length < 0 && ref > 0) {
+        const ObjEntry* e = doc.find(ref);
+        if (e == nullptr || e->is_stream || e->in_objstm) return out;
+        const TextSpan body = object_body(doc, *e);
+        if (body.empty()) return out;
+        std::int64_t pos = body.from;
+        length = parse_int_at(body.buf, pos);
+    }
+    if (length < 0) return out;
+    std::int64_t start = kw + 7;
+    if (kw + 6 == to) {
+        start = to;
+    } else if (kw + 7 < to && buf[static_cast<std::size_t>(kw + 6)] == '\r' &&
+               buf[static_cast<std::size_t>(kw + 7)] == '\n') {
+        start = kw + 8;
+    }
+    if (start > to || length > to - start) return out;
+    out.data = buf.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
+    return out;
+}
+
+}  // namespace
+
+PageContent gather_page_content(const PdfDoc& doc, const ObjEntry& page, ByteBuf& scratch) {
+    const ObjRange r = dict_range(doc, page);
+    if (!r.valid) return {};
+    const Span v = dict_value(r.buf, r.from, r.to, "Contents");
+    if (!v.found()) return {};
+    const std::uint8_t first = r.buf[static_cast<std::size_t>(v.start)];
+    if (first == '[') return stream_array(doc, r.buf, v.start + 1, v.end, scratch);
+    if (first == '<' && v.end - v.start >= 2 && r.buf[static_cast<std::size_t>(v.start + 1)] == '<')
+        return inline_stream(doc, r.buf, v.start, r.to);
+    if (!is_digit(first)) return {};
+    std::int64_t pos = v.start;
+    const std::int64_t num = parse_int_at(r.buf, pos);
+    const ObjEntry* e = num > 0 ? doc.find(num) : nullptr;
+    if (e == nullptr) return {};
+    if (e->is_stream) return single_stream(doc, *e, scratch);
+    // An array kept in an object of its own is as good as a direct one.
+    const TextSpan body = object_body(doc, *e);
+    const Span arr = value_at(body.buf, body.from, body.to);
+    if (!arr.found() || body.buf[static_cast<std::size_t>(arr.start)] != '[') return {};
+    return stream_array(doc, body.buf, arr.start + 1, arr.end, scratch);
+}
+
+}  // namespace vellix

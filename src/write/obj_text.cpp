@@ -1,0 +1,65 @@
+// Extents of object bodies, stream dictionaries and stream data.
+#include "write/obj_text.h"
+
+#include "lex/tokens.h"
+
+namespace vellix {
+
+TextSpan object_body(const PdfDoc& doc, const ObjEntry& e) {
+    if (e.in_objstm) {
+        if (e.text == nullptr || e.text_len <= 0) return {};
+        return TextSpan{Bytes(e.text, static_cast<std::size_t>(e.text_len)), 0, e.text_len};
+    }
+    const Bytes img = doc.image();
+    const std::int64_t len = ssize(img);
+    if (e.hdr_off < 0 || e.hdr_off >= len) return {};
+    std::int64_t pos = e.hdr_off;
+    if (parse_int_at(img, pos) < 0) return {};
+    pos = skip_ws(img, pos, len);
+    if (pos < len && is_digit(img[static_cast<std::size_t>(pos)])) {
+        parse_int_at(img, pos);
+        pos = skip_ws(img, pos, len);
+    }
+    if (kw_at(img, pos, "obj")) pos = skip_ws(img, pos + 3, len);
+    if (e.endobj_off > pos && e.endobj_off <= len) return TextSpan{img, pos, e.endobj_off};
+    // No endobj: take the one value that starts the body, nothing after it.
+    const Span v = value_at(img, pos, len);
+    return v.found() ? TextSpan{img, v.start, v.end} : TextSpan{};
+}
+
+TextSpan stream_dict(const PdfDoc& doc, const ObjEntry& e) {
+    const Bytes img = doc.image();
+    if (e.in_objstm || e.dict_off < 0) return {};
+    const std::int64_t to = e.stream_kw_off > e.dict_off ? e.stream_kw_off : ssize(img);
+    const Span s = dict_at(img, e.dict_off, to);
+    return s.found() ? TextSpan{img, s.start, s.end} : TextSpan{};
+}
+
+Bytes stream_data(const PdfDoc& doc, const ObjEntry& e) {
+    const Bytes img = doc.image();
+    if (!e.is_stream || e.in_objstm) return {};
+    if (e.data_off < 0 || e.data_end <= e.data_off || e.data_end > ssize(img)) return {};
+    return img.subspan(static_cast<std::size_t>(e.data_off),
+                       static_cast<std::size_t>(e.data_end - e.data_off));
+}
+
+TextSpan object_dict(const PdfDoc& doc, const ObjEntry& e) {
+    if (e.in_objstm) {
+        const TextSpan body = object_body(doc, e);
+        if (body.empty()) return {};
+        const Span s = dict_at(body.buf, body.from, body.to);
+        return s.found() ? TextSpan{body.buf, s.start, s.end} : TextSpan{};
+    }
+    if (e.dict_off < 0) return {};
+    const Bytes img = doc.image();
+    std::int64_t to = ssize(img);
+    if (e.stream_kw_off > e.dict_off) {
+        to = e.stream_kw_off;
+    } else if (e.endobj_off > e.dict_off) {
+        to = e.endobj_off;
+    }
+    const Span s = dict_at(img, e.dict_off, to);
+    return s.found() ? TextSpan{img, s.start, s.end} : TextSpan{};
+}
+
+}  // namespace vellix

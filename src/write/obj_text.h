@@ -1,0 +1,39 @@
+// Where an object's text lies, for the writer: a member's body, a file
+// object's body between "N G obj" and endobj, a stream's dictionary and data.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "lex/bytes.h"
+#include "load/doc.h"
+#include "write/ref_scan.h"
+
+namespace vellix {
+
+// [from, to) of some text inside buf.
+struct TextSpan {
+    Bytes buf;
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+    bool empty() const { return to <= from; }
+};
+
+// The body of a non-stream object: a member's whole text; for a file object
+// the bytes after "N G obj" up to endobj (its line break included), or the
+// one value there when endobj is missing. Empty when there is none.
+TextSpan object_body(const PdfDoc& doc, const ObjEntry& e);
+
+// A file stream's dictionary, "<<" to its ">>"; empty when it does not close
+// before the stream keyword.
+TextSpan stream_dict(const PdfDoc& doc, const ObjEntry& e);
+
+// A file stream's stored data; empty when its extent is unusable.
+Bytes stream_data(const PdfDoc& doc, const ObjEntry& e);
+
+// The dictionary an object stands for: a member's first dictionary, a file
+// object's dictionary at dict_off. Empty when there is none.
+TextSpan object_dict(const PdfDoc& doc, const ObjEntry& e);
+
+}  // namespace vellix

@@ -1,0 +1,243 @@
+// The resource plan: which objects travel with the pages, their new numbers,
+// the pages' rewritten resource dictionaries and the copies themselves.
+#include "write/resources.h"
+
+#include <string_view>
+#include <unordered_map>
+
+#include "load/classify.h"
+#include "write/format_number.h"
+#include "write/obj_text.h"
+#include "write/ref_scan.h"
+
+namespace vellix {
+namespace {
+
+constexpr std::int64_t kUnassigned = 0;
+constexpr std::int64_t kNull = -1;  // back-pointer to the page tree: written as null
+
+// A stream's dictionary with its /Length entries left out (the copy states
+// the length of the data it carries instead): "<<" .. without the ">>".
+std::string dict_without_length(const TextSpan& d) {
+    std::string out;
+    std::int64_t copied = d.from;
+    for_each_entry(d.buf, d.from, d.to, [&](const Token& key, const Span& value) {
+        if (as_view(d.buf, key.start, key.end) == "/Length") {
+            out.append(as_view(d.buf, copied, key.start));
+            copied = value.end;
+        }
+        return true;
+    });
+    out.append(as_view(d.buf, copied, d.to - 2));  // d ends with ">>"
+    return out;
+}
+
+}  // namespace
+
+struct ResourcePlan::Impl {
+    std::int64_t first_num = 0;
+    // New number by old number: kUnassigned, kNull, or the copy's number.
+    std::vector<std::int64_t> by_old;
+    std::unordered_map<std::int64_t, std::int64_t> by_old_far;  // numbers the index cannot hold
+    std::vector<std::int64_t> copies;                           // old number of copy j
+    std::vector<std::int32_t> page_text;  // per page: index in suffixes, or -1
+    std::vector<std::string> suffixes;
+
+    std::int64_t lookup(std::int64_t num) const {
+        if (num >= 0 && num < static_cast<std::int64_t>(by_old.size()))
+            return by_old[static_cast<std::size_t>(num)];
+        const auto it = by_old_far.find(num);
+        return it == by_old_far.end() ? kUnassigned : it->second;
+    }
+
+    void assign(const PdfDoc& doc, std::int64_t num) {
+        std::int64_t* slot = nullptr;
+        if (num >= 0 && num < static_cast<std::int64_t>(by_old.size())) {
+            slot = &by_old[static_cast<std::size_t>(num)];
+        } else {
+            slot = &by_old_far[num];
+        }
+        if (*slot != kUnassigned) return;
+        if (const ObjEntry* e = doc.find(num)) {
+            const ObjType t = obj_type(doc, *e);
+            if (t == ObjType::Page || t == ObjType::Pages) {
+                *slot = kNull;
+                return;
+            }
+        }
+        *slot = first_num + static_cast<std::int64_t>(copies.size());
+        copies.push_back(num);
+    }
+
+    std::string replacement(std::int64_t num) const {
+        const std::int64_t m = lookup(num);
+        return m > 0 ? fmt_ld(m) + " 0 R" : std::string("null");
+    }
+
+    void assign_all(const PdfDoc& doc, Bytes buf, std::int64_t from, std::int64_t to) {
+        for_each_ref(buf, from, to, [&](const Ref& r) { assign(doc, r.num); });
+    }
+
+    // Follows the references of copy j, whose numbers come after all others met so far.
+    void follow(const PdfDoc& doc, std::int64_t old_num) {
+        const ObjEntry* e = doc.find(old_num);
+        if (e == nullptr) return;
+        if (e->is_stream && !e->in_objstm) {
+            const TextSpan d = stream_dict(doc, *e);
+            if (d.empty()) return;
+            const std::string text = dict_without_length(d);
+            const Bytes b = as_bytes(text);
+            assign_all(doc, b, 0, ssize(b));
+            return;
+        }
+        const TextSpan body = object_body(doc, *e);
+        assign_all(doc, body.buf, body.from, body.to);
+    }
+};
+
+namespace {
+
+// The resource dictionary an object's own /Resources entry names, inline or
+// through a reference; empty when it has none that can be read.
+TextSpan own_resources(const PdfDoc& doc, const ObjEntry& holder, std::int64_t& ref_num) {
+    ref_num = -1;
+    const ObjRange r = dict_range(doc, holder);
+    if (!r.valid) return {};
+    const Span v = dict_value(r.buf, r.from, r.to, "Resources");
+    if (!v.found()) return {};
+    const Token t = next_token(r.buf, v.start, v.end);
+    if (t.kind == TokKind::DictOpen) return TextSpan{r.buf, v.start, v.end};
+    std::int64_t num = -1;
+    for_each_ref(r.buf, v.start, v.end, [&](const Ref& ref) {
+        if (num < 0) num = ref.num;
+    });
+    const ObjEntry* e = num > 0 ? doc.find(num) : nullptr;
+    if (e == nullptr) return {};
+    ref_num = num;
+    return object_dict(doc, *e);
+}
+
+}  // namespace
+
+ResourcePlan ResourcePlan::collect(const PdfDoc& doc, std::int64_t first_num) {
+    auto impl = std::make_shared<Impl>();
+    Impl& p = *impl;
+    p.first_num = first_num;
+    p.by_old.assign(doc.by_num.size(), kUnassigned);
+    p.page_text.assign(doc.pages.size(), -1);
+
+    // Many pages share one dictionary (an object, or a /Pages node's):
+    // each distinct text is scanned and rewritten once.
+    std::vector<TextSpan> texts;
+    std::unordered_map<std::int64_t, std::int32_t> by_ref, by_owner;
+    std::unordered_map<std::string_view, std::int32_t> by_text;
+    auto intern = [&](const TextSpan& t, std::int64_t ref_num) -> std::int32_t {
+        if (t.empty()) return -1;
+        if (ref_num > 0) {
+            if (auto it = by_ref.find(ref_num); it != by_ref.end()) return it->second;
+        }
+        const std::string_view key = as_view(t.buf, t.from, t.to);
+        auto [it, fresh] = by_text.emplace(key, static_cast<std::int32_t>(texts.size()));
+        if (fresh) {
+            texts.push_back(t);
+            p.assign_all(doc, t.buf, t.from, t.to);
+        }
+        if (ref_num > 0) by_ref.emplace(ref_num, it->second);
+        return it->second;
+    };
+
+    for (std::size_t i = 0; i < doc.pages.size(); ++i) {
+        const PageInfo& info = doc.pages[i];
+        const ObjEntry* page = doc.find(info.obj_num);
+        if (page == nullptr) continue;
+        std::int64_t ref_num = -1;
+        std::int32_t idx = intern(own_resources(doc, *page, ref_num), ref_num);
+        if (idx < 0 && info.resources_owner > 0) {
+            if (auto it = by_owner.find(info.resources_owner); it != by_owner.end()) {
+                idx = it->second;
+            } else if (const ObjEntry* owner = doc.find(info.resources_owner)) {
+                idx = intern(own_resources(doc, *owner, ref_num), ref_num);
+                by_owner.emplace(info.resources_owner, idx);
+            }
+        }
+        p.page_text[i] = idx;
+    }
+
+    // Everything the copies reach, breadth first: copies.size() grows as
+    // references to new objects are met.
+    for (std::size_t j = 0; j < p.copies.size(); ++j) p.follow(doc, p.copies[j]);
+
+    p.suffixes.reserve(texts.size());
+    for (const TextSpan& t : texts) {
+        std::string s = " /Resources ";
+        rewrite_refs(
+            t.buf, t.from, t.to, [&](std::int64_t n) { return p.replacement(n); }, s);
+        p.suffixes.push_back(std::move(s));
+    }
+
+    ResourcePlan plan;
+    plan.impl_ = std::move(impl);
+    return plan;
+}
+
+std::string ResourcePlan::resources_suffix(const PdfDoc&, std::size_t page_index) const {
+    if (!impl_ || page_index >= impl_->page_text.size()) return {};
+    const std::int32_t idx = impl_->page_text[page_index];
+    return idx < 0 ? std::string() : impl_->suffixes[static_cast<std::size_t>(idx)];
+}
+
+std::int64_t ResourcePlan::count() const {
+    return impl_ ? static_cast<std::int64_t>(impl_->copies.size()) : 0;
+}
+
+void ResourcePlan::append_copies(const PdfDoc& doc, ByteBuf& out,
+                                 std::vector<std::int64_t>& offsets) const {
+    if (!impl_) return;
+    const Impl& p = *impl_;
+    const auto replace = [&](std::int64_t n) { return p.replacement(n); };
+    std::string text;
+    for (std::size_t j = 0; j < p.copies.size(); ++j) {
+        const std::int64_t m = p.first_num + static_cast<std::int64_t>(j);
+        if (m >= 0) {
+            const auto idx = static_cast<std::size_t>(m);
+            if (offsets.size() <= idx) offsets.resize(idx + 1, -1);
+            offsets[idx] = static_cast<std::int64_t>(out.len());
+        }
+        text = fmt_ld(m) + " 0 obj\n";
+        const ObjEntry* e = doc.find(p.copies[j]);
+        if (e != nullptr && e->is_stream && !e->in_objstm) {
+            const TextSpan d = stream_dict(doc, *e);
+            if (d.empty() && e->dict_off >= 0) {
+                text += "null\nendobj\n";  // a dictionary that never closes
+                out.append(text);
+                continue;
+            }
+            const Bytes data = stream_data(doc, *e);
+            if (d.empty()) {
+                text += "<<";
+            } else {
+                const std::string dict = dict_without_length(d);
+                const Bytes b = as_bytes(dict);
+                rewrite_refs(b, 0, ssize(b), replace, text);
+            }
+            text += " /Length " + fmt_ld(static_cast<std::int64_t>(data.size())) + " >>\nstream\n";
+            out.append(text);
+            out.append(data.data(), data.size());
+            out.append("\nendstream\nendobj\n");
+            continue;
+        }
+        const TextSpan body = e ? object_body(doc, *e) : TextSpan{};
+        const std::size_t head = text.size();
+        if (!body.empty()) rewrite_refs(body.buf, body.from, body.to, replace, text);
+        if (next_token(as_bytes(text), static_cast<std::int64_t>(head), ssize(as_bytes(text)))
+                .kind == TokKind::End) {
+            text.resize(head);
+            text += "null";  // missing or empty: an empty body is not an object
+        }
+        if (text.back() != '\n' && text.back() != '\r') text += '\n';
+        text += "endobj\n";
+        out.append(text);
+    }
+}
+
+}  // namespace vellix

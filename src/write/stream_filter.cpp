@@ -1,0 +1,108 @@
+// Classifying a stream's filter and writing its filter values without references.
+#include "write/stream_filter.h"
+
+#include <optional>
+
+#include "write/obj_text.h"
+#include "write/ref_scan.h"
+
+namespace vellix {
+namespace {
+
+// Filter values are a name or a short array and parameters a small
+// dictionary; anything nested deeper or longer than this is not trusted.
+constexpr int kMaxResolveDepth = 4;
+constexpr std::size_t kMaxResolvedLen = 4096;
+
+bool resolve_into(const PdfDoc& doc, Bytes buf, std::int64_t from, std::int64_t to, int depth,
+                  std::string& out) {
+    if (depth > kMaxResolveDepth) return false;
+    bool ok = true;
+    std::int64_t copied = from;
+    for_each_ref(buf, from, to, [&](const Ref& r) {
+        if (!ok) return;
+        out.append(as_view(buf, copied, r.start));
+        copied = r.end;
+        const ObjEntry* e = doc.find(r.num);
+        if (e == nullptr || e->is_stream) {
+            out.append("null");
+            return;
+        }
+        const TextSpan body = object_body(doc, *e);
+        const Span v = value_at(body.buf, body.from, body.to);
+        if (!v.found()) {
+            out.append("null");
+            return;
+        }
+        ok = resolve_into(doc, body.buf, v.start, v.end, depth + 1, out);
+        if (out.size() > kMaxResolvedLen) ok = false;
+    });
+    if (!ok) return false;
+    out.append(as_view(buf, copied, to));
+    return out.size() <= kMaxResolvedLen;
+}
+
+bool is_null(std::string_view v) {
+    return v.empty() || v == "null";
+}
+
+// "/FlateDecode" or "[/FlateDecode]", white-space aside.
+bool names_flate_only(std::string_view v) {
+    const Bytes b = as_bytes(v);
+    const std::int64_t end = ssize(b);
+    Token t = next_token(b, 0, end);
+    const bool in_array = t.kind == TokKind::ArrOpen;
+    if (in_array) t = next_token(b, t.end, end);
+    if (t.kind != TokKind::Name || as_view(b, t.start, t.end) != "/FlateDecode") return false;
+    t = next_token(b, t.end, end);
+    if (in_array) {
+        if (t.kind != TokKind::ArrClose) return false;
+        t = next_token(b, t.end, end);
+    }
+    return t.kind == TokKind::End;
+}
+
+bool is_empty_array(std::string_view v) {
+    const Bytes b = as_bytes(v);
+    const Token t = next_token(b, 0, ssize(b));
+    return t.kind == TokKind::ArrOpen && next_token(b, t.end, ssize(b)).kind == TokKind::ArrClose;
+}
+
+}  // namespace
+
+std::optional<std::string> resolve_direct(const PdfDoc& doc, Bytes buf, std::int64_t from,
+                                          std::int64_t to) {
+    std::string out;
+    if (!resolve_into(doc, buf, from, to, 0, out)) return std::nullopt;
+    return out;
+}
+
+std::optional<StreamFilter> stream_filter(const PdfDoc& doc, const ObjEntry& e) {
+    const TextSpan dict = stream_dict(doc, e);
+    if (dict.empty()) return std::nullopt;
+    StreamFilter f;
+    const Span fv = dict_value(dict.buf, dict.from, dict.to, "Filter");
+    if (fv.found()) {
+        auto text = resolve_direct(doc, dict.buf, fv.start, fv.end);
+        if (!text) return std::nullopt;
+        f.filter = std::move(*text);
+    }
+    const Span pv = dict_value(dict.buf, dict.from, dict.to, "DecodeParms");
+    if (pv.found()) {
+        auto text = resolve_direct(doc, dict.buf, pv.start, pv.end);
+        if (!text) return std::nullopt;
+        if (!is_null(*text)) f.decode_parms = std::move(*text);
+    }
+    if (is_null(f.filter) || is_empty_array(f.filter)) {
+        f.filter.clear();
+        f.decode_parms.clear();
+        f.coding = StreamCoding::Plain;
+    } else if (names_flate_only(f.filter) && f.decode_parms.empty()) {
+        f.coding = StreamCoding::Flate;
+    } else {
+        f.coding = StreamCoding::Other;
+    }
+    return f;
+}
+
+}  // namespace vellix
