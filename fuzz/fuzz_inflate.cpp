@@ -1,0 +1,31 @@
+// Fuzz target: the DEFLATE decoder, with zlib as the oracle for streams it accepts.
+// The first three bytes choose the output capacity (at most 4 MiB).
+#include <zlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "fuzz_check.h"
+#include "inflate/inflate.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 3) return 0;
+    const std::uint64_t cap = (data[0] | data[1] << 8 | (data[2] & 0x3Fu) << 16) & 0x3FFFFFu;
+    const std::uint8_t* z = data + 3;
+    const std::uint64_t zlen = size - 3;
+    auto out = std::make_unique_for_overwrite<std::uint8_t[]>(cap + 1);
+    std::uint64_t produced = 1;
+    const int rc = vellix::inflate_decompress(z, zlen, out.get(), cap, &produced);
+    vfuzz::check(rc == 0 || produced == 0, "a failed decode reports nothing produced");
+    vfuzz::check(produced <= cap, "output within capacity");
+    // A stream zlib decodes completely within cap is valid DEFLATE: ours must agree.
+    auto ref = std::make_unique_for_overwrite<std::uint8_t[]>(cap + 1);
+    uLongf ref_len = static_cast<uLongf>(cap);
+    if (uncompress(ref.get(), &ref_len, z, static_cast<uLong>(zlen)) == Z_OK) {
+        vfuzz::check(rc == 0 && produced == ref_len, "same length as zlib");
+        vfuzz::check(std::memcmp(out.get(), ref.get(), ref_len) == 0, "same bytes as zlib");
+    }
+    return 0;
+}

@@ -1,0 +1,25 @@
+// Fuzz target: the whole scaling path in memory (load, then build the output
+// image), and the soundness of every image it builds. The first byte picks
+// fitting to A4 or scaling by a percentage.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "load/doc.h"
+#include "output_check.h"
+#include "write/scale_doc.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    vellix::PdfDoc doc;
+    if (vellix::doc_load_image(std::vector<std::uint8_t>(data, data + size), "fuzz", doc) != 0)
+        return 0;
+    vellix::ScaleTarget target{vellix::ScaleMode::Fit, 595.28, 841.89, 1.0};
+    if (size > 0 && (data[0] & 1)) target = {vellix::ScaleMode::Percent, 0, 0, 0.37};
+    vellix::ByteBuf out;
+    // A bound well below the fuzzer's memory limit; the real one is tested apart.
+    if (vellix::build_output(doc, target, out, std::uint64_t{256} << 20))
+        vfuzz::check(vfuzz::output_problem(out.view()).empty(), "a built image is sound");
+    vellix::doc_free(doc);
+    return 0;
+}
