@@ -1,0 +1,22 @@
+// Where each input's result goes, refusing any plan that would lose data: two
+// inputs writing one output, or an output that is one of the inputs.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vellix::cli {
+
+struct OutputPlan {
+    std::vector<std::string> outputs;  // one per input, in input order
+    std::string error;                 // set when the plan is refused
+};
+
+// With out: the single input goes there. With outdir: DIR/<input's file name>.
+// Touches nothing on disk.
+OutputPlan plan_outputs(const std::vector<std::string>& inputs,
+                        const std::optional<std::string>& out,
+                        const std::optional<std::string>& outdir);
+
+}  // namespace vellix::cli

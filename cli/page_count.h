@@ -1,0 +1,15 @@
+// The number of pages of a PDF, found through the public calls alone.
+#pragma once
+
+#include <string>
+
+namespace vellix::cli {
+
+struct PageCount {
+    int pages = 0;      // > 0 on success
+    std::string error;  // the library's message when the file cannot be read
+};
+
+PageCount count_pages(const std::string& path);
+
+}  // namespace vellix::cli
