@@ -199,8 +199,11 @@ void for_each_ref(Bytes buf, std::int64_t from, std::int64_t to,
         pos = t.end;
         if (!all_digits(buf, t)) continue;
         const std::int64_t r = ref_end(buf, t, to);
-        if (r < 0) continue;
-        fn(Ref{digits_value(buf, t), t.start, r});
+        const std::int64_t num = digits_value(buf, t);
+        // Object 0 heads the free list and is never a real object: "0 R"
+        // is a stray number and keyword, not a reference.
+        if (r < 0 || num == 0) continue;
+        fn(Ref{num, t.start, r});
         pos = r;
     }
 }

@@ -17,18 +17,26 @@ constexpr std::int64_t kUnassigned = 0;
 constexpr std::int64_t kNull = -1;  // back-pointer to the page tree: written as null
 
 // A stream's dictionary with its /Length entries left out (the copy states
-// the length of the data it carries instead): "<<" .. without the ">>".
+// the length of the data it carries instead): "<<" .. without the ">>" and
+// without the spaces before it. Only spaces and tabs are trimmed: a line
+// feed may end a comment.
 std::string dict_without_length(const TextSpan& d) {
     std::string out;
     std::int64_t copied = d.from;
+    const auto blank = [&](std::int64_t i) {
+        const std::uint8_t c = d.buf[static_cast<std::size_t>(i)];
+        return c == ' ' || c == '\t';
+    };
     for_each_entry(d.buf, d.from, d.to, [&](const Token& key, const Span& value) {
         if (as_view(d.buf, key.start, key.end) == "/Length") {
             out.append(as_view(d.buf, copied, key.start));
             copied = value.end;
+            while (copied < d.to - 2 && blank(copied)) ++copied;
         }
         return true;
     });
     out.append(as_view(d.buf, copied, d.to - 2));  // d ends with ">>"
+    while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
     return out;
 }
 
