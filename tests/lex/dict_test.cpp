@@ -1,0 +1,265 @@
+// Dictionary extents, the stream keyword, the top-level /Type and /Length.
+#include "lex/dict.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "lex/tokens.h"
+#include "support/fixture.h"
+
+namespace {
+
+using vellix::as_bytes;
+using vellix::Bytes;
+
+TEST(DictTextAt, ExtentsAndCopies) {
+    struct Case {
+        const char* name;
+        std::string in;
+        std::int64_t pos;
+        std::optional<std::string> want;
+    };
+    const Case cases[] = {
+        {"nested", "<< /A << /B 1 >> >>x", 0, "<< /A << /B 1 >> >>"},
+        {"not at <<", "< /A 1 >>", 0, std::nullopt},
+        {"lone <", "<x", 0, std::nullopt},
+        {"unterminated", "<< /A 1 >", 0, std::nullopt},
+        {"only the opener", "<<", 0, std::nullopt},
+        {"empty", "<<>>", 0, "<<>>"},
+        {"at an offset", "1 0 obj<</A 1>>endobj", 7, "<</A 1>>"},
+        {"negative pos", "<<>>", -1, std::nullopt},
+        {"pos on last byte", "x<", 1, std::nullopt},
+        {">> inside a string", "<< /T (a>>b) >>", 0, "<< /T (a>>b) >>"},
+        {"escaped paren keeps string open", "<< /T (x\\)>>) >>", 0, "<< /T (x\\)>>) >>"},
+        {"nested parens", "<< /T (a(b)>>c) >>", 0, "<< /T (a(b)>>c) >>"},
+        {"ends right after a string", "<< /T (x)>>", 0, "<< /T (x)>>"},
+        {"string runs to the end", "<< /T (x>> ", 0, std::nullopt},
+        {"backslash is the last byte", "<< /T (x\\", 0, std::nullopt},
+        {"string closes on the last byte", "<< /T (x)", 0, std::nullopt},
+        {"comments are not seen", "<< /A 1 % >>\n/B 2 >>", 0, "<< /A 1 % >>"},
+        {"hex strings are not seen", "<< /A <41>>>", 0, "<< /A <41>>"},
+        {"lone brackets are ordinary", "<< /A <41> /B 1 > 2 >>", 0, "<< /A <41> /B 1 > 2 >>"},
+    };
+    for (const Case& c : cases) {
+        const Bytes b = as_bytes(c.in);
+        EXPECT_EQ(vellix::dict_text_at(b, c.pos), c.want) << c.name;
+        const std::int64_t end = vellix::dict_end_at(b, c.pos);
+        if (c.want) {
+            EXPECT_EQ(end, c.pos + static_cast<std::int64_t>(c.want->size())) << c.name;
+        } else {
+            EXPECT_EQ(end, -1) << c.name;
+        }
+    }
+}
+
+TEST(DictStreamKw, KeywordAfterTheMatchingClose) {
+    struct Case {
+        const char* name;
+        std::string in;
+        std::int64_t pos, want;
+    };
+    const Case cases[] = {
+        {"crlf", "<< /Length 5 >>\r\nstream\r\n", 0, 17},
+        {"endobj", "<< /Length 5 >>endobj", 0, -1},
+        {"streamer", "<< /A 1 >> streamer", 0, -1},
+        {"inner dict", "<< /Filter /FlateDecode /DecodeParms << /Columns 4 >> >> stream", 0, 57},
+        {"directly after", "<< /A 1 >>stream", 0, 10},
+        {"any white-space", std::string("<<>> \n\t\f\r\0stream", 16), 0, 10},
+        {">> inside a string", "<< /A (>>) >>stream", 0, 13},
+        {"escaped paren", "<< /A (\\)>>) >>stream", 0, 15},
+        {"stray close first", ">> << /A 1 >> stream", 0, -1},
+        {"lone < on last byte", "<< /A <", 0, -1},
+        {"lone > on last byte", "<< /A >", 0, -1},
+        {"( on last byte", "<< /A (", 0, -1},
+        {"string runs to end", "<< /A (abc", 0, -1},
+        {"pos at end", "<<>>stream", 10, -1},
+        {"negative pos", "<<>>stream", -3, -1},
+        {"lone > and hex", "<< /A <41> /B 1 > 0 >> stream", 0, 23},
+        {"vt is no white-space", "<<>>\x0bstream", 0, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(vellix::dict_stream_kw(as_bytes(c.in), c.pos), c.want) << c.name;
+    }
+}
+
+TEST(FindNameTop, TypeOfTheOutermostDictionary) {
+    struct Case {
+        const char* name;
+        std::string in;
+        std::int64_t from, to, want;
+    };
+    const std::int64_t all = 1 << 20;
+    const Case cases[] = {
+        {"nested type passed over", "<< /Font << /Type /Font >> /Type /Page >>", 0, all, 27},
+        {"in a string", "<< /Title (/Type) /Type /Page >>", 0, all, 18},
+        {"in a comment", "<< % /Type\n /Type /Pages >>", 0, all, 12},
+        {"longer name", "<< /Types [] >>", 0, all, -1},
+        {"in a hex string", "<< /A </Type> >>", 0, all, -1},
+        {"depth 0", "/Type /Page", 0, all, 0},
+        {"ends at window", "<< /Typex", 0, 8, 3},
+        {"window past buffer", "<< /Type", 0, all, 3},
+        {"window before from", "<< /Type >>", 5, 3, -1},
+        {"comment to window end", "<< % /Type", 0, all, -1},
+        {"hex string unclosed", "<< <00 /Type", 0, all, -1},
+        {"string unclosed", "<< (a) (b /Type", 0, all, -1},
+        {"backslash last in window", "<< (a\\", 0, all, -1},
+        {"< last in window", "<< <", 0, all, -1},
+        {"( last in window", "<< (", 0, all, -1},
+        {"depth never below zero", ">> >> << << /Type >>", 0, all, -1},
+        {"depth counted from from", "<< << /A 1 /Type /X >>", 6, all, 11},
+        {"cr ends a comment", "<<%x\r/Type>>", 0, all, 5},
+        {"> then > across window end", "<< << >>/Type", 0, 7, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(vellix::find_name_top(as_bytes(c.in), c.from, c.to), c.want) << c.name;
+    }
+}
+
+struct LengthCase {
+    const char* name;
+    std::string in;
+    std::int64_t to;  // -1: the whole text
+    std::int64_t length, ref;
+};
+
+TEST(ParseLength, DirectIndirectAndArrayValues) {
+    const LengthCase cases[] = {
+        {"direct", "<< /Length 120 >>", -1, 120, -1},
+        {"reference", "<< /Length 7 0 R >>", -1, -1, 7},
+        {"R touching a letter", "<< /Length 7 0 Rx >>", -1, 7, -1},
+        {"R ends the window", "<< /Length 7 0 R", -1, -1, 7},
+        {"R without generation", "<< /Length 12 R >>", -1, 12, -1},
+        {"negative then good", "<< /Length -1 /Length 50 >>", -1, 50, -1},
+        {"name then good", "<< /Length /X /Length 50 >>", -1, 50, -1},
+        {"array last wins", "<< /Length [ 10 20 ] >>", -1, 20, -1},
+        {"unusable array", "<< /Length [ -5 x ] /Length 9 >>", -1, 9, -1},
+        {"bracket passed over", "<< /Length[1 2] >>", -1, 1, -1},
+        {"bracket examined", "<< /Length [1 2] >>", -1, 2, -1},
+        {"array to window end", "<< /Length [ 4 5", -1, 5, -1},
+        {"only white-space", "<< /Length    ", -1, -1, -1},
+        {"longer name", "<< /Length1 5 /Length 9 >>", -1, 9, -1},
+        {"no length", "<< /Filter /FlateDecode >>", -1, -1, -1},
+        {"window ends before value", "<< /Length 120 >>", 11, -1, -1},
+        {"window cuts the value", "<< /Length 120 >>", 13, 12, -1},
+        {"window cuts the reference", "<< /Length 7 0 R >>", 15, 7, -1},
+        {"generation not a digit", "<< /Length 7 -0 R >>", -1, 7, -1},
+        {"name inside an array", "<< /Length [ /Length] 5 >>", -1, 5, -1},
+        {"array inside array", "<< /Length [ /Length [ 3 ] ] >>", -1, 3, -1},
+        {"long run saturates", "<< /Length 12345678901234567890 >>", -1, vellix::kIntSaturated, -1},
+    };
+    for (const LengthCase& c : cases) {
+        const Bytes b = as_bytes(c.in);
+        std::int64_t length = 0, ref = 0;
+        vellix::parse_length(b, 0, c.to < 0 ? vellix::ssize(b) : c.to, length, ref);
+        EXPECT_EQ(length, c.length) << c.name;
+        EXPECT_EQ(ref, c.ref) << c.name;
+    }
+}
+
+// parse_length as defined: every /Length in turn, and an array read by trying
+// every position anew.
+void naive_parse_length(Bytes b, std::int64_t to, std::int64_t& length, std::int64_t& ref) {
+    length = ref = -1;
+    const Bytes w = b.first(static_cast<std::size_t>(to));
+    auto at = [&](std::int64_t i) { return w[static_cast<std::size_t>(i)]; };
+    for (std::int64_t k = vellix::find_name(w, 0, to, "Length"); k >= 0;
+         k = vellix::find_name(w, k + 1, to, "Length")) {
+        std::int64_t v = vellix::skip_ws(w, k + 8, to);
+        if (k + 8 >= to || v >= to) return;
+        if (at(v) == '[') {
+            std::int64_t seen = -1;
+            for (std::int64_t i = v + 1; i < to && at(i) != ']';) {
+                std::int64_t q = i;
+                const std::int64_t n = vellix::parse_int_at(w, q);
+                if (q == i) {
+                    ++i;
+                    continue;
+                }
+                if (n >= 0) seen = n;
+                i = q;
+            }
+            if (seen >= 0) {
+                length = seen;
+                return;
+            }
+        } else if (vellix::is_digit(at(v)) || at(v) == '-') {
+            const std::int64_t n = vellix::parse_int_at(w, v);
+            if (n < 0) continue;
+            std::int64_t r = vellix::skip_ws(w, v, to);
+            if (r < to && vellix::is_digit(at(r))) {
+                vellix::parse_int_at(w, r);
+                r = vellix::skip_ws(w, r, to);
+                if (r < to && at(r) == 'R' && (r + 1 == to || !vellix::is_alnum(at(r + 1)))) {
+                    ref = n;
+                    return;
+                }
+            }
+            length = n;
+            return;
+        }
+    }
+}
+
+TEST(ParseLength, ArraysAgreeWithRetryingEveryPosition) {
+    // Arrays that never close, names inside arrays and negative numbers are
+    // where skipping ahead could go wrong.
+    const char* pieces[] = {"/Length", " ", "[", "]", "5", "-3", "x", " 0 R", "\n", "/L", "-"};
+    std::mt19937 rng(777);
+    for (int round = 0; round < 5000; ++round) {
+        std::string s;
+        const int n = static_cast<int>(rng() % 14);
+        for (int i = 0; i < n; ++i) s += pieces[rng() % std::size(pieces)];
+        const Bytes b = as_bytes(s);
+        const std::int64_t to = vellix::ssize(b) - static_cast<std::int64_t>(rng() % 3);
+        if (to <= 0) continue;
+        std::int64_t length = 0, ref = 0, want_length = 0, want_ref = 0;
+        vellix::parse_length(b, 0, to, length, ref);
+        naive_parse_length(b, to, want_length, want_ref);
+        ASSERT_EQ(length, want_length) << "'" << s << "' to " << to;
+        ASSERT_EQ(ref, want_ref) << "'" << s << "' to " << to;
+    }
+}
+
+// In files that qpdf finds sound, every direct /Length measures its stream:
+// "endstream" follows the data, after an optional end-of-line.
+TEST(StreamExtents, DirectLengthsOfSoundFilesReachEndstream) {
+    VTEST_REQUIRE_CORPUS();
+    int streams = 0;
+    for (const vtest::CorpusRow& row : vtest::corpus_manifest()) {
+        if (row.set != "dev" || row.get("qpdf_check") != "ok") continue;
+        const std::string img = vtest::read_file(row.path());
+        const Bytes b = as_bytes(img);
+        const std::int64_t len = vellix::ssize(b);
+        std::int64_t pos = 0;
+        for (std::int64_t k; (k = vellix::find_kw(b, pos, "obj")) >= 0;) {
+            pos = k + 3;
+            const std::int64_t d = vellix::skip_ws(b, pos, len);
+            if (d + 1 >= len || img[static_cast<std::size_t>(d)] != '<' ||
+                img[static_cast<std::size_t>(d + 1)] != '<') {
+                continue;
+            }
+            const std::int64_t s = vellix::dict_stream_kw(b, d);
+            if (s < 0) continue;
+            std::int64_t length = 0, ref = 0;
+            vellix::parse_length(b, d, s, length, ref);
+            // Data starts after "stream" and its CRLF or LF.
+            std::int64_t data = s + 6;
+            if (data < len && img[static_cast<std::size_t>(data)] == '\r') ++data;
+            if (data < len && img[static_cast<std::size_t>(data)] == '\n') ++data;
+            if (length < 0 || length > len - data) continue;
+            const std::int64_t e = vellix::skip_ws(b, data + length, len);
+            // Data may end in a letter: "endstream" can touch it.
+            EXPECT_EQ(img.compare(static_cast<std::size_t>(e), 9, "endstream"), 0)
+                << row.file << ": stream at " << s << " with /Length " << length;
+            pos = data + length;
+            ++streams;
+        }
+    }
+    EXPECT_GT(streams, 1000);
+}
+
+}  // namespace
