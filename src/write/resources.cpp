@@ -105,24 +105,27 @@ struct ResourcePlan::Impl {
 
 namespace {
 
-// The resource dictionary an object's own /Resources entry names, inline or
-// through a reference; empty when it has none that can be read.
-TextSpan own_resources(const PdfDoc& doc, const ObjEntry& holder, std::int64_t& ref_num) {
-    ref_num = -1;
+// What an object's own /Resources entry holds: a dictionary in its bytes, or
+// the number of the object that holds one; neither when there is no entry.
+struct ResourcesEntry {
+    TextSpan inline_dict;
+    std::int64_t ref_num = -1;
+};
+
+ResourcesEntry own_resources(const PdfDoc& doc, const ObjEntry& holder) {
+    ResourcesEntry out;
     const ObjRange r = dict_range(doc, holder);
-    if (!r.valid) return {};
+    if (!r.valid) return out;
     const Span v = dict_value(r.buf, r.from, r.to, "Resources");
-    if (!v.found()) return {};
-    const Token t = next_token(r.buf, v.start, v.end);
-    if (t.kind == TokKind::DictOpen) return TextSpan{r.buf, v.start, v.end};
-    std::int64_t num = -1;
+    if (!v.found()) return out;
+    if (next_token(r.buf, v.start, v.end).kind == TokKind::DictOpen) {
+        out.inline_dict = TextSpan{r.buf, v.start, v.end};
+        return out;
+    }
     for_each_ref(r.buf, v.start, v.end, [&](const Ref& ref) {
-        if (num < 0) num = ref.num;
+        if (out.ref_num < 0) out.ref_num = ref.num;
     });
-    const ObjEntry* e = num > 0 ? doc.find(num) : nullptr;
-    if (e == nullptr) return {};
-    ref_num = num;
-    return object_dict(doc, *e);
+    return out;
 }
 
 }  // namespace
@@ -139,32 +142,36 @@ ResourcePlan ResourcePlan::collect(const PdfDoc& doc, std::int64_t first_num) {
     std::vector<TextSpan> texts;
     std::unordered_map<std::int64_t, std::int32_t> by_ref, by_owner;
     std::unordered_map<std::string_view, std::int32_t> by_text;
-    auto intern = [&](const TextSpan& t, std::int64_t ref_num) -> std::int32_t {
+    auto intern_text = [&](const TextSpan& t) -> std::int32_t {
         if (t.empty()) return -1;
-        if (ref_num > 0) {
-            if (auto it = by_ref.find(ref_num); it != by_ref.end()) return it->second;
-        }
-        const std::string_view key = as_view(t.buf, t.from, t.to);
-        auto [it, fresh] = by_text.emplace(key, static_cast<std::int32_t>(texts.size()));
+        auto [it, fresh] =
+            by_text.emplace(as_view(t.buf, t.from, t.to), static_cast<std::int32_t>(texts.size()));
         if (fresh) {
             texts.push_back(t);
             p.assign_all(doc, t.buf, t.from, t.to);
         }
-        if (ref_num > 0) by_ref.emplace(ref_num, it->second);
         return it->second;
+    };
+    auto intern = [&](const ResourcesEntry& r) -> std::int32_t {
+        if (r.ref_num <= 0) return intern_text(r.inline_dict);
+        if (auto it = by_ref.find(r.ref_num); it != by_ref.end()) return it->second;
+        const ObjEntry* e = doc.find(r.ref_num);
+        const std::int32_t idx = e ? intern_text(object_dict(doc, *e)) : -1;
+        by_ref.emplace(r.ref_num, idx);
+        return idx;
     };
 
     for (std::size_t i = 0; i < doc.pages.size(); ++i) {
         const PageInfo& info = doc.pages[i];
         const ObjEntry* page = doc.find(info.obj_num);
         if (page == nullptr) continue;
-        std::int64_t ref_num = -1;
-        std::int32_t idx = intern(own_resources(doc, *page, ref_num), ref_num);
+        std::int32_t idx = intern(own_resources(doc, *page));
         if (idx < 0 && info.resources_owner > 0) {
             if (auto it = by_owner.find(info.resources_owner); it != by_owner.end()) {
                 idx = it->second;
-            } else if (const ObjEntry* owner = doc.find(info.resources_owner)) {
-                idx = intern(own_resources(doc, *owner, ref_num), ref_num);
+            } else {
+                const ObjEntry* owner = doc.find(info.resources_owner);
+                idx = owner ? intern(own_resources(doc, *owner)) : -1;
                 by_owner.emplace(info.resources_owner, idx);
             }
         }

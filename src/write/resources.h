@@ -14,7 +14,7 @@
 namespace vellix {
 
 class ResourcePlan {
-public:
+  public:
     // Walks, before anything is written, every page's resources and all that
     // they reach. Copies are numbered from first_num on.
     static ResourcePlan collect(const PdfDoc& doc, std::int64_t first_num);
@@ -30,7 +30,7 @@ public:
     // position of its header in out.
     void append_copies(const PdfDoc& doc, ByteBuf& out, std::vector<std::int64_t>& offsets) const;
 
-private:
+  private:
     struct Impl;
     std::shared_ptr<const Impl> impl_;
 };

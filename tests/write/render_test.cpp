@@ -1,0 +1,195 @@
+// Whole-pipeline checks on the real corpus: each file scaled by 100 percent
+// must render like its input, list the same fonts per page, and pass qpdf.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/error.h"
+#include "load/doc.h"
+#include "support/fixture.h"
+#include "support/ppm.h"
+#include "write/placement.h"
+#include "write/scale_doc.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMaxPages = 10;
+constexpr int kPixelThreshold = 64;  // a sample this far off is a visible difference
+constexpr double kMaxFracOver = 0.01;
+constexpr double kMaxMeanAbs = 3.0;
+
+// Files whose output is known not to match, with the reason.
+const std::map<std::string, std::string> kKnownDifferences = {
+    {"qpdf__shared-unnamed-field.pdf", "pdftoppm never finishes on the input"},
+};
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// The rendered pages, in page order; empty when the renderer failed.
+std::vector<vtest::Image> render(const std::string& pdf, int pages, const fs::path& dir,
+                                 const std::string& prefix) {
+    int status = 0;
+    vtest::run_command("timeout 60 pdftoppm -r 50 -f 1 -l " + std::to_string(pages) + " " +
+                           quote(pdf) + " " + quote((dir / prefix).string()) + " 2>/dev/null",
+                       &status);
+    std::vector<vtest::Image> images;
+    if (status != 0) return images;
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind(prefix + "-", 0) == 0) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& f : files) {
+        auto img = vtest::read_pnm(f);
+        if (!img) return {};
+        images.push_back(std::move(*img));
+    }
+    return images;
+}
+
+// pdffonts' name, type and embedded columns for one page, sorted.
+std::multiset<std::string> fonts_of_page(const std::string& pdf, int page) {
+    const std::string p = std::to_string(page);
+    const std::string text = vtest::run_command("timeout 60 pdffonts -f " + p + " -l " + p + " " +
+                                                quote(pdf) + " 2>/dev/null");
+    std::istringstream in(text);
+    std::string line;
+    std::vector<std::pair<std::size_t, std::size_t>> cols;  // from the dashed ruler line
+    std::multiset<std::string> fonts;
+    while (std::getline(in, line)) {
+        if (cols.empty()) {
+            if (line.rfind("---", 0) != 0) continue;
+            std::size_t i = 0;
+            while (i < line.size()) {
+                const std::size_t start = i;
+                while (i < line.size() && line[i] == '-') ++i;
+                cols.emplace_back(start, i - start);
+                while (i < line.size() && line[i] == ' ') ++i;
+            }
+            continue;
+        }
+        auto col = [&](std::size_t k) {
+            if (k >= cols.size() || cols[k].first >= line.size()) return std::string();
+            std::string s = line.substr(cols[k].first, cols[k].second);
+            while (!s.empty() && s.back() == ' ') s.pop_back();
+            return s;
+        };
+        fonts.insert(col(0) + " | " + col(1) + " | " + col(3));
+    }
+    return fonts;
+}
+
+std::string join(const std::multiset<std::string>& s) {
+    std::string out;
+    for (const auto& x : s) out += "[" + x + "] ";
+    return out;
+}
+
+struct FileCheck {
+    std::string file;
+    bool loaded = false;
+    bool rendered = false;  // the input renders, so pixels were compared
+    std::vector<std::string> problems;
+};
+
+FileCheck check_file(const vtest::CorpusRow& row) {
+    FileCheck r;
+    r.file = row.file;
+    vellix::PdfDoc doc;
+    const std::string in = row.path().string();
+    if (vellix::doc_load(in.c_str(), doc) != 0) return r;
+    r.loaded = true;
+    vtest::TempDir tmp;
+    const std::string out = tmp.join("out.pdf");
+    vellix::ScaleTarget target;
+    target.mode = vellix::ScaleMode::Percent;
+    target.factor = 1.0;
+    if (vellix::scale_doc(doc, out.c_str(), target) != 1) {
+        r.problems.push_back(std::string("scaling failed: ") + vellix::error_text());
+        return r;
+    }
+    const int pages = std::min(kMaxPages, static_cast<int>(doc.pages.size()));
+
+    int status = 0;
+    const std::string check =
+        vtest::run_command("timeout 120 qpdf --check " + quote(out) + " 2>&1", &status);
+    if (status != 0 || check.find("WARNING") != std::string::npos)
+        r.problems.push_back("qpdf --check: " + check.substr(0, 400));
+
+    const auto want = render(in, pages, tmp.path(), "in");
+    if (!want.empty()) {
+        r.rendered = true;
+        const auto got = render(out, pages, tmp.path(), "out");
+        if (got.size() != want.size()) {
+            r.problems.push_back("rendered " + std::to_string(got.size()) + " pages, input " +
+                                 std::to_string(want.size()));
+        }
+        for (std::size_t i = 0; i < std::min(got.size(), want.size()); ++i) {
+            const vtest::ImageDiff d = vtest::compare_images(want[i], got[i], kPixelThreshold);
+            std::ostringstream msg;
+            if (!d.comparable) {
+                msg << "page " << i + 1 << ": size " << got[i].width << "x" << got[i].height
+                    << ", input " << want[i].width << "x" << want[i].height;
+            } else if (d.frac_over > kMaxFracOver || d.mean_abs > kMaxMeanAbs) {
+                msg << "page " << i + 1 << ": " << d.frac_over * 100 << "% pixels off, mean "
+                    << d.mean_abs;
+            }
+            if (!msg.str().empty()) r.problems.push_back(msg.str());
+        }
+    }
+    for (int p = 1; p <= pages; ++p) {
+        const auto a = fonts_of_page(in, p), b = fonts_of_page(out, p);
+        if (a != b)
+            r.problems.push_back("page " + std::to_string(p) + " fonts: " + join(b) +
+                                 " input: " + join(a));
+    }
+    return r;
+}
+
+TEST(RenderCorpus, ScaledByHundredPercentLooksTheSame) {
+    VTEST_REQUIRE_CORPUS();
+    std::vector<vtest::CorpusRow> rows;
+    for (const auto& row : vtest::corpus_manifest())
+        if (row.set == "dev" && row.get("encrypted") != "yes") rows.push_back(row);
+    std::vector<FileCheck> results(rows.size());
+    std::atomic<std::size_t> next{0};
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) {
+        pool.emplace_back([&] {
+            for (std::size_t i = next++; i < rows.size(); i = next++) {
+                if (kKnownDifferences.count(rows[i].file)) {
+                    results[i].file = rows[i].file;
+                    continue;
+                }
+                results[i] = check_file(rows[i]);
+            }
+        });
+    }
+    for (auto& t : pool) t.join();
+
+    int loaded = 0, compared = 0;
+    for (const FileCheck& r : results) {
+        loaded += r.loaded;
+        compared += r.rendered;
+        for (const auto& p : r.problems) ADD_FAILURE() << r.file << ": " << p;
+    }
+    EXPECT_GT(compared, 0);
+    std::cout << loaded << " files loaded, " << compared << " compared by rendering\n";
+}
+
+}  // namespace
