@@ -24,8 +24,8 @@ struct InflateResult {
 };
 
 // Decodes and says why it stopped; `produced` counts every byte written.
-InflateResult inflate_run(const std::uint8_t* zstream, std::uint64_t zstream_len,
-                          std::uint8_t* out, std::uint64_t out_cap);
+InflateResult inflate_run(const std::uint8_t* zstream, std::uint64_t zstream_len, std::uint8_t* out,
+                          std::uint64_t out_cap);
 
 // 0 when decoding ended at the final block or on malformed data (*produced =
 // the bytes written before it); -1 when nothing usable was produced (header

@@ -1,0 +1,59 @@
+// A stream object's data: inflated into the caller's buffer when its
+// dictionary names /FlateDecode, otherwise a view of the stored bytes.
+#include "inflate/decoded_stream.h"
+
+#include <algorithm>
+
+#include "inflate/inflate.h"
+#include "lex/tokens.h"
+
+namespace vellix {
+namespace {
+
+// Room tried first for L stored bytes; content streams of 50:1 and more are
+// common, so a stream that fills it is retried with this factor more.
+constexpr std::uint64_t kRoomPerByte = 20;
+constexpr std::uint64_t kRoomExtra = 4096;
+constexpr std::uint64_t kRoomGrowth = 4;
+
+}  // namespace
+
+std::optional<Bytes> decoded_stream(const PdfDoc& doc, const ObjEntry& e, ByteBuf& dest) {
+    if (!e.is_stream) return std::nullopt;
+    const Bytes img = doc.image();
+    if (e.data_off < 0 || e.data_end > ssize(img) || e.data_end - e.data_off <= 0)
+        return std::nullopt;
+    const auto stored_len = static_cast<std::uint64_t>(e.data_end - e.data_off);
+    const std::uint8_t* stored = img.data() + e.data_off;
+
+    // /FlateDecode anywhere in the dictionary decides, whatever the key or
+    // the place in a filter chain.
+    bool flate = false;
+    if (e.dict_off >= 0) {
+        const std::int64_t to = e.stream_kw_off > 0 ? e.stream_kw_off
+                                : e.endobj_off > 0  ? e.endobj_off
+                                                    : ssize(img);
+        flate = find_name(img, e.dict_off, to, "FlateDecode") >= 0;
+    }
+    if (!flate) return Bytes(stored, stored_len);
+
+    // The decoder gets all the room the buffer has, never less than asked:
+    // the output is the same for any room that holds it.
+    std::uint64_t room = std::min(stored_len * kRoomPerByte + kRoomExtra, kInflateMaxCapacity);
+    for (;;) {
+        dest.reserve(room);
+        if (!dest.data()) return std::nullopt;
+        const std::uint64_t start = dest.len();
+        const std::uint64_t cap = std::min(dest.cap() - start - 1, kInflateMaxCapacity);
+        const InflateResult r = inflate_run(stored, stored_len, dest.data() + start, cap);
+        if (r.stop == InflateStop::Done || r.stop == InflateStop::Malformed) {
+            dest.set_len(start + r.produced);
+            return Bytes(dest.data() + start, r.produced);
+        }
+        dest.set_len(start);  // the decoder wrote over the terminator
+        if (r.stop != InflateStop::OutputFull || cap >= kInflateMaxCapacity) return std::nullopt;
+        room = std::min(cap * kRoomGrowth, kInflateMaxCapacity);
+    }
+}
+
+}  // namespace vellix
