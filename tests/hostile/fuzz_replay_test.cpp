@@ -1,0 +1,53 @@
+// Every input kept under fuzz/regressions/<target>/ (each once made a target
+// crash) replayed through its fuzz target, in the normal suites.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/fixture.h"
+
+// The targets' entry points, renamed so that all four live in one binary.
+#define LLVMFuzzerTestOneInput fuzz_load_one
+#include "../../fuzz/fuzz_load.cpp"
+#undef LLVMFuzzerTestOneInput
+#define LLVMFuzzerTestOneInput fuzz_inflate_one
+#include "../../fuzz/fuzz_inflate.cpp"
+#undef LLVMFuzzerTestOneInput
+#define LLVMFuzzerTestOneInput fuzz_scale_one
+#include "../../fuzz/fuzz_scale.cpp"
+#undef LLVMFuzzerTestOneInput
+#define LLVMFuzzerTestOneInput fuzz_page_size_one
+#include "../../fuzz/fuzz_page_size.cpp"
+#undef LLVMFuzzerTestOneInput
+
+namespace {
+
+struct Target {
+    const char* name;
+    int (*run)(const std::uint8_t*, std::size_t);
+};
+
+class FuzzRegressions : public testing::TestWithParam<Target> {};
+
+TEST_P(FuzzRegressions, Replay) {
+    const auto dir =
+        std::filesystem::path(VELLIX_SOURCE_DIR) / "fuzz" / "regressions" / GetParam().name;
+    ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        if (e.path().filename().string().starts_with(".")) continue;
+        SCOPED_TRACE(e.path().string());
+        const std::string bytes = vtest::read_file(e.path());
+        // A target aborts on any finding (and the sanitizer build reports
+        // any memory fault): coming back is the pass.
+        GetParam().run(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, FuzzRegressions,
+    testing::Values(Target{"load", fuzz_load_one}, Target{"inflate", fuzz_inflate_one},
+                    Target{"scale", fuzz_scale_one}, Target{"page_size", fuzz_page_size_one}),
+    [](const testing::TestParamInfo<Target>& i) { return std::string(i.param.name); });
+
+}  // namespace
