@@ -43,6 +43,8 @@ struct Arena {
     std::vector<std::unique_ptr<std::uint8_t[]>> blocks;
     // Returns a block of size bytes (contents unspecified), or null.
     std::uint8_t* alloc(std::size_t size);
+    // Takes over a block filled elsewhere; returns it.
+    std::uint8_t* adopt(std::unique_ptr<std::uint8_t[]> block);
 };
 
 struct PdfDoc {

@@ -1,0 +1,107 @@
+// The budgeted walk over one dictionary: "<<" and ">>" counted, literal
+// strings stepped over (a backslash takes the next byte), a lone '<' or '>'
+// an ordinary byte, a '<', '>' or '(' as the very last byte the end.
+#include "load/dict_walk.h"
+
+#include "lex/tokens.h"
+
+namespace vellix {
+
+namespace {
+
+// Bytes walked between budget checks: small enough that a walk stops soon
+// after the budget runs out, large enough that checking costs nothing.
+constexpr std::int64_t kChunk = 4096;
+
+class Walker {
+  public:
+    Walker(Bytes buf, std::int64_t pos, WalkBudget& budget)
+        : buf_(buf), len_(ssize(buf)), paid_to_(pos), pos_(pos), budget_(budget) {}
+    // The bytes walked since the last check are paid for as well.
+    ~Walker() { budget_.take(pos_ - paid_to_); }
+    Walker(const Walker&) = delete;
+    Walker& operator=(const Walker&) = delete;
+
+    std::uint8_t at(std::int64_t i) const { return buf_[static_cast<std::size_t>(i)]; }
+    std::int64_t len() const { return len_; }
+
+    // False once the budget is spent; called at least every kChunk bytes.
+    bool pay(std::int64_t upto) {
+        pos_ = upto;
+        if (upto - paid_to_ < kChunk) return true;
+        const bool ok = budget_.take(upto - paid_to_);
+        paid_to_ = upto;
+        return ok;
+    }
+
+    // Position after the ')' closing a string whose '(' is just before i,
+    // or -1 when it runs to the end (or the budget does).
+    std::int64_t skip_string(std::int64_t i) {
+        std::int64_t level = 1;
+        while (i < len_) {
+            if (!pay(i)) return -1;
+            const std::uint8_t c = at(i);
+            if (c == '\\') {
+                i += 2;
+                continue;
+            }
+            ++i;
+            if (c == '(') {
+                ++level;
+            } else if (c == ')' && --level == 0) {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+  private:
+    Bytes buf_;
+    std::int64_t len_;
+    std::int64_t paid_to_;
+    std::int64_t pos_;
+    WalkBudget& budget_;
+};
+
+}  // namespace
+
+std::int64_t stream_kw_after(Bytes buf, std::int64_t pos, WalkBudget& budget) {
+    if (pos < 0 || pos >= ssize(buf) || budget.left() <= 0) return -1;
+    Walker w(buf, pos, budget);
+    const std::int64_t len = w.len();
+    // The depth is tested only after a decrement, so a ">>" before any "<<"
+    // takes it below zero and the walk goes on.
+    std::int64_t depth = 0;
+    std::int64_t i = pos;
+    while (i < len) {
+        if (!w.pay(i)) return -1;
+        const std::uint8_t c = w.at(i);
+        if ((c == '<' || c == '>' || c == '(') && i + 1 >= len) return -1;
+        if (c == '<') {
+            if (w.at(i + 1) == '<') {
+                ++depth;
+                i += 2;
+            } else {
+                ++i;
+            }
+        } else if (c == '>') {
+            if (w.at(i + 1) != '>') {
+                ++i;
+            } else if (--depth == 0) {
+                const std::int64_t k = skip_ws(buf, i + 2, len);
+                w.pay(k);
+                return kw_at(buf, k, "stream") ? k : -1;
+            } else {
+                i += 2;
+            }
+        } else if (c == '(') {
+            i = w.skip_string(i + 1);
+            if (i < 0) return -1;
+        } else {
+            ++i;
+        }
+    }
+    return -1;
+}
+
+}  // namespace vellix

@@ -1,0 +1,112 @@
+// doc_load and doc_free: intake, then the loading pipeline over the image,
+// then the refusals and the page tree.
+#include "load/doc.h"
+
+#include <new>
+#include <utility>
+
+#include "api/error.h"
+#include "load/intake.h"
+#include "load/steps.h"
+
+namespace vellix {
+
+std::uint8_t* Arena::alloc(std::size_t size) {
+    blocks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(size));
+    return blocks.back().get();
+}
+
+std::uint8_t* Arena::adopt(std::unique_ptr<std::uint8_t[]> block) {
+    blocks.push_back(std::move(block));
+    return blocks.back().get();
+}
+
+void doc_free(PdfDoc& doc) {
+    doc = PdfDoc{};
+    // A reset document holds no trailer facts at all.
+    doc.root_num = 0;
+    doc.catalog_num = 0;
+}
+
+namespace {
+
+void clear_doc(PdfDoc& doc) {
+    doc = PdfDoc{};
+    doc.root_num = -1;
+    doc.catalog_num = -1;
+}
+
+int load_pipeline(PdfDoc& doc, const char* name) {
+    doc.len = static_cast<std::int64_t>(doc.data.size());
+    read_trailer(doc);
+    {
+        const ScanKeywords kw{KeywordIndex::of_keyword(doc.image(), "endobj"),
+                              KeywordIndex::of_keyword(doc.image(), "endstream")};
+        WalkBudget scan_budget(doc.len);
+        scan_objects(doc, kw, scan_budget);
+        measure_streams(doc, kw);
+    }
+    prune_objects(doc);
+    expand_object_streams(doc);
+    build_object_index(doc);
+    if (doc.objs.empty()) {
+        set_error("no PDF objects found \u2014 not a PDF: %s", name);
+        return -1;
+    }
+    if (doc.encrypted) {
+        set_error("encrypted PDFs are not supported: %s", name);
+        return -1;
+    }
+    std::int64_t text_bytes = doc.len;
+    for (const ObjEntry& e : doc.objs) {
+        if (e.in_objstm) text_bytes += e.text_len;
+    }
+    WalkBudget tree_budget(text_bytes);
+    return load_page_tree(doc, tree_budget);
+}
+
+}  // namespace
+
+int doc_load_image(std::vector<std::uint8_t> image, const char* name, PdfDoc& doc) {
+    clear_doc(doc);
+    if (!name) name = "";
+    if (image.empty()) {
+        set_error("empty input file: %s", name);
+        return -1;
+    }
+    doc.data = std::move(image);
+    int rc = -1;
+    try {
+        rc = load_pipeline(doc, name);
+    } catch (const std::bad_alloc&) {
+        set_error("out of memory");
+        rc = -1;
+    }
+    if (rc != 0) doc_free(doc);
+    return rc;
+}
+
+int doc_load(const char* path, PdfDoc& doc) {
+    clear_doc(doc);
+    if (!path) {
+        set_error("NULL path argument");
+        return -1;
+    }
+    std::vector<std::uint8_t> image;
+    switch (read_file_image(path, image)) {
+        case Intake::CannotOpen:
+            set_error("cannot open %s", path);
+            return -1;
+        case Intake::Empty:
+            set_error("empty input file: %s", path);
+            return -1;
+        case Intake::ReadError:
+            set_error("read error on %s", path);
+            return -1;
+        case Intake::Ok:
+            break;
+    }
+    return doc_load_image(std::move(image), path, doc);
+}
+
+}  // namespace vellix

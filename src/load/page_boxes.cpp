@@ -1,0 +1,89 @@
+// Reading box arrays. Numbers need no separator ("0-5" is 0 and -5), any
+// other byte is stepped over, and only the first four numbers are looked at.
+#include "load/page_boxes.h"
+
+#include <cmath>
+
+#include "lex/tokens.h"
+
+namespace vellix {
+
+namespace {
+
+class BoxReader {
+  public:
+    BoxReader(Bytes buf, std::int64_t to) : buf_(buf), to_(to) {}
+
+    std::uint8_t at(std::int64_t i) const { return buf_[static_cast<std::size_t>(i)]; }
+
+    // A run of digits, optionally a period and more digits; either run may be
+    // empty. Ends at the first byte that does not fit or at the range end.
+    double number_body(std::int64_t& c) const {
+        double v = 0;
+        while (c < to_ && is_digit(at(c))) v = v * 10 + (at(c++) - '0');
+        if (c < to_ && at(c) == '.') {
+            ++c;
+            double f = 0.1;
+            while (c < to_ && is_digit(at(c))) {
+                v += (at(c++) - '0') * f;
+                f *= 0.1;
+            }
+        }
+        return v;
+    }
+
+    // The occurrence of a box name whose letters end at c.
+    std::optional<Box> array_at(std::int64_t c) const {
+        c = skip_ws(buf_, c, to_);
+        if (c >= to_ || at(c) != '[') return std::nullopt;
+        c = skip_ws(buf_, c + 1, to_);
+        if (c >= to_) return std::nullopt;
+        double v[4] = {0, 0, 0, 0};
+        int n = 0;
+        for (;;) {
+            const std::uint8_t x = at(c);
+            if (x == ']') break;
+            if (x == '+' || x == '-') {
+                ++c;
+                const double body = number_body(c);
+                v[n++] = x == '-' ? -body : body;
+            } else if (is_digit(x) || (x == '.' && c + 1 < to_ && is_digit(at(c + 1)))) {
+                // A leading period starts a number, as in PDF syntax: .5 is 0.5.
+                v[n++] = number_body(c);
+            } else {
+                ++c;
+            }
+            if (c >= to_) break;
+            c = skip_ws(buf_, c, to_);
+            if (c >= to_ || n == 4) break;
+        }
+        if (n != 4) return std::nullopt;
+        const Box box{v[0], v[1], v[2] - v[0], v[3] - v[1]};
+        // A number too long for a double is no box either.
+        if (!std::isfinite(box.width) || !std::isfinite(box.height) || !std::isfinite(box.x0) ||
+            !std::isfinite(box.y0) || !(box.width > 0) || !(box.height > 0)) {
+            return std::nullopt;
+        }
+        return box;
+    }
+
+  private:
+    Bytes buf_;
+    std::int64_t to_;
+};
+
+}  // namespace
+
+std::optional<Box> read_box(const PdfDoc& doc, const ObjEntry& e, std::string_view key) {
+    const ObjRange r = dict_range(doc, e);
+    if (!r.valid) return std::nullopt;
+    const BoxReader reader(r.buf, r.to);
+    const std::int64_t skip = 1 + static_cast<std::int64_t>(key.size());
+    for (std::int64_t t = find_name(r.buf, r.from, r.to, key); t >= 0;
+         t = find_name(r.buf, t + 1, r.to, key)) {
+        if (auto box = reader.array_at(t + skip)) return box;
+    }
+    return std::nullopt;
+}
+
+}  // namespace vellix

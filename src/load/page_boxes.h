@@ -1,0 +1,34 @@
+// Page boxes: reading a usable /CropBox or /MediaBox array from one object's
+// dictionary, and choosing a page's box among its own and its ancestors'.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "load/doc.h"
+
+namespace vellix {
+
+struct Box {
+    double x0 = 0, y0 = 0, width = 0, height = 0;
+};
+
+// The default when neither the page nor an ancestor has a usable box.
+inline constexpr Box kDefaultBox = {0, 0, 595, 842};
+
+// The first usable box named key ("CropBox" or "MediaBox") in the object's
+// dictionary range: four numbers whose extents are both positive (and finite).
+std::optional<Box> read_box(const PdfDoc& doc, const ObjEntry& e, std::string_view key);
+
+// The page's box: its own CropBox, the nearest ancestor's, its own MediaBox,
+// the nearest ancestor's, else the default.
+inline Box choose_box(const std::optional<Box>& own_crop, const std::optional<Box>& up_crop,
+                      const std::optional<Box>& own_media, const std::optional<Box>& up_media) {
+    if (own_crop) return *own_crop;
+    if (up_crop) return *up_crop;
+    if (own_media) return *own_media;
+    if (up_media) return *up_media;
+    return kDefaultBox;
+}
+
+}  // namespace vellix

@@ -1,0 +1,318 @@
+// The catalog and the page tree: choose the catalog, find the tree's root,
+// and walk it depth-first into the page list with inherited rotation, boxes
+// and resources. The walk keeps its own stack, so a tree a million levels
+// deep costs memory, not the call stack.
+#include <optional>
+#include <vector>
+
+#include "api/error.h"
+#include "lex/tokens.h"
+#include "load/classify.h"
+#include "load/keyword_index.h"
+#include "load/page_boxes.h"
+#include "load/steps.h"
+
+namespace vellix {
+
+namespace {
+
+// The walk's outcomes, as the messages tell them apart.
+enum class Walk { Ok, Broken, InlineAtRoot };
+
+constexpr std::int64_t kFixedKids = 4096;
+
+// Memoised facts about one object: a page may be listed many times, and each
+// listing must not read its dictionary again.
+struct Facts {
+    std::optional<ObjType> type;
+    bool boxes_read = false;
+    std::optional<Box> crop, media;
+};
+
+class TreeWalker {
+  public:
+    TreeWalker(PdfDoc& doc, WalkBudget& budget)
+        : doc_(doc), budget_(budget), facts_(doc.objs.size()) {}
+
+    Walk walk(std::int64_t root);
+
+  private:
+    struct Frame {
+        std::size_t kids_begin, kids_end, next;
+        std::int64_t rotate;           // effective rotation, not normalised
+        std::int64_t resources_owner;  // nearest node with /Resources, or -1
+        std::int32_t crop, media;      // nearest ancestor boxes in boxes_, or -1
+    };
+    enum class Enter { Pushed, NoKids, Broken, Inline };
+
+    std::size_t index_of(const ObjEntry& e) const {
+        return static_cast<std::size_t>(&e - doc_.objs.data());
+    }
+    // Reading an object's dictionary costs its length from the budget.
+    bool pay(const ObjEntry& e) {
+        const ObjRange r = dict_range(doc_, e);
+        return !r.valid || budget_.take(r.to - r.from);
+    }
+    std::optional<ObjType> type_of(const ObjEntry& e);
+    Facts& boxes_of(const ObjEntry& e);
+    bool add_page(const ObjEntry& e, std::int64_t rotate, const Frame* parent);
+    Enter enter(const ObjEntry& e, std::int64_t inherited, const Frame* parent);
+    bool read_kids(const ObjRange& r, std::int64_t c, std::int64_t cap);
+
+    PdfDoc& doc_;
+    WalkBudget& budget_;
+    std::vector<Facts> facts_;
+    std::vector<std::uint8_t> visited_;
+    std::vector<std::int64_t> kids_;  // the kid lists of every node on the stack
+    std::vector<Frame> stack_;
+    std::vector<Box> boxes_;  // ancestors' usable boxes, referenced by frames
+};
+
+std::int64_t normalised(std::int64_t r) {
+    return ((r % 360) + 360) % 360;
+}
+
+std::optional<ObjType> TreeWalker::type_of(const ObjEntry& e) {
+    Facts& f = facts_[index_of(e)];
+    if (!f.type) {
+        if (!pay(e)) return std::nullopt;
+        f.type = obj_type(doc_, e);
+    }
+    return f.type;
+}
+
+Facts& TreeWalker::boxes_of(const ObjEntry& e) {
+    Facts& f = facts_[index_of(e)];
+    if (!f.boxes_read) {
+        f.boxes_read = true;
+        f.crop = read_box(doc_, e, "CropBox");
+        f.media = read_box(doc_, e, "MediaBox");
+    }
+    return f;
+}
+
+bool TreeWalker::add_page(const ObjEntry& e, std::int64_t rotate, const Frame* parent) {
+    const Facts& f = boxes_of(e);
+    const auto up = [&](std::int32_t i) {
+        return i < 0 ? std::nullopt : std::optional<Box>(boxes_[static_cast<std::size_t>(i)]);
+    };
+    const Box box = parent ? choose_box(f.crop, up(parent->crop), f.media, up(parent->media))
+                           : choose_box(f.crop, std::nullopt, f.media, std::nullopt);
+    PageInfo p;
+    p.obj_num = e.num;
+    p.rotate = normalised(rotate);
+    p.x0 = box.x0;
+    p.y0 = box.y0;
+    p.width = box.width;
+    p.height = box.height;
+    p.resources_owner = parent ? parent->resources_owner : -1;
+    doc_.pages.push_back(p);
+    return true;
+}
+
+// Appends the numbers of a /Kids array whose '[' is just before c; false
+// when it holds an inline dictionary.
+bool TreeWalker::read_kids(const ObjRange& r, std::int64_t c, std::int64_t cap) {
+    const Bytes in = r.buf.first(static_cast<std::size_t>(r.to));
+    const auto at = [&](std::int64_t i) { return in[static_cast<std::size_t>(i)]; };
+    const std::size_t begin = kids_.size();
+    c = skip_ws(in, c, r.to);
+    while (c < r.to) {
+        const std::uint8_t x = at(c);
+        if (x == ']') break;
+        if (x == '<' && c + 1 < r.to && at(c + 1) == '<') return false;
+        if (!is_digit(x)) {
+            ++c;
+            continue;
+        }
+        const std::int64_t k = parse_int_at(in, c);
+        if (k > 0 && static_cast<std::int64_t>(kids_.size() - begin) < cap) kids_.push_back(k);
+        c = skip_ws(in, c, r.to);
+        if (c < r.to && is_digit(at(c))) {
+            parse_int_at(in, c);
+            c = skip_ws(in, c, r.to);
+            if (c < r.to && at(c) == 'R') c = skip_ws(in, c + 1, r.to);
+        }
+    }
+    return true;
+}
+
+TreeWalker::Enter TreeWalker::enter(const ObjEntry& e, std::int64_t inherited,
+                                    const Frame* parent) {
+    if (e.num >= 0 && e.num <= doc_.max_num) {
+        auto& mark = visited_[static_cast<std::size_t>(e.num)];
+        if (mark) return Enter::Broken;
+        mark = 1;
+    }
+    if (!pay(e)) return Enter::Broken;
+    std::int64_t cap = kFixedKids;
+    if (e.in_objstm) {
+        cap = e.text_len / 4 + kFixedKids;
+    } else if (e.hdr_off < e.endobj_off) {
+        cap = (e.endobj_off - e.hdr_off) / 4 + kFixedKids;
+    }
+    const ObjRange r = dict_range(doc_, e);
+    if (!r.valid) return Enter::NoKids;
+    std::int64_t open = -1;
+    for (std::int64_t t = find_name(r.buf, r.from, r.to, "Kids"); t >= 0;
+         t = find_name(r.buf, t + 1, r.to, "Kids")) {
+        const std::int64_t c = skip_ws(r.buf, t + 5, r.to);
+        if (c < r.to && r.buf[static_cast<std::size_t>(c)] == '[') {
+            open = c;
+            break;
+        }
+    }
+    if (open < 0) return Enter::NoKids;
+    const std::size_t begin = kids_.size();
+    if (!read_kids(r, open + 1, cap)) {
+        kids_.resize(begin);
+        return Enter::Inline;
+    }
+    if (kids_.size() == begin) return Enter::NoKids;
+
+    const std::int64_t own = obj_rotate_own(doc_, e);
+    Frame f{begin, kids_.size(), begin, own >= 0 ? own : inherited, -1, -1, -1};
+    if (parent) {
+        f.resources_owner = parent->resources_owner;
+        f.crop = parent->crop;
+        f.media = parent->media;
+    }
+    if (find_name(r.buf, r.from, r.to, "Resources") >= 0) f.resources_owner = e.num;
+    const Facts& boxes = boxes_of(e);
+    if (boxes.crop) {
+        f.crop = static_cast<std::int32_t>(boxes_.size());
+        boxes_.push_back(*boxes.crop);
+    }
+    if (boxes.media) {
+        f.media = static_cast<std::int32_t>(boxes_.size());
+        boxes_.push_back(*boxes.media);
+    }
+    stack_.push_back(f);
+    return Enter::Pushed;
+}
+
+Walk TreeWalker::walk(std::int64_t root) {
+    const ObjEntry* e = doc_.find(root);
+    if (!e) return Walk::Broken;
+    const auto type = type_of(*e);
+    if (!type || *type == ObjType::Other) return Walk::Broken;
+    if (*type == ObjType::Page) {
+        add_page(*e, 0, nullptr);
+        return Walk::Ok;
+    }
+    visited_.assign(static_cast<std::size_t>(doc_.max_num) + 1, 0);
+    switch (enter(*e, 0, nullptr)) {
+        case Enter::Inline:
+            return Walk::InlineAtRoot;
+        case Enter::Broken:
+            return Walk::Broken;
+        case Enter::NoKids:
+            return Walk::Ok;
+        case Enter::Pushed:
+            break;
+    }
+    while (!stack_.empty()) {
+        Frame& top = stack_.back();
+        if (top.next == top.kids_end) {
+            kids_.resize(top.kids_begin);
+            stack_.pop_back();
+            continue;
+        }
+        const std::int64_t k = kids_[top.next++];
+        const ObjEntry* kid = doc_.find(k);
+        if (!kid) return Walk::Broken;
+        const auto kt = type_of(*kid);
+        if (!kt || *kt == ObjType::Other) return Walk::Broken;
+        if (*kt == ObjType::Page) {
+            add_page(*kid, top.rotate, &top);
+            continue;
+        }
+        // enter() may grow the stack: hand it a copy of the parent frame.
+        const Frame parent = top;
+        const Enter got = enter(*kid, parent.rotate, &parent);
+        if (got == Enter::Broken || got == Enter::Inline) return Walk::Broken;
+    }
+    return Walk::Ok;
+}
+
+// The catalog: the trailer's /Root when it names an object, else the first
+// object whose body names /Catalog, else object 1.
+std::int64_t choose_catalog(const PdfDoc& doc) {
+    if (doc.root_num >= 0 && doc.find(doc.root_num)) return doc.root_num;
+    // Body ranges of nested objects overlap: look the name up in an index of
+    // its tokens rather than searching each range.
+    const KeywordIndex names = KeywordIndex::of_name(doc.image(), "Catalog");
+    for (const ObjEntry& e : doc.objs) {
+        if (e.in_objstm) {
+            if (e.text && e.text_len >= 8 &&
+                find_name(Bytes(e.text, static_cast<std::size_t>(e.text_len)), 0, e.text_len,
+                          "Catalog") >= 0) {
+                return e.num;
+            }
+        } else if (e.dict_off >= 0) {
+            const ObjRange r = body_range(doc, e);
+            if (names.first_within(r.from, r.to, 8) >= 0) return e.num;
+        }
+    }
+    return 1;
+}
+
+// The root of the page tree named by the catalog, or -1.
+std::int64_t tree_root(const PdfDoc& doc, const ObjEntry& cat) {
+    const ObjType t = obj_type(doc, cat);
+    if (t == ObjType::Page || t == ObjType::Pages) return cat.num;
+    const ObjRange r = body_range(doc, cat);
+    if (!r.valid) return -1;
+    const Bytes in = r.buf.first(static_cast<std::size_t>(r.to));
+    for (std::int64_t p = find_name(r.buf, r.from, r.to, "Pages"); p >= 0;
+         p = find_name(r.buf, p + 1, r.to, "Pages")) {
+        std::int64_t c = skip_ws(in, p + 6, r.to);
+        const std::int64_t v = parse_int_at(in, c);
+        if (v > 0) return v;
+    }
+    return -1;
+}
+
+void fail_no_pages_ref(std::int64_t catalog) {
+    set_error("catalog (obj %ld) has no /Pages reference", static_cast<long>(catalog));
+}
+
+}  // namespace
+
+int load_page_tree(PdfDoc& doc, WalkBudget& budget) {
+    const std::int64_t catalog = choose_catalog(doc);
+    doc.catalog_num = catalog;
+    const ObjEntry* cat = doc.find(catalog);
+    if (!cat) {
+        fail_no_pages_ref(catalog);
+        return -1;
+    }
+    const std::int64_t root = tree_root(doc, *cat);
+    if (root < 0) {
+        fail_no_pages_ref(catalog);
+        return -1;
+    }
+    TreeWalker walker(doc, budget);
+    switch (walker.walk(root)) {
+        case Walk::InlineAtRoot:
+            set_error(
+                "page tree uses inline page dictionaries in /Kids \u2014 pages must be indirect "
+                "objects");
+            return -1;
+        case Walk::Broken:
+            set_error(
+                "could not resolve the page tree (obj %ld is not a /Pages or /Page object, or tree "
+                "is broken)",
+                static_cast<long>(root));
+            return -1;
+        case Walk::Ok:
+            break;
+    }
+    if (doc.pages.empty()) {
+        set_error("document has no pages");
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace vellix
