@@ -8,27 +8,40 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
-// Length of the valid UTF-8 sequence that starts at s[i], or 0 (RFC 3629:
-// no overlong forms, no surrogates, nothing above U+10FFFF).
-std::size_t utf8_length(std::string_view s, std::size_t i) {
-    const auto b = [&](std::size_t k) { return static_cast<std::uint8_t>(s[i + k]); };
-    const auto cont = [&](std::size_t k) { return i + k < s.size() && (b(k) & 0xC0) == 0x80; };
-    const std::uint8_t c = b(0);
-    if (c < 0x80) return 1;
-    if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        if (!cont(1) || !cont(2)) return 0;
-        if (c == 0xE0 && b(1) < 0xA0) return 0;  // overlong
-        if (c == 0xED && b(1) > 0x9F) return 0;  // UTF-16 surrogate
-        return 3;
+struct Utf8Step {
+    std::size_t length;  // bytes taken
+    bool valid;
+};
+
+// The UTF-8 sequence that starts at s[i] (RFC 3629: no overlong forms, no
+// surrogates, nothing above U+10FFFF). An invalid one takes its longest valid
+// beginning, or one byte, which then stands for one U+FFFD as Unicode
+// recommends (and as Python's and browsers' decoders do).
+Utf8Step utf8_step(std::string_view s, std::size_t i) {
+    const auto at = [&](std::size_t k) -> unsigned {
+        return i + k < s.size() ? static_cast<std::uint8_t>(s[i + k]) : 0u;
+    };
+    const unsigned c = at(0);
+    if (c < 0x80) return {1, true};
+    std::size_t need = 0;
+    unsigned lo = 0x80, hi = 0xBF;  // the range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        need = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        need = 2;
+        if (c == 0xE0) lo = 0xA0;  // overlong
+        if (c == 0xED) hi = 0x9F;  // UTF-16 surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        need = 3;
+        if (c == 0xF0) lo = 0x90;  // overlong
+        if (c == 0xF4) hi = 0x8F;  // above U+10FFFF
+    } else {
+        return {1, false};
     }
-    if (c >= 0xF0 && c <= 0xF4) {
-        if (!cont(1) || !cont(2) || !cont(3)) return 0;
-        if (c == 0xF0 && b(1) < 0x90) return 0;  // overlong
-        if (c == 0xF4 && b(1) > 0x8F) return 0;  // above U+10FFFF
-        return 4;
-    }
-    return 0;
+    if (at(1) < lo || at(1) > hi) return {1, false};
+    for (std::size_t k = 2; k <= need; ++k)
+        if ((at(k) & 0xC0) != 0x80) return {k, false};
+    return {need + 1, true};
 }
 
 }  // namespace
@@ -38,15 +51,13 @@ std::string json_quote(std::string_view s) {
     std::string out = "\"";
     for (std::size_t i = 0; i < s.size();) {
         const auto c = static_cast<std::uint8_t>(s[i]);
-        const std::size_t n = utf8_length(s, i);
-        if (n == 0) {
-            out += kReplacement;
-            ++i;
-            continue;
-        }
-        if (n > 1) {
-            out.append(s.substr(i, n));
-            i += n;
+        const Utf8Step step = utf8_step(s, i);
+        if (!step.valid || step.length > 1) {
+            if (step.valid)
+                out.append(s.substr(i, step.length));
+            else
+                out += kReplacement;
+            i += step.length;
             continue;
         }
         switch (c) {

@@ -8,8 +8,8 @@
 namespace vellix::cli {
 
 // s as a JSON string with its quotes. File names on Linux are bytes, not
-// necessarily UTF-8: a byte that does not belong to a valid UTF-8 sequence
-// becomes U+FFFD, so the line stays valid JSON for every parser.
+// necessarily UTF-8: each invalid stretch becomes one U+FFFD, so the line
+// stays valid JSON for every parser.
 std::string json_quote(std::string_view s);
 
 // The library's report object with a "file" member put first:

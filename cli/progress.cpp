@@ -53,16 +53,20 @@ void Progress::finish() {
 
 void Progress::draw() {
     if (!on_) return;
-    const std::string count =
-        " " + std::to_string(finished_) + "/" + std::to_string(total_) + " " + unit_;
+    std::string count = " ";
+    count.append(std::to_string(finished_)).append("/").append(std::to_string(total_));
+    count.append(" ").append(unit_);
     const std::size_t width = terminal_width();
     // "[" bar "]" count, one column spare so the cursor never wraps.
     const std::size_t bar =
         width > count.size() + 4 ? std::min<std::size_t>(width - count.size() - 3, 50) : 0;
     std::string text = "\r";
     if (bar > 0) {
-        const std::size_t full = total_ == 0 ? bar : bar * finished_ / total_;
-        text += "[" + std::string(full, '#') + std::string(bar - full, '.') + "]";
+        const std::size_t full = total_ == 0 ? bar : std::min(bar, bar * finished_ / total_);
+        text += '[';
+        text.append(full, '#');
+        text.append(bar - full, '.');
+        text += ']';
     }
     text += count;
     std::fputs(text.c_str(), stderr);

@@ -1,0 +1,515 @@
+#!/usr/bin/env python3
+"""Drives the built vellix command: usage errors, option syntax, units, naming
+collisions, what happens to existing files, the size command's JSON lines, the
+progress bar, and a parallel batch over the real-world corpus.
+
+Usage: cli_test.py --vellix PATH --source DIR [--corpus DIR] [unittest args]
+"""
+import argparse
+import concurrent.futures
+import csv
+import json
+import os
+import pty
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ARGS = None
+
+
+def vellix(*argv, cwd=None, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600):
+    """Runs the command; returns (exit status, stdout text, stderr text)."""
+    p = subprocess.run([ARGS.vellix, *argv], cwd=cwd, stdout=stdout, stderr=stderr,
+                       timeout=timeout)
+    dec = lambda b: b.decode("utf-8", "replace") if isinstance(b, bytes) else ""
+    return p.returncode, dec(p.stdout), dec(p.stderr)
+
+
+def sample():
+    return os.path.join(ARGS.source, "examples", "sample.pdf")
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def pdfinfo_sizes(path):
+    """Page sizes (width, height) as displayed, from poppler's pdfinfo."""
+    out = subprocess.run(["pdfinfo", "-f", "1", "-l", "100000", path], capture_output=True,
+                         text=True, timeout=120, check=True).stdout
+    sizes = {}
+    rots = {}
+    for m in re.finditer(r"^Page\s+(\d+) size:\s+([\d.]+) x ([\d.]+) pts", out, re.M):
+        sizes[int(m.group(1))] = (float(m.group(2)), float(m.group(3)))
+    for m in re.finditer(r"^Page\s+(\d+) rot:\s+(\d+)", out, re.M):
+        rots[int(m.group(1))] = int(m.group(2))
+    result = []
+    for n in sorted(sizes):
+        w, h = sizes[n]
+        result.append((h, w) if rots.get(n, 0) % 180 == 90 else (w, h))
+    return result
+
+
+def qpdf_check(path):
+    p = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True, timeout=120)
+    return p.returncode, p.stdout + p.stderr
+
+
+def corpus_rows():
+    if not ARGS.corpus or not os.path.isfile(os.path.join(ARGS.corpus, "manifest.tsv")):
+        return None
+    with open(os.path.join(ARGS.corpus, "manifest.tsv"), newline="") as f:
+        return [r for r in csv.DictReader(f, delimiter="\t") if r["set"] == "dev"]
+
+
+class Case(unittest.TestCase):
+    def setUp(self):
+        self._tmp = tempfile.TemporaryDirectory(prefix="vellix-cli-")
+        self.dir = self._tmp.name
+
+    def tearDown(self):
+        self._tmp.cleanup()
+
+    def path(self, *names):
+        return os.path.join(self.dir, *names)
+
+    def copy_sample(self, *names):
+        p = self.path(*names)
+        os.makedirs(os.path.dirname(p), exist_ok=True)
+        shutil.copyfile(sample(), p)
+        return p
+
+    def assertSizes(self, got, want, places=2):
+        self.assertEqual(len(got), len(want), got)
+        for (gw, gh), (ww, wh) in zip(got, want):
+            self.assertAlmostEqual(gw, ww, places=places, msg=got)
+            self.assertAlmostEqual(gh, wh, places=places, msg=got)
+
+
+class UsageTest(Case):
+    def test_usage_errors_exit_2_and_write_nothing(self):
+        s = "in.pdf"
+        cases = [
+            ("no arguments", [], "no command given"),
+            ("unknown command", ["shrink", s], "unknown command 'shrink'"),
+            ("option before command", ["--paper", "a4", "fit", s], "a command comes first"),
+            ("fit without target", ["fit", "-o", "o.pdf", s], "fit needs --paper NAME or --size WxH"),
+            ("paper and size", ["fit", "--paper", "a4", "--size", "1x1", "-o", "o.pdf", s],
+             "--paper and --size exclude each other"),
+            ("fit without output", ["fit", "--paper", "a4", s], "fit needs -o OUT"),
+            ("scale without output", ["scale", "--percent", "50", s], "scale needs -o OUT"),
+            ("-o with two inputs", ["fit", "--paper", "a4", "-o", "o.pdf", s, s],
+             "-o names one output but there are 2 inputs"),
+            ("-o and --outdir", ["fit", "--paper", "a4", "-o", "o.pdf", "--outdir", "d", s],
+             "-o and --outdir exclude each other"),
+            ("no inputs", ["size"], "no input files"),
+            ("no inputs after --", ["size", "--"], "no input files"),
+            ("unknown paper", ["fit", "--paper", "b4", "-o", "o.pdf", s],
+             "invalid value 'b4' for --paper"),
+            ("scale without percent", ["scale", "-o", "o.pdf", s], "scale needs --percent P"),
+            ("unknown option", ["size", "--bogus", s], "unknown option '--bogus'"),
+            ("unknown short option", ["size", "-x", s], "unknown option '-x'"),
+            ("missing value", ["fit", "-o", "o.pdf", s, "--paper"], "option '--paper' needs a value"),
+            ("flag with value", ["size", "--all=yes", s], "option '--all' takes no value"),
+            ("option of another command", ["fit", "--percent", "50", "-o", "o.pdf", s],
+             "option '--percent' does not apply to 'fit'"),
+            ("page and all", ["size", "--page", "2", "--all", s], "--page and --all exclude"),
+            ("dash input without --", ["size", "-x.pdf"], "unknown option '-x'"),
+        ]
+        bad_values = [
+            ("--size", v) for v in ["210x", "x297", "210", "0x100", "100x0", "-5x100", "210x297cm",
+                                    "nanx5", "infx5", "1e3x5", "2..1x3", "1" + "0" * 40 + "x5",
+                                    "1x0." + "0" * 50 + "1"]
+        ] + [("--percent", v) for v in ["0", "-50", "abc", "", "50%%", "1e40", "nan"]] + [
+            ("--page", v) for v in ["0", "-1", "1.5", "x", "99999999999"]
+        ] + [("-j", v) for v in ["0", "1025", "-2", "two"]]
+        for opt, v in bad_values:
+            cmd = {"--size": "fit", "--percent": "scale"}.get(opt, "size")
+            argv = [cmd, opt, v, s] + (["-o", "o.pdf"] if cmd != "size" else [])
+            cases.append(("%s %r" % (opt, v), argv, "invalid value '%s'" % v))
+        for name, argv, msg in cases:
+            with self.subTest(name):
+                rc, out, err = vellix(*argv, cwd=self.dir)
+                self.assertEqual(rc, 2, err)
+                self.assertEqual(out, "")
+                self.assertIn("vellix: " + msg, err)
+                self.assertIn("Try 'vellix --help'", err)
+                self.assertEqual(os.listdir(self.dir), [])
+
+    def test_help_and_version(self):
+        with open(os.path.join(ARGS.source, "include", "vellix.h")) as f:
+            version = re.search(r'#define VELLIX_VERSION_STRING "([^"]+)"', f.read()).group(1)
+        for argv in (["--version"], ["size", "--version"]):
+            with self.subTest(argv):
+                self.assertEqual(vellix(*argv), (0, "vellix %s\n" % version, ""))
+        for argv in (["--help"], ["-h"], ["help"], ["fit", "--help"], ["size", "-qh"]):
+            with self.subTest(argv):
+                rc, out, err = vellix(*argv)
+                self.assertEqual((rc, err), (0, ""))
+                for word in ("vellix fit --paper", "vellix scale --percent", "vellix size",
+                             "--outdir", "Examples:", "Exit status"):
+                    self.assertIn(word, out)
+
+
+class OptionSyntaxTest(Case):
+    def test_spellings_of_one_command_give_the_same_file(self):
+        src = self.copy_sample("in.pdf")
+        groups = [[
+            ["fit", "--paper", "a4", "-o", "out.pdf", src],
+            ["fit", "--paper=a4", "--output=out.pdf", src],
+            ["fit", src, "--paper", "A4", "--output", "out.pdf"],
+        ], [
+            ["fit", "-oout.pdf", "--size=300x400", src],
+            ["fit", "-qj1", "--size", "300x400pt", "-o", "out.pdf", "--", src],
+            ["fit", "--size", "300ptx400", "-j", "2", src, "-o", "out.pdf"],
+        ], [
+            ["scale", "--percent", "50", "-o", "out.pdf", src],
+            ["scale", "--percent=50%", "-oout.pdf", src],
+        ]]
+        for group in groups:
+            outputs = []
+            for argv in group:
+                with self.subTest(argv):
+                    rc, out, err = vellix(*argv, cwd=self.dir)
+                    self.assertEqual((rc, out, err), (0, "", ""))
+                    outputs.append(read(self.path("out.pdf")))
+                    os.remove(self.path("out.pdf"))
+            self.assertTrue(outputs[0].startswith(b"%PDF-"))
+            self.assertTrue(all(o == outputs[0] for o in outputs), group)
+
+    def test_double_dash_ends_options(self):
+        self.copy_sample("-x.pdf")
+        self.copy_sample("--all")
+        rc, out, err = vellix("fit", "--paper", "a5", "-o", "out.pdf", "--", "-x.pdf", cwd=self.dir)
+        self.assertEqual((rc, err), (0, ""))
+        self.assertEqual(qpdf_check(self.path("out.pdf"))[0], 0)
+        # After "--" an option name is a file name; before it, an option.
+        rc, out, err = vellix("size", "--", "--all", cwd=self.dir)
+        self.assertEqual((rc, err), (0, ""))
+        self.assertEqual(json.loads(out)["page"], 1)
+        rc, out, err = vellix("size", "--all", "--", "--all", cwd=self.dir)
+        self.assertEqual(rc, 0, err)
+        self.assertEqual([json.loads(l)["page"] for l in out.splitlines()], [1, 2, 3])
+
+
+class FitAndScaleTest(Case):
+    def test_units_and_papers_set_the_new_page_size(self):
+        mm = 72 / 25.4
+        cases = [
+            (["--paper", "a4"], (595.28, 841.89)),
+            (["--paper", "letter"], (612, 792)),
+            (["--paper", "a3"], (841.89, 1190.55)),
+            (["--paper", "a5"], (419.53, 595.28)),
+            (["--paper", "legal"], (612, 1008)),
+            (["--size", "612x792"], (612, 792)),
+            (["--size", "8.5x11in"], (612, 792)),
+            (["--size", "210x297mm"], (210 * mm, 297 * mm)),
+            (["--size", "100mmx2in"], (100 * mm, 144)),
+            (["--size", "300X200PT"], (300, 200)),
+        ]
+        src = self.copy_sample("in.pdf")
+        for opts, (w, h) in cases:
+            with self.subTest(opts):
+                out = self.path("out.pdf")
+                rc, _, err = vellix("fit", *opts, "-o", out, src)
+                self.assertEqual((rc, err), (0, ""))
+                self.assertEqual(qpdf_check(out)[0], 0, qpdf_check(out)[1])
+                self.assertSizes(pdfinfo_sizes(out), [(w, h)] * 3)
+
+    def test_scale_follows_the_displayed_size(self):
+        src = self.copy_sample("in.pdf")
+        # Page 3 is stored as Letter with /Rotate 90: it displays as 792 x 612.
+        for pct, f in (("50", 0.5), ("200%", 2.0), ("12.5", 0.125)):
+            with self.subTest(pct):
+                out = self.path("out.pdf")
+                rc, _, err = vellix("scale", "--percent", pct, "-o", out, src)
+                self.assertEqual((rc, err), (0, ""))
+                self.assertEqual(qpdf_check(out)[0], 0)
+                self.assertSizes(pdfinfo_sizes(out),
+                                 [(612 * f, 792 * f), (419.53 * f, 595.28 * f), (792 * f, 612 * f)])
+
+    def test_failure_leaves_the_output_path_as_it_was(self):
+        junk = self.path("junk.pdf")
+        with open(junk, "wb") as f:
+            f.write(b"this is not a PDF at all\n")
+        out = self.path("out.pdf")
+        with open(out, "wb") as f:
+            f.write(b"keep me")
+        for argv in (["fit", "--paper", "a4"], ["scale", "--percent", "50"],
+                     ["fit", "--size", "100x100"]):
+            with self.subTest(argv):
+                rc, stdout, err = vellix(*argv, "-o", out, junk)
+                self.assertEqual(rc, 1)
+                self.assertEqual(stdout, "")
+                self.assertRegex(err, r"^vellix: %s: \S.*\n$" % re.escape(junk))
+                self.assertEqual(read(out), b"keep me")
+                self.assertEqual(sorted(os.listdir(self.dir)), ["junk.pdf", "out.pdf"])
+        rc, _, err = vellix("fit", "--paper", "a4", "-o", self.path("none.pdf"), self.path("missing.pdf"))
+        self.assertEqual(rc, 1)
+        self.assertIn("vellix: %s: " % self.path("missing.pdf"), err)
+        self.assertFalse(os.path.exists(self.path("none.pdf")))
+
+
+class NamingTest(Case):
+    def test_collisions_are_refused_before_any_work(self):
+        a = self.copy_sample("a.pdf")
+        self.copy_sample("sub", "a.pdf")
+        self.copy_sample("b.pdf")
+        os.symlink("a.pdf", self.path("link.pdf"))
+        os.link(self.path("b.pdf"), self.path("hard.pdf"))
+        os.makedirs(self.path("out"))
+        os.symlink(self.dir, self.path("out", "up"))
+        cases = [
+            ("same base name", ["--outdir", "out", "a.pdf", "sub/a.pdf"],
+             "'a.pdf' and 'sub/a.pdf' would both write 'out/a.pdf'"),
+            ("same input twice", ["--outdir", "out", "b.pdf", "./b.pdf"],
+             "'b.pdf' and './b.pdf' would both write 'out/b.pdf'"),
+            ("output is the input", ["-o", "a.pdf", "a.pdf"],
+             "output 'a.pdf' would replace the input 'a.pdf'"),
+            ("input by another spelling", ["-o", "sub/../a.pdf", "a.pdf"], "would replace the input"),
+            ("input through a symlink", ["-o", "link.pdf", "a.pdf"], "would replace the input"),
+            ("input through a hard link", ["-o", "hard.pdf", "b.pdf"], "would replace the input"),
+            ("outdir is the inputs' folder", ["--outdir", ".", "b.pdf", "a.pdf"],
+             "output './b.pdf' would replace the input 'b.pdf'"),
+            ("outdir reaches the input", ["--outdir", "out/up", "a.pdf"], "would replace the input"),
+            ("output is another input", ["--outdir", "sub", "b.pdf", "sub/a.pdf", "a.pdf"],
+             "output 'sub/a.pdf' would replace the input 'sub/a.pdf'"),
+            ("input without a file name", ["--outdir", "out", "sub/.."], "has no file name"),
+        ]
+        before = self.snapshot()
+        for name, argv, msg in cases:
+            with self.subTest(name):
+                rc, out, err = vellix("fit", "--paper", "a4", *argv, cwd=self.dir)
+                self.assertEqual(rc, 2, err)
+                self.assertTrue(err.startswith("vellix: "), err)
+                self.assertIn(msg, err.splitlines()[0])
+                self.assertEqual(self.snapshot(), before)
+        self.assertEqual(read(a), read(sample()))
+
+    def test_outdir_is_created_and_named_by_input(self):
+        self.copy_sample("x", "one.pdf")
+        self.copy_sample("y", "two")
+        rc, out, err = vellix("scale", "--percent", "50", "--outdir", "new/deep", "x/one.pdf", "y/two",
+                              cwd=self.dir)
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(sorted(os.listdir(self.path("new", "deep"))), ["one.pdf", "two"])
+        self.assertRegex(err, r"^vellix: 2 files done, 0 failed, \d+\.\d\d s\n$")
+        with open(self.path("blocker"), "w") as f:
+            f.write("a file")
+        rc, out, err = vellix("fit", "--paper", "a4", "--outdir", "blocker/d", "x/one.pdf", cwd=self.dir)
+        self.assertEqual(rc, 1)
+        self.assertIn("vellix: blocker/d: cannot create the output folder", err)
+
+    def snapshot(self):
+        snap = {}
+        for root, dirs, files in os.walk(self.dir):
+            for n in files:
+                p = os.path.join(root, n)
+                snap[os.path.relpath(p, self.dir)] = os.path.islink(p) or read(p)
+        return snap
+
+
+class SizeTest(Case):
+    SAMPLE = [
+        {"width_pt": 612, "height_pt": 792, "page": 1, "size": "Letter"},
+        {"width_pt": 419.53, "height_pt": 595.28, "page": 2, "size": "A5"},
+        {"width_pt": 792, "height_pt": 612, "page": 3, "size": "Letter"},
+    ]
+
+    def test_one_page_is_the_library_report(self):
+        src = self.copy_sample("in.pdf")
+        for argv, want in ((["size", src], self.SAMPLE[0]), (["size", "--page", "3", src], self.SAMPLE[2]),
+                           (["size", "--page=2", src], self.SAMPLE[1])):
+            with self.subTest(argv):
+                rc, out, err = vellix(*argv)
+                self.assertEqual((rc, err), (0, ""))
+                self.assertEqual(out.count("\n"), 1)
+                self.assertEqual(list(json.loads(out)), ["width_pt", "height_pt", "page", "size"])
+                self.assertEqual(json.loads(out), want)
+
+    def test_lines_name_file_and_page(self):
+        a = self.copy_sample("a.pdf")
+        b = self.copy_sample("b.pdf")
+        rc, out, err = vellix("size", "--all", "--quiet", a, b)
+        self.assertEqual((rc, err), (0, ""))
+        want = [dict(file=f, **r) for f in (a, b) for r in self.SAMPLE]
+        self.assertEqual([json.loads(l) for l in out.splitlines()], want)
+        rc, out, err = vellix("size", "--page", "2", "-q", b, a)
+        self.assertEqual((rc, err), (0, ""))
+        self.assertEqual([json.loads(l) for l in out.splitlines()],
+                         [dict(file=b, **self.SAMPLE[1]), dict(file=a, **self.SAMPLE[1])])
+
+    def test_file_names_are_escaped(self):
+        names = [b'quote".pdf', b"back\\slash.pdf", b"new\nline.pdf", b"tab\t.pdf", b"bell\x07.pdf",
+                 "caf\u00e9 \U0001f4c4.pdf".encode(), b"latin1-\xe9.pdf", b"surrogate-\xed\xa0\x80.pdf", b"cut-\xe2\x82.pdf",
+                 b"overlong-\xc0\xaf.pdf", b"high-\xf4\x90\x80\x80.pdf"]
+        for n in names:
+            shutil.copyfile(sample(), os.path.join(self.dir.encode(), n))
+        p = subprocess.run([ARGS.vellix.encode(), b"size", b"-q"] + names, cwd=self.dir,
+                           capture_output=True, timeout=120)
+        self.assertEqual((p.returncode, p.stderr), (0, b""))
+        lines = p.stdout.split(b"\n")
+        self.assertEqual(lines[-1], b"")
+        got = [json.loads(l.decode("utf-8"))["file"] for l in lines[:-1]]
+        want = [n.decode("utf-8", "replace") for n in names]
+        self.assertEqual(got, want)
+
+    def test_failures_are_reported_per_file(self):
+        src = self.copy_sample("in.pdf")
+        junk = self.path("junk.pdf")
+        with open(junk, "wb") as f:
+            f.write(b"%PDF-1.4\nnothing here\n")
+        rc, out, err = vellix("size", "--page", "5", src)
+        self.assertEqual((rc, out), (1, ""))
+        self.assertEqual(err, "vellix: %s: page 5 out of range (document has 3 pages)\n" % src)
+        rc, out, err = vellix("size", "--all", src, junk, src)
+        self.assertEqual(rc, 1)
+        self.assertEqual(len(out.splitlines()), 6)
+        self.assertRegex(err, r"^vellix: %s: \S.*\nvellix: 2 files done, 1 failed, \d+\.\d\d s\n$"
+                         % re.escape(junk))
+
+    def test_write_error_on_standard_output(self):
+        if not os.path.exists("/dev/full"):
+            self.skipTest("no /dev/full")
+        with open("/dev/full", "wb") as full:
+            rc, _, err = vellix("size", "--all", sample(), stdout=full)
+        self.assertEqual(rc, 1)
+        self.assertIn("vellix: cannot write to standard output", err)
+
+
+class ProgressTest(Case):
+    def run_on_tty(self, *argv):
+        """Runs with standard error on a pseudo-terminal; returns (status, what it drew)."""
+        master, slave = pty.openpty()
+        try:
+            p = subprocess.Popen([ARGS.vellix, *argv], stdout=subprocess.DEVNULL, stderr=slave)
+            os.close(slave)
+            chunks = []
+            while True:
+                try:
+                    data = os.read(master, 4096)
+                except OSError:  # EIO: the other side closed
+                    break
+                if not data:
+                    break
+                chunks.append(data)
+            return p.wait(timeout=120), b"".join(chunks).decode("utf-8", "replace")
+        finally:
+            os.close(master)
+
+    def test_bar_only_on_a_terminal_with_several_files(self):
+        a = self.copy_sample("a.pdf")
+        b = self.copy_sample("b.pdf")
+        rc, drawn = self.run_on_tty("fit", "--paper", "a4", "--outdir", self.path("o"), a, b)
+        self.assertEqual(rc, 0)
+        self.assertIn("2/2 files", drawn)
+        self.assertIn("\r[", drawn)
+        self.assertRegex(drawn, r"vellix: 2 files done, 0 failed")
+        rc, drawn = self.run_on_tty("size", "--all", a, b)
+        self.assertEqual(rc, 0)
+        self.assertIn("6/6 pages", drawn)
+        for argv in (["size", "--quiet", a, b], ["size", "--all", a]):
+            with self.subTest(argv):
+                rc, drawn = self.run_on_tty(*argv)
+                self.assertEqual((rc, drawn), (0, ""))
+        rc, _, err = vellix("size", a, b)  # standard error is a pipe
+        self.assertNotIn("\r", err)
+        self.assertRegex(err, r"^vellix: 2 files done, 0 failed, \d+\.\d\d s\n$")
+
+
+class BatchTest(Case):
+    def test_corpus_batch_reports_each_failure_and_does_the_rest(self):
+        rows = corpus_rows()
+        if rows is None:
+            self.skipTest("corpus folder absent")
+        inputs = [os.path.join(ARGS.corpus, "dev", r["file"]) for r in rows]
+        runs = {}
+        for jobs in ("1", str(max(4, os.cpu_count() or 4))):
+            out = self.path("out-j" + jobs)
+            rc, stdout, err = vellix("fit", "--paper", "a4", "-j", jobs, "--outdir", out, *inputs)
+            self.assertEqual((rc, stdout), (1, ""))
+            runs[jobs] = (out, err)
+        (out1, err1), (outn, errn) = runs.values()
+        strip_time = lambda e: re.sub(r", \d+\.\d\d s\n$", "\n", e)
+        self.assertEqual(strip_time(err1), strip_time(errn))
+
+        failed = {}
+        lines = err1.splitlines()
+        for line in lines[:-1]:
+            m = re.match(r"vellix: (.*?\.pdf): (.+)$", line)
+            self.assertIsNotNone(m, line)
+            failed[m.group(1)] = m.group(2)
+        m = re.match(r"vellix: (\d+) files done, (\d+) failed, \d+\.\d\d s$", lines[-1])
+        self.assertIsNotNone(m, lines[-1])
+        self.assertEqual((int(m.group(1)), int(m.group(2))), (len(inputs) - len(failed), len(failed)))
+        self.assertEqual(list(failed), [i for i in inputs if i in failed])  # in input order
+        for r, path in zip(rows, inputs):
+            if r["encrypted"] == "yes":
+                self.assertIn(path, failed)
+
+        def check(path):
+            name = os.path.basename(path)
+            produced = os.path.join(out1, name)
+            if path in failed:
+                return name, not os.path.exists(produced) and not os.path.exists(os.path.join(outn, name)), ""
+            if read(produced) != read(os.path.join(outn, name)):
+                return name, False, "differs between -j 1 and -j N"
+            rc, text = qpdf_check(produced)
+            return name, rc == 0, text
+
+        with concurrent.futures.ThreadPoolExecutor(8) as pool:
+            for name, ok, text in pool.map(check, inputs):
+                with self.subTest(name):
+                    self.assertTrue(ok, text)
+        self.assertGreater(len(inputs) - len(failed), len(inputs) // 2)
+        self.assertEqual(len(os.listdir(out1)), len(inputs) - len(failed))
+
+    def test_corpus_page_counts(self):
+        rows = corpus_rows()
+        if rows is None:
+            self.skipTest("corpus folder absent")
+        checked = [r for r in rows
+                   if r["qpdf_check"] == "ok" and r["encrypted"] == "no" and r["pages"].isdigit()]
+        inputs = [os.path.join(ARGS.corpus, "dev", r["file"]) for r in checked]
+        rc, out, err = vellix("size", "--all", "-q", *inputs)
+        pages = {}
+        for line in out.splitlines():
+            obj = json.loads(line)
+            pages.setdefault(obj["file"], []).append(obj["page"])
+        failed = {l.split(": ")[1] for l in err.splitlines()}
+        self.assertEqual(rc, 1 if failed else 0)
+        for r, path in zip(checked, inputs):
+            with self.subTest(r["file"]):
+                self.assertFalse(path in failed and path in pages)
+                if path in pages:
+                    self.assertEqual(pages[path], list(range(1, int(r["pages"]) + 1)))
+        self.assertGreater(len(pages), len(inputs) * 3 // 4)
+
+
+class SampleTest(Case):
+    def test_committed_sample_is_what_the_script_makes(self):
+        made = self.path("sample.pdf")
+        subprocess.run([sys.executable, os.path.join(ARGS.source, "examples", "make_sample.py"), made],
+                       check=True, capture_output=True)
+        self.assertEqual(read(made), read(sample()))
+        self.assertEqual(qpdf_check(made)[0], 0)
+        self.assertSizes(pdfinfo_sizes(made), [(612, 792), (419.53, 595.28), (792, 612)])
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--vellix", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--corpus", default="")
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix, checks what landed there, and
+# builds a small C program against it twice (pkg-config, then a CMake project
+# with find_package(vellix)) and runs both, and the installed command.
+# Usage: install_test.sh BUILD_DIR TEST_SOURCE_DIR SAMPLE_PDF SANITIZE(0|1)
+set -euo pipefail
+build=$1 here=$2 sample=$3 sanitize=$4
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+prefix=$tmp/prefix
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+lib=$(find "$prefix" -name 'libvellix.so.*.*.*' -type f)
+[ -n "$lib" ] || fail "no versioned library installed"
+libdir=$(dirname "$lib")
+soname=$(readelf -d "$lib" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+[ "$soname" = libvellix.so.0 ] || fail "SONAME is '$soname'"
+[ "$(readlink "$libdir/libvellix.so.0")" = "$(basename "$lib")" ] || fail "libvellix.so.0 link"
+[ "$(readlink "$libdir/libvellix.so")" = libvellix.so.0 ] || fail "libvellix.so link"
+for f in include/vellix.h bin/vellix share/man/man1/vellix.1; do
+  [ -f "$prefix/$f" ] || fail "$f not installed"
+done
+for f in pkgconfig/vellix.pc cmake/vellix/vellixConfig.cmake cmake/vellix/vellixConfigVersion.cmake \
+         cmake/vellix/vellixTargets.cmake; do
+  [ -f "$libdir/$f" ] || fail "$f not installed under $libdir"
+done
+man -l "$prefix/share/man/man1/vellix.1" 2>/dev/null | grep -q 'EXIT STATUS' || fail "manual page does not render"
+
+# The installed command finds the installed library by itself.
+out=$(env -u LD_LIBRARY_PATH "$prefix/bin/vellix" fit --paper a5 -o "$tmp/cmd.pdf" "$sample" && \
+      env -u LD_LIBRARY_PATH "$prefix/bin/vellix" size "$tmp/cmd.pdf")
+[[ "$out" == *'"size":"A5"'* ]] || fail "installed command printed: $out"
+
+cflags=()
+if [ "$sanitize" = 1 ]; then cflags=(-fsanitize=address,undefined); fi
+
+echo "== pkg-config"
+pc=$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --libs vellix)
+echo "pkg-config --cflags --libs vellix: $pc"
+[ "$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --modversion vellix)" = 0.1.0 ] || fail "modversion"
+# shellcheck disable=SC2086
+cc -std=c99 -Wall -Werror "${cflags[@]}" "$here/consumer.c" -o "$tmp/pc-consumer" $pc \
+  -Wl,-rpath,"$libdir"
+"$tmp/pc-consumer" "$sample" "$tmp/pc.pdf"
+
+echo "== find_package(vellix)"
+mkdir "$tmp/proj"
+cat > "$tmp/proj/CMakeLists.txt" <<CMAKE
+cmake_minimum_required(VERSION 3.16)
+project(consumer C)
+find_package(vellix \${WANT} REQUIRED)
+add_executable(consumer "$here/consumer.c")
+target_link_libraries(consumer PRIVATE vellix::vellix)
+CMAKE
+cmake -S "$tmp/proj" -B "$tmp/proj/build" -DCMAKE_PREFIX_PATH="$prefix" -DWANT=0.1 \
+  -DCMAKE_C_FLAGS="${cflags[*]}" >/dev/null
+cmake --build "$tmp/proj/build" >/dev/null
+"$tmp/proj/build/consumer" "$sample" "$tmp/cm.pdf"
+cmp "$tmp/pc.pdf" "$tmp/cm.pdf" || fail "the two consumers wrote different files"
+# A request for another major version is not met by this package.
+if cmake -S "$tmp/proj" -B "$tmp/proj/b1" -DCMAKE_PREFIX_PATH="$prefix" -DWANT=1.0 >/dev/null 2>&1; then
+  fail "find_package(vellix 1.0) accepted version 0.1.0"
+fi
+echo "install ok"
