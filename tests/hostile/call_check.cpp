@@ -41,7 +41,9 @@ Outcome page_size(const std::string& in, int page) {
     const std::string before = vtest::read_file(in);
     const char* r = vellix_page_size(in.c_str(), page);
     Outcome o{r != nullptr, r ? r : vellix_last_error()};
-    if (!o.ok) EXPECT_TRUE(is_known_message(o.text)) << "message: '" << o.text << "'";
+    if (!o.ok) {
+        EXPECT_TRUE(is_known_message(o.text)) << "message: '" << o.text << "'";
+    }
     EXPECT_TRUE(vtest::read_file(in) == before) << "page_size modified its input";
     return o;
 }

@@ -28,10 +28,15 @@ TEST_P(CorpusLoop, LoadScalePageSize) {
     const vhostile::Outcome scaled = vhostile::scale_a4(in, dir.join("out.pdf"));
     const vhostile::Outcome size = vhostile::page_size(in, 1);
     // A file that cannot be loaded fails both calls the same way.
-    if (!size.ok) EXPECT_EQ(scaled.text, size.text);
-    if (row.get("encrypted") == "yes")
+    if (!size.ok) {
+        EXPECT_EQ(scaled.text, size.text);
+    }
+    if (row.get("encrypted") == "yes") {
         EXPECT_TRUE(size.text.starts_with("encrypted PDFs are not supported: ")) << size.text;
-    if (scaled.ok) EXPECT_TRUE(vhostile::page_size(dir.join("out.pdf"), 1).ok);
+    }
+    if (scaled.ok) {
+        EXPECT_TRUE(vhostile::page_size(dir.join("out.pdf"), 1).ok);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Dev, CorpusLoop, testing::ValuesIn(dev_rows()),
