@@ -72,16 +72,59 @@ class BoxReader {
     std::int64_t to_;
 };
 
+// The object number of a reference "N G R" at c, or -1.
+std::int64_t reference_at(Bytes in, std::int64_t c, std::int64_t to) {
+    c = skip_ws(in, c, to);
+    if (c >= to || !is_digit(in[static_cast<std::size_t>(c)])) return -1;
+    const std::int64_t num = parse_int_at(in, c);
+    c = skip_ws(in, c, to);
+    if (c >= to || !is_digit(in[static_cast<std::size_t>(c)])) return -1;
+    parse_int_at(in, c);
+    c = skip_ws(in, c, to);
+    if (c >= to || in[static_cast<std::size_t>(c)] != 'R') return -1;
+    if (c + 1 < to && is_alnum(in[static_cast<std::size_t>(c + 1)])) return -1;
+    return num;
+}
+
+// A box array held by an object of its own: the body after "N G obj".
+std::optional<Box> referenced_box(const PdfDoc& doc, std::int64_t num) {
+    const ObjEntry* t = doc.find(num);
+    if (!t) return std::nullopt;
+    if (t->in_objstm) {
+        if (!t->text || t->text_len <= 0) return std::nullopt;
+        return BoxReader(Bytes(t->text, static_cast<std::size_t>(t->text_len)), t->text_len)
+            .array_at(0);
+    }
+    if (t->is_stream || t->endobj_off < 0) return std::nullopt;
+    const Bytes b = doc.image();
+    const auto at = [&](std::int64_t i) { return b[static_cast<std::size_t>(i)]; };
+    // The header was found with the "C" white-space between its parts.
+    std::int64_t c = t->hdr_off;
+    const std::int64_t end = t->endobj_off;
+    for (int part = 0; part < 2; ++part) {
+        while (c < end && is_digit(at(c))) ++c;
+        while (c < end && is_c_space(at(c))) ++c;
+    }
+    if (!kw_at(b, c, "obj")) return std::nullopt;
+    return BoxReader(b, end).array_at(c + 3);
+}
+
 }  // namespace
 
 std::optional<Box> read_box(const PdfDoc& doc, const ObjEntry& e, std::string_view key) {
     const ObjRange r = dict_range(doc, e);
     if (!r.valid) return std::nullopt;
     const BoxReader reader(r.buf, r.to);
+    const Bytes in = r.buf.first(static_cast<std::size_t>(r.to));
     const std::int64_t skip = 1 + static_cast<std::int64_t>(key.size());
     for (std::int64_t t = find_name(r.buf, r.from, r.to, key); t >= 0;
          t = find_name(r.buf, t + 1, r.to, key)) {
         if (auto box = reader.array_at(t + skip)) return box;
+        // Producers also write a box as a reference to an array object.
+        const std::int64_t ref = reference_at(in, t + skip, r.to);
+        if (ref >= 0) {
+            if (auto box = referenced_box(doc, ref)) return box;
+        }
     }
     return std::nullopt;
 }

@@ -17,7 +17,8 @@ struct Box {
 inline constexpr Box kDefaultBox = {0, 0, 595, 842};
 
 // The first usable box named key ("CropBox" or "MediaBox") in the object's
-// dictionary range: four numbers whose extents are both positive (and finite).
+// dictionary range: four numbers whose extents are both positive (and finite),
+// written as an array or as a reference to an object holding one.
 std::optional<Box> read_box(const PdfDoc& doc, const ObjEntry& e, std::string_view key);
 
 // The page's box: its own CropBox, the nearest ancestor's, its own MediaBox,

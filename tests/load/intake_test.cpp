@@ -1,0 +1,83 @@
+// File intake and the two refusals: each message, and that a failed load
+// leaves the document owning nothing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "load/doc.h"
+#include "load_support.h"
+#include "support/fixture.h"
+
+namespace {
+
+using vellix::PdfDoc;
+
+bool owns_nothing(const PdfDoc& d) {
+    return d.data.empty() && d.objs.empty() && d.pages.empty() && d.arena.blocks.empty() &&
+           d.by_num.empty();
+}
+
+TEST(Intake, FailureMessages) {
+    vtest::TempDir dir;
+    const std::string missing = dir.join("missing.pdf");
+    const std::string empty = dir.file("empty.pdf", "");
+    const std::string text = dir.file("notes.txt", "just some text, nothing else\n");
+    const std::string fifo = dir.join("pipe.pdf");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string enc = dir.file(
+        "enc.pdf", vtest::one_page_pdf("/MediaBox [0 0 10 10]") + "trailer << /Encrypt 9 0 R >>");
+    // /Encrypt named, but no object header anywhere: the first test wins.
+    const std::string enc_empty =
+        dir.file("enc-empty.pdf", "xref\n0 1\ntrailer << /Encrypt 3 0 R >>\nstartxref\n0\n%%EOF");
+    struct Case {
+        const char* name;
+        const char* path;
+        std::string message;
+    } cases[] = {
+        {"null path", nullptr, "NULL path argument"},
+        {"missing", missing.c_str(), "cannot open " + missing},
+        {"directory", dir.path().c_str(), "cannot open " + dir.path().string()},
+        // A FIFO with no writer would block a plain open.
+        {"fifo", fifo.c_str(), "cannot open " + fifo},
+        {"empty", empty.c_str(), "empty input file: " + empty},
+        {"text", text.c_str(), "no PDF objects found \u2014 not a PDF: " + text},
+        {"encrypted", enc.c_str(), "encrypted PDFs are not supported: " + enc},
+        {"encrypted, no objects", enc_empty.c_str(),
+         "no PDF objects found \u2014 not a PDF: " + enc_empty},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PdfDoc doc;
+        EXPECT_EQ(vellix::doc_load(c.path, doc), -1);
+        EXPECT_EQ(std::string(vellix::error_text()), c.message);
+        EXPECT_TRUE(owns_nothing(doc));
+    }
+}
+
+TEST(Intake, LoadsFileAndImageAlike) {
+    vtest::TempDir dir;
+    const std::string pdf = vtest::one_page_pdf("/MediaBox [0 0 200 100]");
+    const std::string path = dir.file("a.pdf", pdf);
+    PdfDoc from_file;
+    ASSERT_EQ(vellix::doc_load(path.c_str(), from_file), 0) << vellix::error_text();
+    const auto from_image = ltest::load(pdf);
+    ASSERT_EQ(from_image.rc, 0) << from_image.error;
+    EXPECT_EQ(from_file.data, from_image.doc.data);
+    ASSERT_EQ(from_file.pages.size(), 1u);
+    EXPECT_EQ(from_file.pages[0].width, 200);
+    EXPECT_EQ(from_file.pages[0].height, 100);
+    EXPECT_EQ(from_file.catalog_num, 1);
+    EXPECT_EQ(from_file.root_num, 1);
+
+    vellix::doc_free(from_file);
+    EXPECT_TRUE(owns_nothing(from_file));
+    vellix::doc_free(from_file);  // a second release is harmless
+    EXPECT_TRUE(owns_nothing(from_file));
+}
+
+TEST(Intake, EmptyImage) {
+    PdfDoc doc;
+    EXPECT_EQ(vellix::doc_load_image({}, "mem", doc), -1);
+    EXPECT_STREQ(vellix::error_text(), "empty input file: mem");
+}
+
+}  // namespace
