@@ -156,7 +156,9 @@ TEST(Corpus, PageBoxesMatchPdfinfo) {
             ++checked;
         }
         // The list names only files that still differ.
-        if (clipped) EXPECT_TRUE(any_differs);
+        if (clipped) {
+            EXPECT_TRUE(any_differs);
+        }
         vellix::doc_free(doc);
     }
     EXPECT_GT(checked, 100);
