@@ -33,8 +33,8 @@ const std::map<std::string, int> kCountDiffers = {
 
 // Files whose page boxes differ from pdfinfo's for a known reason.
 const std::map<std::string, std::string> kBoxDiffers = {
+    // Page 3's CropBox reaches left of and above its MediaBox.
     {"gen__fop-boxes.pdf", "poppler clips the CropBox to the MediaBox"},
-    {"pdfjs__issue6127.pdf", "poppler clips the CropBox to the MediaBox"},
 };
 
 struct Expected {
