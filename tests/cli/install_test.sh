@@ -26,7 +26,9 @@ for f in pkgconfig/vellix.pc cmake/vellix/vellixConfig.cmake cmake/vellix/vellix
          cmake/vellix/vellixTargets.cmake; do
   [ -f "$libdir/$f" ] || fail "$f not installed under $libdir"
 done
-man -l "$prefix/share/man/man1/vellix.1" 2>/dev/null | grep -q 'EXIT STATUS' || fail "manual page does not render"
+if command -v man >/dev/null; then
+  man -l "$prefix/share/man/man1/vellix.1" 2>/dev/null | grep -q 'EXIT STATUS' || fail "manual page does not render"
+fi
 
 # The installed command finds the installed library by itself.
 out=$(env -u LD_LIBRARY_PATH "$prefix/bin/vellix" fit --paper a5 -o "$tmp/cmd.pdf" "$sample" && \
