@@ -1,0 +1,192 @@
+// The object scan: which headers count, where stream data starts and ends,
+// and which entries the pruning pass removes.
+#include <gtest/gtest.h>
+
+#include "lex/dict.h"
+#include "load/dict_walk.h"
+#include "load_support.h"
+
+namespace {
+
+using Found = std::vector<std::pair<std::int64_t, std::int64_t>>;  // num, hdr_off
+
+Found headers(const std::string& text) {
+    Found out;
+    for (const auto& e : ltest::scanned(text).objs) out.emplace_back(e.num, e.hdr_off);
+    return out;
+}
+
+TEST(Scan, Headers) {
+    const std::string digits400(400, '7');
+    struct Case {
+        const char* name;
+        std::string text;
+        Found want;
+    } cases[] = {
+        {"at the start", "1 0 obj 5 endobj", {{1, 0}}},
+        {"two digits at the start", "12 0 obj 5 endobj", {{12, 0}}},
+        {"letter touches the number", "x12 0 obj 5 endobj", {}},
+        {"slash before the number", "/12 0 obj 5 endobj", {{12, 1}}},
+        {"object number 0", "0 0 obj 5 endobj", {}},
+        {"obj touches the generation", "1 0obj 5 endobj", {}},
+        {"spaces, LF and TAB", "1   0\n\tobj 5 endobj", {{1, 0}}},
+        {"VT between the numbers", "% \n3\v0 obj 5 endobj", {{3, 3}}},
+        {"NUL between the numbers",
+         "% \n3\x00"
+         "0 obj 5 endobj",
+         {}},
+        {"no generation", "% 4 obj 5 endobj", {}},
+        {"no endobj after it", "4 0 obj 5 end", {}},
+        {"leading zeros are not digits of the value",
+         "% 0000000000000000000000009 0 obj 5 endobj",
+         {{9, 2}}},
+        {"400-digit number", "% " + digits400 + " 0 obj 5 endobj", {}},
+        {"400-digit generation", "% 8 " + digits400 + " obj 5 endobj", {}},
+        {"header inside a string is found", "1 0 obj << /T (2 0 obj) >> endobj", {{1, 0}, {2, 15}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(headers(c.text), c.want);
+    }
+}
+
+TEST(Scan, StreamDataStart) {
+    // The data "abc" begins at the marker position in each case.
+    struct Case {
+        const char* name;
+        std::string after_kw;
+        std::int64_t skipped;  // bytes between the keyword's end and the data
+    } cases[] = {
+        {"CR LF", "\r\n", 2},          {"LF", "\n", 1},           {"CR alone", "\r", 1},
+        {"spaces then LF", "  \n", 3}, {"other byte", "#abc", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string head = "1 0 obj\n<< /Length 3 >>stream";
+        const std::string data = c.after_kw.back() == 'c' ? c.after_kw : c.after_kw + "abc";
+        const auto doc = ltest::scanned(head + data + "\nendstream\nendobj\n");
+        ASSERT_EQ(doc.objs.size(), 1u);
+        const auto& e = doc.objs[0];
+        EXPECT_EQ(e.stream_kw_off, static_cast<std::int64_t>(head.size()) - 6);
+        EXPECT_EQ(e.data_off, static_cast<std::int64_t>(head.size()) + c.skipped);
+        EXPECT_TRUE(e.is_stream);
+    }
+}
+
+TEST(Scan, StreamExtents) {
+    // The stream's data is "0123456789\nendstream!" (21 bytes) in each file.
+    const std::string data = "0123456789\nendstream!";
+    const auto file = [&](const std::string& length, const std::string& eol,
+                          const std::string& more = "") {
+        return "1 0 obj\n<< " + length + " >>\nstream\n" + data + eol + "endstream\nendobj\n" +
+               more;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::int64_t data_len;  // -1: the stream is removed
+    } cases[] = {
+        {"exact length past an inner endstream", file("/Length 21", "\n"), 21},
+        {"exact length, no EOL before endstream", file("/Length 21", ""), 21},
+        {"length too short: first endstream, LF dropped", file("/Length 5", "\n"), 10},
+        {"length too long", file("/Length 900", "\n"), 10},
+        {"length not reaching endstream", file("/Length 12", "\n"), 10},
+        {"indirect length to a later object", file("/Length 9 0 R", "\n", "9 0 obj\n21\nendobj\n"),
+         21},
+        {"indirect length to a missing object", file("/Length 9 0 R", "\n"), -1},
+        {"indirect length to a stream", file("/Length 1 0 R", "\n"), -1},
+        {"no length", file("/Filter /X", "\n"), -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto doc = ltest::scanned(c.text);
+        const auto* e = ltest::entry(doc, 1);
+        if (c.data_len < 0) {
+            EXPECT_EQ(e, nullptr);
+            continue;
+        }
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->data_end - e->data_off, c.data_len);
+        EXPECT_GT(e->endobj_off, e->data_end);
+    }
+}
+
+TEST(Scan, EndOfLineBeforeEndstream) {
+    // With an unusable length the data ends before one CR LF, LF or CR.
+    const std::pair<std::string, std::int64_t> cases[] = {
+        {"\r\n", 3}, {"\n", 3}, {"\r", 3}, {"\n\n", 4}, {" ", 4}};
+    for (const auto& [eol, want] : cases) {
+        SCOPED_TRACE(testing::PrintToString(eol));
+        const auto doc =
+            ltest::scanned("1 0 obj\n<< /Length 99 >>\nstream\nabc" + eol + "endstream\nendobj\n");
+        ASSERT_EQ(doc.objs.size(), 1u);
+        EXPECT_EQ(doc.objs[0].data_end - doc.objs[0].data_off, want);
+    }
+}
+
+TEST(Scan, PruneHeadersInsideStreamData) {
+    const std::string inner = "7 0 obj 1 endobj ";
+    const std::string s1 = "1 0 obj\n<< /Length " + std::to_string(inner.size()) + " >>\nstream\n" +
+                           inner + "\nendstream\nendobj\n";
+    {
+        // Inside the kept stream's data: gone; right after it: kept.
+        const auto doc = ltest::scanned(s1 + inner);
+        ASSERT_EQ(doc.objs.size(), 2u);
+        EXPECT_EQ(doc.objs[0].num, 1);
+        EXPECT_EQ(doc.objs[1].num, 7);
+        EXPECT_EQ(doc.objs[1].hdr_off, static_cast<std::int64_t>(s1.size()));
+    }
+    {
+        // A stream without endstream takes itself and every later header along.
+        const auto doc = ltest::scanned("3 0 obj 1 endobj\n" +
+                                        std::string("4 0 obj\n<< /Length 99 >>\nstream\nxx\n") +
+                                        "5 0 obj 1 endobj\n6 0 obj 1 endobj\n");
+        ASSERT_EQ(doc.objs.size(), 1u);
+        EXPECT_EQ(doc.objs[0].num, 3);
+    }
+    {
+        // Removal moves the last entry into the hole: 2 has no length.
+        const auto doc = ltest::scanned(
+            "1 0 obj 1 endobj\n2 0 obj\n<< >>\nstream\nx\nendstream\nendobj\n"
+            "3 0 obj 1 endobj\n4 0 obj 1 endobj\n");
+        std::vector<std::int64_t> order;
+        for (const auto& e : doc.objs) order.push_back(e.num);
+        EXPECT_EQ(order, (std::vector<std::int64_t>{1, 4, 3}));
+    }
+}
+
+TEST(Scan, BudgetedWalkMatchesDictStreamKw) {
+    const char* texts[] = {
+        "<< /Length 5 >>\r\nstream\r\n",
+        "<< /Length 5 >>endobj",
+        "<< /A 1 >> streamer",
+        "<< /Filter /FlateDecode /DecodeParms << /Columns 4 >> >> stream",
+        "<< /T (a>>b) >> stream",
+        "<< /T (x\\)>>) >>stream",
+        ">> << >> stream",
+        "<41> << /A 1 >> stream",
+        "<< /A (unterminated >> stream",
+        "<< /A 1 >",
+        "<< /A <",
+        "<< /A (",
+    };
+    for (const char* t : texts) {
+        SCOPED_TRACE(t);
+        const auto b = vellix::as_bytes(t);
+        vellix::WalkBudget budget(ssize(b));
+        EXPECT_EQ(vellix::stream_kw_after(b, 0, budget), vellix::dict_stream_kw(b, 0));
+    }
+}
+
+TEST(Scan, NestedDictionariesStayLinear) {
+    // Every header opens a dictionary that the next one nests in, and none
+    // closes: walked per header, that is quadratic; the budget stops it.
+    std::string text;
+    for (int i = 1; i <= 200000; ++i) text += std::to_string(i) + " 0 obj << /A ";
+    text += "endobj\n";
+    const auto doc = ltest::scanned(text);
+    EXPECT_EQ(doc.objs.size(), 200000u);
+    for (const auto& e : doc.objs) ASSERT_FALSE(e.is_stream);
+}
+
+}  // namespace
