@@ -4,6 +4,7 @@
 // code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <latch>
 #include <random>
@@ -42,7 +43,9 @@ void expect_same_as_model(const std::vector<std::uint8_t>& z, std::uint64_t cap,
     const auto m = ref.run();
     ASSERT_EQ(r.stop, m.stop) << what;
     ASSERT_EQ(r.produced, m.produced) << what;
-    ASSERT_EQ(0, std::memcmp(out.data(), ref.out.data(), r.produced)) << what;
+    ASSERT_TRUE(std::equal(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(r.produced),
+                           ref.out.begin()))
+        << what;
 }
 
 TEST(InflateDamaged, AgreesWithTheBitAtATimeModel) {
