@@ -105,6 +105,7 @@ bool same_printed(double printed, double expected) {
 
 struct Displayed {
     double w, h;
+    std::vector<double> box;  // the page box as read, x0 y0 x1 y1
 };
 
 // The displayed size of every page, as the writer scales it.
@@ -113,7 +114,9 @@ std::vector<Displayed> displayed_sizes(const vellix::PdfDoc& doc) {
     for (const auto& p : doc.pages) {
         const auto r = vellix::effective_rotation(doc, doc.find(p.obj_num), p);
         const bool turned = r == 90 || r == 270;
-        out.push_back({turned ? p.height : p.width, turned ? p.width : p.height});
+        out.push_back({turned ? p.height : p.width,
+                       turned ? p.width : p.height,
+                       {p.x0, p.y0, p.x0 + p.width, p.y0 + p.height}});
     }
     return out;
 }
@@ -121,7 +124,24 @@ std::vector<Displayed> displayed_sizes(const vellix::PdfDoc& doc) {
 struct ExpectedSize {
     int page;
     double w, h;
+    std::vector<double> media_box;  // x0 y0 x1 y1
 };
+
+// "x0 y0 x1 y1" of the table's box columns.
+std::vector<double> box_numbers(const std::string& s) {
+    std::istringstream in(s);
+    in.imbue(std::locale::classic());
+    std::vector<double> v;
+    for (double x; in >> x;) v.push_back(x);
+    return v;
+}
+
+bool inside(const std::vector<double>& box, const std::vector<double>& media) {
+    if (box.size() != 4 || media.size() != 4) return true;
+    const double tol = 0.01;  // the table prints two decimals
+    return box[0] >= media[0] - tol && box[1] >= media[1] - tol && box[2] <= media[2] + tol &&
+           box[3] <= media[3] + tol;
+}
 
 std::map<std::string, std::vector<ExpectedSize>> expected_sizes() {
     std::map<std::string, std::vector<ExpectedSize>> out;
@@ -133,8 +153,9 @@ std::map<std::string, std::vector<ExpectedSize>> expected_sizes() {
         std::string cell;
         std::istringstream row(line);
         while (std::getline(row, cell, '\t')) cells.push_back(cell);
-        if (cells.size() < 8 || cells[0] != "dev") continue;
-        out[cells[1]].push_back({std::stoi(cells[2]), to_double(cells[6]), to_double(cells[7])});
+        if (cells.size() < 11 || cells[0] != "dev") continue;
+        out[cells[1]].push_back(
+            {std::stoi(cells[2]), to_double(cells[6]), to_double(cells[7]), box_numbers(cells[9])});
     }
     return out;
 }
@@ -143,16 +164,21 @@ std::map<std::string, std::vector<ExpectedSize>> expected_sizes() {
 bool parse_report(const char* r, double& w, double& h) {
     const std::string s = r;
     const auto a = s.find("\"width_pt\":"), b = s.find(",\"height_pt\":"), c = s.find(",\"page\"");
-    if (a != 0 || b == std::string::npos || c == std::string::npos) return false;
-    w = to_double(s.substr(11, b - 11));
+    if (a != 1 || b == std::string::npos || c == std::string::npos) return false;
+    w = to_double(s.substr(12, b - 12));
     h = to_double(s.substr(b + 13, c - b - 13));
     return true;
+}
+
+bool is_digit_text(const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Everything checked for one corpus file; problems are returned as text.
 struct FileResult {
     std::string file;
     bool loaded = false;
+    int sizes_compared = 0, sizes_clipped = 0;
     std::vector<std::string> problems;
 };
 
@@ -167,6 +193,10 @@ FileResult check_file(const vtest::CorpusRow& row, const std::vector<ExpectedSiz
     res.loaded = true;
     const auto displayed = displayed_sizes(doc);
     const auto n = static_cast<std::int64_t>(doc.pages.size());
+    // The manifest has pdfinfo's page count, or its error text.
+    const std::string listed = row.get("pages");
+    if (!listed.empty() && is_digit_text(listed) && listed != std::to_string(n))
+        problem("the library finds " + std::to_string(n) + " pages, pdfinfo " + listed);
     doc = vellix::PdfDoc();
     const std::string before = vtest::read_file(in);
 
@@ -213,6 +243,18 @@ FileResult check_file(const vtest::CorpusRow& row, const std::vector<ExpectedSiz
     }
 
     for (const ExpectedSize& e : expected) {
+        if (e.page > n) {
+            problem("pdfinfo sees page " + std::to_string(e.page) + ", the library " +
+                    std::to_string(n) + " pages");
+            continue;
+        }
+        // pdfinfo clips the CropBox to the MediaBox; the page box read here
+        // is the CropBox alone, so a box reaching past the MediaBox differs.
+        if (!inside(displayed[static_cast<std::size_t>(e.page - 1)].box, e.media_box)) {
+            ++res.sizes_clipped;
+            continue;
+        }
+        ++res.sizes_compared;
         const char* r = vellix_page_size(in.c_str(), e.page);
         double w = 0, h = 0;
         if (!r || !parse_report(r, w, h)) {
@@ -257,14 +299,19 @@ TEST(CorpusOutput, ScaledFilesPassRealTools) {
     }
     for (auto& t : pool) t.join();
 
-    int loaded = 0;
+    int loaded = 0, compared = 0, clipped = 0;
     for (const FileResult& r : results) {
         loaded += r.loaded;
+        compared += r.sizes_compared;
+        clipped += r.sizes_clipped;
         for (const std::string& p : r.problems) ADD_FAILURE() << r.file << ": " << p;
     }
     // Most of the corpus is readable; a loader that refused it all would pass vacuously.
     EXPECT_GT(loaded, static_cast<int>(rows.size()) / 2);
-    std::printf("corpus files loaded and checked: %d of %zu\n", loaded, rows.size());
+    std::printf(
+        "corpus files loaded and checked: %d of %zu; page sizes compared with pdfinfo: %d "
+        "(%d pages with a CropBox past the MediaBox left out)\n",
+        loaded, rows.size(), compared, clipped);
 }
 
 }  // namespace

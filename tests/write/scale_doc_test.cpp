@@ -249,13 +249,15 @@ unsigned mode_of(const std::string& path) {
 
 TEST(ScaleDoc, FailedCallLeavesOutputsAlone) {
     vtest::TempDir dir;
-    const std::string in = dir.file("in.pdf", vtest::one_page_pdf("/MediaBox [0 0 612 792]"));
+    // Loads, but no page can be placed: its box is too large to print whole.
+    const std::string vast = "1" + std::string(300, '0');
+    const std::string in =
+        dir.file("in.pdf", vtest::one_page_pdf("/MediaBox [0 0 " + vast + " " + vast + "]"));
     const std::string old = dir.file("old.pdf", "previous contents\n");
     const auto before = listing(dir.path());
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    // Fails after the input is loaded: no page can be placed.
-    EXPECT_EQ(vellix_custom(in.c_str(), old.c_str(), nan, 842), 0);
-    EXPECT_EQ(vellix_custom(in.c_str(), dir.join("new.pdf").c_str(), nan, 842), 0);
+    EXPECT_EQ(vellix_to_size(in.c_str(), old.c_str(), 0), 0);
+    EXPECT_STREQ(vellix_last_error(), "failed to build output (damaged page tree or content)");
+    EXPECT_EQ(vellix_to_size(in.c_str(), dir.join("new.pdf").c_str(), 0), 0);
     EXPECT_STREQ(vellix_last_error(), "failed to build output (damaged page tree or content)");
     EXPECT_EQ(vtest::read_file(old), "previous contents\n");
     EXPECT_EQ(listing(dir.path()), before);
