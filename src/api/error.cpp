@@ -18,10 +18,16 @@ void set_error(const char* fmt, ...) {
     va_end(ap);
 }
 
-void clear_error() noexcept { g_err[0] = '\0'; }
+void clear_error() noexcept {
+    g_err[0] = '\0';
+}
 
-const char* error_text() noexcept { return g_err; }
+const char* error_text() noexcept {
+    return g_err;
+}
 
-bool error_is_empty() noexcept { return g_err[0] == '\0'; }
+bool error_is_empty() noexcept {
+    return g_err[0] == '\0';
+}
 
 }  // namespace vellix

@@ -27,8 +27,8 @@ std::string make_pdf(const std::vector<Obj>& objs, const std::string& trailer) {
     for (int n = 1; n <= max_num; ++n) {
         char line[32];
         const long off = offsets[static_cast<size_t>(n)];
-        std::snprintf(line, sizeof line, "%010ld %05d %c \n", off < 0 ? 0 : off, off < 0 ? 65535 : 0,
-                      off < 0 ? 'f' : 'n');
+        std::snprintf(line, sizeof line, "%010ld %05d %c \n", off < 0 ? 0 : off,
+                      off < 0 ? 65535 : 0, off < 0 ? 'f' : 'n');
         out += line;
     }
     out += "trailer\n<< /Size " + std::to_string(max_num + 1) + " " + trailer + " >>\nstartxref\n" +
@@ -113,7 +113,9 @@ std::string CorpusRow::get(const std::string& key) const {
     return {};
 }
 
-std::filesystem::path CorpusRow::path() const { return corpus_dir() / set / file; }
+std::filesystem::path CorpusRow::path() const {
+    return corpus_dir() / set / file;
+}
 
 static std::vector<std::string> split_tabs(const std::string& line) {
     std::vector<std::string> out;

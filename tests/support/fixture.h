@@ -36,7 +36,7 @@ void write_file(const std::filesystem::path& p, const std::string& content);
 
 // A fresh directory removed with everything in it when the object dies.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -46,7 +46,7 @@ public:
     std::string file(const std::string& name, const std::string& content) const;
     std::string join(const std::string& name) const { return (path_ / name).string(); }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
