@@ -2,6 +2,7 @@
 // the pages' rewritten resource dictionaries and the copies themselves.
 #include "write/resources.h"
 
+#include <climits>
 #include <string_view>
 #include <unordered_map>
 
@@ -13,8 +14,10 @@
 namespace vellix {
 namespace {
 
-constexpr std::int64_t kUnassigned = 0;
-constexpr std::int64_t kNull = -1;  // back-pointer to the page tree: written as null
+// A slot per old number: kUnassigned, kNull, or 1 + the index of its copy.
+constexpr std::int32_t kUnassigned = 0;
+constexpr std::int32_t kNull = -1;  // back-pointer to the page tree: written as null
+constexpr std::size_t kMaxCopies = INT32_MAX - 1;
 
 // A stream's dictionary with its /Length entries left out (the copy states
 // the length of the data it carries instead): "<<" .. without the ">>" and
@@ -44,14 +47,13 @@ std::string dict_without_length(const TextSpan& d) {
 
 struct ResourcePlan::Impl {
     std::int64_t first_num = 0;
-    // New number by old number: kUnassigned, kNull, or the copy's number.
-    std::vector<std::int64_t> by_old;
-    std::unordered_map<std::int64_t, std::int64_t> by_old_far;  // numbers the index cannot hold
+    std::vector<std::int32_t> by_old;
+    std::unordered_map<std::int64_t, std::int32_t> by_old_far;  // numbers the index cannot hold
     std::vector<std::int64_t> copies;                           // old number of copy j
     std::vector<std::int32_t> page_text;  // per page: index in suffixes, or -1
     std::vector<std::string> suffixes;
 
-    std::int64_t lookup(std::int64_t num) const {
+    std::int32_t lookup(std::int64_t num) const {
         if (num >= 0 && num < static_cast<std::int64_t>(by_old.size()))
             return by_old[static_cast<std::size_t>(num)];
         const auto it = by_old_far.find(num);
@@ -59,7 +61,7 @@ struct ResourcePlan::Impl {
     }
 
     void assign(const PdfDoc& doc, std::int64_t num) {
-        std::int64_t* slot = nullptr;
+        std::int32_t* slot = nullptr;
         if (num >= 0 && num < static_cast<std::int64_t>(by_old.size())) {
             slot = &by_old[static_cast<std::size_t>(num)];
         } else {
@@ -73,13 +75,17 @@ struct ResourcePlan::Impl {
                 return;
             }
         }
-        *slot = first_num + static_cast<std::int64_t>(copies.size());
+        if (copies.size() >= kMaxCopies) {
+            *slot = kNull;
+            return;
+        }
         copies.push_back(num);
+        *slot = static_cast<std::int32_t>(copies.size());
     }
 
     std::string replacement(std::int64_t num) const {
-        const std::int64_t m = lookup(num);
-        return m > 0 ? fmt_ld(m) + " 0 R" : std::string("null");
+        const std::int32_t k = lookup(num);
+        return k > 0 ? fmt_ld(first_num + k - 1) + " 0 R" : std::string("null");
     }
 
     void assign_all(const PdfDoc& doc, Bytes buf, std::int64_t from, std::int64_t to) {
