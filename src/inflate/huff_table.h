@@ -4,6 +4,7 @@
 // codes are built by the compiler.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -94,10 +95,13 @@ constexpr int code_shape(const std::uint8_t* lens, unsigned n, std::uint16_t* co
     return left;
 }
 
-constexpr unsigned reverse_bits(unsigned code, unsigned len) {
-    unsigned r = 0;
-    for (unsigned i = 0; i < len; ++i) r |= ((code >> i) & 1u) << (len - 1 - i);
-    return r;
+// The next code of the same length in bit-reversed form (the table index of
+// a code is its bits in reading order); past the last code of a length the
+// same value is the reversed next code of the following length.
+constexpr unsigned next_reversed(unsigned rev, unsigned len) {
+    unsigned incr = 1u << (len - 1);
+    while (rev & incr) incr >>= 1;
+    return incr ? (rev & (incr - 1)) + incr : 0;
 }
 
 // Entries needed at most: the main table, and for each subtable of index
@@ -133,61 +137,64 @@ constexpr bool build_table(const std::uint8_t* lens, unsigned n, Alphabet a, uns
     std::uint16_t offs[kMaxCodeLen + 2] = {};
     for (unsigned l = 1; l <= kMaxCodeLen; ++l)
         offs[l + 1] = static_cast<std::uint16_t>(offs[l] + counts[l]);
-    std::uint16_t sorted[kMaxLitSyms] = {};
+    std::uint16_t sorted[kMaxLitSyms];
     for (unsigned s = 0; s < n; ++s)
         if (lens[s] != 0) sorted[offs[lens[s]]++] = static_cast<std::uint16_t>(s);
 
     const std::size_t main_size = std::size_t{1} << main_bits;
     if (cap < main_size) return false;
-    for (std::size_t i = 0; i < main_size; ++i) table[i] = kInvalidEntry;
 
-    // Codes in canonical order: each code is the previous plus one, shifted
-    // left when the length grows.
-    std::uint16_t long_sym[kMaxLitSyms] = {};
-    std::uint8_t long_len[kMaxLitSyms] = {};
-    std::uint16_t long_code[kMaxLitSyms] = {};
-    unsigned nlong = 0;
-    unsigned code = 0;
+    // The main table grows by doubling: entries of codes up to len bits
+    // fill the first 2^len slots, and each doubling repeats them for the
+    // next bit, so every code is stored once and then copied in bulk.
+    table[0] = table[1] = kInvalidEntry;
+    std::size_t filled = 2;
+    unsigned rev = 0;  // the current code, bit-reversed
     unsigned idx = 0;
-    for (unsigned len = 1; len <= kMaxCodeLen; ++len, code <<= 1) {
-        for (unsigned c = 0; c < counts[len]; ++c, ++code) {
-            const unsigned sym = sorted[idx++];
-            if (len <= main_bits) {
-                const std::uint32_t e = symbol_entry(a, sym, len);
-                for (std::size_t i = reverse_bits(code, len); i < main_size;
-                     i += std::size_t{1} << len)
-                    table[i] = e;
-            } else {
-                long_sym[nlong] = static_cast<std::uint16_t>(sym);
-                long_len[nlong] = static_cast<std::uint8_t>(len);
-                long_code[nlong] = static_cast<std::uint16_t>(code);
-                ++nlong;
-            }
+    unsigned len = 1;
+    for (;; ++len) {
+        for (unsigned c = 0; c < counts[len]; ++c) {
+            table[rev] = symbol_entry(a, sorted[idx++], len);
+            rev = next_reversed(rev, len);
         }
+        if (len == main_bits) break;
+        std::copy(table, table + filled, table + filled);
+        filled *= 2;
     }
 
     // Longer codes sharing their first main_bits bits are consecutive in
-    // canonical order; the last of a group is its longest.
+    // canonical order and form a complete subtree (only complete codes have
+    // them); its depth is found from the codes still to place.
     std::size_t next = main_size;
-    for (unsigned i = 0; i < nlong;) {
-        const unsigned prefix = unsigned{long_code[i]} >> (long_len[i] - main_bits);
-        unsigned j = i;
-        while (j < nlong && (unsigned{long_code[j]} >> (long_len[j] - main_bits)) == prefix) ++j;
-        const unsigned k = long_len[j - 1] - main_bits;
-        const std::size_t size = std::size_t{1} << k;
-        if (next + size > cap) return false;
-        table[reverse_bits(prefix, main_bits)] =
-            make_entry(kLink, static_cast<std::uint32_t>(next), main_bits, k);
-        for (std::size_t x = 0; x < size; ++x) table[next + x] = kInvalidEntry;
-        for (unsigned m = i; m < j; ++m) {
-            const unsigned rest = long_len[m] - main_bits;
-            const std::uint32_t e = symbol_entry(a, long_sym[m], rest);
-            for (std::size_t x = reverse_bits(long_code[m], long_len[m]) >> main_bits; x < size;
-                 x += std::size_t{1} << rest)
-                table[next + x] = e;
+    unsigned prefix = ~0u;
+    std::size_t sub = 0;
+    unsigned sub_bits = 0;
+    for (++len; len <= kMaxCodeLen; ++len) {
+        while (counts[len] > 0) {  // counts[len]: codes of this length still to place
+            if ((rev & (main_size - 1)) != prefix) {
+                prefix = rev & static_cast<unsigned>(main_size - 1);
+                sub_bits = len - main_bits;
+                int left = 1 << sub_bits;
+                for (unsigned l = len; l < kMaxCodeLen; ++l) {
+                    left -= counts[l];
+                    if (left <= 0) break;
+                    ++sub_bits;
+                    left <<= 1;
+                }
+                if (next + (std::size_t{1} << sub_bits) > cap) return false;
+                sub = next;
+                next += std::size_t{1} << sub_bits;
+                for (std::size_t x = sub; x < next; ++x) table[x] = kInvalidEntry;
+                table[prefix] =
+                    make_entry(kLink, static_cast<std::uint32_t>(sub), main_bits, sub_bits);
+            }
+            const std::uint32_t e = symbol_entry(a, sorted[idx++], len - main_bits);
+            for (std::size_t x = rev >> main_bits; x < (std::size_t{1} << sub_bits);
+                 x += std::size_t{1} << (len - main_bits))
+                table[sub + x] = e;
+            --counts[len];
+            rev = next_reversed(rev, len);
         }
-        next += size;
-        i = j;
     }
     return true;
 }
