@@ -170,6 +170,12 @@ bool write_file_atomic(const char* path, Bytes bytes) {
         return false;
     }
     if (exists && !S_ISREG(st.st_mode)) return write_in_place(path, *target, bytes);
+    // Renaming would replace a file this process may not write to; opening
+    // it for writing would have been refused.
+    if (exists && ::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0) {
+        set_error("cannot write %s", path);
+        return false;
+    }
 
     const std::string dir = dir_of(*target);
     auto tmp = create_temp(dir, base);
@@ -177,8 +183,14 @@ bool write_file_atomic(const char* path, Bytes bytes) {
         set_error("cannot write %s", path);
         return false;
     }
-    // Replacing a file must not widen who may read it.
-    if (exists) (void)::fchmod(tmp->fd(), st.st_mode & 0777);
+    // The replaced file's owner (where this process may give it) and its
+    // permissions stay: replacing a private file must not widen who reads it.
+    if (exists) {
+        if (::fchown(tmp->fd(), st.st_uid, st.st_gid) != 0) {
+            // Only a privileged process may give a file away; keep our own.
+        }
+        (void)::fchmod(tmp->fd(), st.st_mode & 0777);
+    }
     if (!write_all(tmp->fd(), bytes)) {
         set_error("short write to %s", path);
         return false;

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -302,6 +303,45 @@ TEST(ScaleDoc, ReplacesAtomicallyWithFopenPermissions) {
     EXPECT_NE(vtest::read_file(out), kOnePageOutput);
     ::umask(saved);
     EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"fresh.pdf", "in.pdf", "out.pdf"}));
+}
+
+// A file the caller may not write to is not replaced behind its back (the
+// directory would allow the rename); one it may write keeps its owner.
+TEST(ScaleDoc, ReplacementRespectsTheFilesOwnerAndMode) {
+    vtest::TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    const std::string locked = dir.file("locked.pdf", "keep me");
+    ::chmod(locked.c_str(), 0444);
+    const std::string shared = dir.file("shared.pdf", "old");
+    ::chmod(shared.c_str(), 0666);
+    constexpr uid_t kNobody = 65534;
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(shared.c_str(), kNobody, kNobody), 0);
+    }
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // As an ordinary user, where the test runs as root.
+        if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) _exit(3);
+        if (vellix::write_file_atomic(locked.c_str(), vellix::as_bytes("new"))) _exit(1);
+        if (vellix::error_text() != "cannot write " + locked) _exit(2);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(vtest::read_file(locked), "keep me");
+
+    ASSERT_TRUE(vellix::write_file_atomic(shared.c_str(), vellix::as_bytes("new")));
+    struct stat st;
+    ASSERT_EQ(::stat(shared.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u);
+    if (::geteuid() == 0) {
+        EXPECT_EQ(st.st_uid, kNobody);
+    }
+    EXPECT_EQ(vtest::read_file(shared), "new");
 }
 
 TEST(ScaleDoc, SymlinkIsReplacedAtItsTarget) {
