@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "api/error.h"
+#include "support/fixture.h"
 
 namespace {
 
@@ -151,6 +152,47 @@ TEST(Placement, BoxLandsCentredOnTheNewPage) {
             }
         }
     }
+}
+
+// The page object's own /Rotate wins when it is usable, normalised to 0..359;
+// otherwise the rotation inherited through the page tree stands.
+TEST(Placement, EffectiveRotation) {
+    struct Case {
+        const char* page_rotate;  // entry of the page object
+        const char* root_rotate;  // entry of the /Pages node
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        {"", "", 0},
+        {"/Rotate 90", "", 90},
+        {"/Rotate 450", "", 90},
+        {"/Rotate 45", "", 45},
+        {"/Rotate 720", "/Rotate 90", 0},
+        {"/Rotate 0", "/Rotate 90", 0},
+        {"/Rotate -90", "/Rotate 90", 90},
+        {"", "/Rotate 270", 270},
+        {"", "/Rotate 630", 270},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.page_rotate) + " under " + c.root_rotate);
+        const std::string pdf = vtest::make_pdf({
+            {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+            {2, std::string("<< /Type /Pages /Kids [3 0 R] /Count 1 ") + c.root_rotate + " >>"},
+            {3, std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] ") +
+                    c.page_rotate + " >>"},
+        });
+        vellix::PdfDoc doc;
+        ASSERT_EQ(
+            vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "t", doc), 0)
+            << vellix::error_text();
+        const PageInfo& info = doc.pages.at(0);
+        EXPECT_EQ(vellix::effective_rotation(doc, doc.find(info.obj_num), info), c.expected);
+    }
+    // A page without an object of its own keeps what it inherited.
+    vellix::PdfDoc doc;
+    PageInfo info = box(0, 0, 612, 792);
+    info.rotate = 180;
+    EXPECT_EQ(vellix::effective_rotation(doc, nullptr, info), 180);
 }
 
 TEST(Placement, UnplaceablePagesFail) {
