@@ -80,16 +80,37 @@ constexpr std::uint32_t symbol_entry(Alphabet a, unsigned sym, unsigned bits) {
     return make_entry(kBase, kLenBase[sym - 257], bits, bits + kLenExtra[sym - 257]);
 }
 
-// The shape of the code given by the lengths of symbols 0..n-1 (0 = no
-// code): 0 when it is complete or has no codes at all, negative when it is
-// over-subscribed, else the number of codes of kMaxCodeLen bits still free.
-constexpr int code_shape(const std::uint8_t* lens, unsigned n, std::uint16_t* counts) {
-    for (unsigned l = 0; l <= kMaxCodeLen; ++l) counts[l] = 0;
-    for (unsigned s = 0; s < n; ++s) ++counts[lens[s]];
-    if (counts[0] == n) return 0;
+// How many symbols have each code length 0..15.
+struct LengthCounts {
+    std::uint16_t n[kMaxCodeLen + 1] = {};
+};
+
+// Four partial counts: neighbouring symbols mostly share a length, and a
+// single counter would wait on its own previous increment each time.
+constexpr LengthCounts count_lengths(const std::uint8_t* lens, unsigned n) {
+    std::uint16_t part[4][kMaxCodeLen + 1] = {};
+    unsigned s = 0;
+    for (; s + 4 <= n; s += 4) {
+        ++part[0][lens[s]];
+        ++part[1][lens[s + 1]];
+        ++part[2][lens[s + 2]];
+        ++part[3][lens[s + 3]];
+    }
+    for (; s < n; ++s) ++part[0][lens[s]];
+    LengthCounts c;
+    for (unsigned l = 0; l <= kMaxCodeLen; ++l)
+        c.n[l] = static_cast<std::uint16_t>(part[0][l] + part[1][l] + part[2][l] + part[3][l]);
+    return c;
+}
+
+// The shape of a code of n symbols: 0 when it is complete or has no codes
+// at all, negative when it is over-subscribed, else the number of codes of
+// kMaxCodeLen bits still free.
+constexpr int code_shape(const LengthCounts& c, unsigned n) {
+    if (c.n[0] == n) return 0;
     int left = 1;
     for (unsigned l = 1; l <= kMaxCodeLen; ++l) {
-        left = left * 2 - counts[l];
+        left = left * 2 - c.n[l];
         if (left < 0) return left;
     }
     return left;
@@ -125,14 +146,13 @@ inline constexpr std::size_t kLitTableSize = table_size(kMaxLitSyms, kLitBits);
 inline constexpr std::size_t kDistTableSize = table_size(kMaxDistSyms, kDistBits);
 inline constexpr std::size_t kPreTableSize = std::size_t{1} << kPreBits;
 
-// Fills table (room for cap entries) for the code whose lengths are lens[0..n),
-// a code that is not over-subscribed. Bit patterns that start no code get
+// Fills table (room for cap entries) for the code whose lengths are lens[0..n)
+// (counted in counts), a code that is not over-subscribed. Bit patterns that start no code get
 // kInvalidEntry. False when the subtables would not fit in cap, which the
 // bound above rules out for every code the decoder accepts.
-constexpr bool build_table(const std::uint8_t* lens, unsigned n, Alphabet a, unsigned main_bits,
-                           std::uint32_t* table, std::size_t cap) {
-    std::uint16_t counts[kMaxCodeLen + 1] = {};
-    for (unsigned s = 0; s < n; ++s) ++counts[lens[s]];
+constexpr bool build_table(const std::uint8_t* lens, unsigned n, LengthCounts lc, Alphabet a,
+                           unsigned main_bits, std::uint32_t* table, std::size_t cap) {
+    std::uint16_t* const counts = lc.n;
     // Symbols sorted by code length, then by value: the order of their codes.
     std::uint16_t offs[kMaxCodeLen + 2] = {};
     for (unsigned l = 1; l <= kMaxCodeLen; ++l)

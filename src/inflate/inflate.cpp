@@ -34,8 +34,9 @@ InflateStop stored_block(InflateState& s) {
 
 // A literal/length or distance code is usable when complete, empty, or made
 // of one 1-bit code (a block with a single distance, or only end-of-block).
-bool usable_code(int shape, unsigned n, const std::uint16_t* counts) {
-    return shape == 0 || (shape > 0 && n == static_cast<unsigned>(counts[0] + counts[1]));
+bool usable_code(const LengthCounts& c, unsigned n) {
+    const int shape = code_shape(c, n);
+    return shape == 0 || (shape > 0 && n == static_cast<unsigned>(c.n[0] + c.n[1]));
 }
 
 // Reads the code lengths of both codes with the code-length code; a run may
@@ -85,11 +86,12 @@ InflateStop dynamic_block(InflateState& s) {
         if (!s.ensure(3)) return InflateStop::InputExhausted;
         pre_lens[kPreOrder[i]] = static_cast<std::uint8_t>(s.take(3));
     }
-    std::uint16_t counts[kMaxCodeLen + 1];
     // The code-length code must be complete, or have no codes at all (then
     // the first length fails to decode).
-    if (code_shape(pre_lens, kNumPreSyms, counts) != 0) return InflateStop::Malformed;
-    build_table(pre_lens, kNumPreSyms, Alphabet::Pre, kPreBits, s.pre.data(), s.pre.size());
+    const LengthCounts pre_counts = count_lengths(pre_lens, kNumPreSyms);
+    if (code_shape(pre_counts, kNumPreSyms) != 0) return InflateStop::Malformed;
+    build_table(pre_lens, kNumPreSyms, pre_counts, Alphabet::Pre, kPreBits, s.pre.data(),
+                s.pre.size());
 
     const InflateStop st = read_lengths(s, nlen + ndist);
     if (st != InflateStop::Done) return st;
@@ -97,13 +99,15 @@ InflateStop dynamic_block(InflateState& s) {
 
     const std::uint8_t* lit_lens = s.lens.data();
     const std::uint8_t* dist_lens = s.lens.data() + nlen;
-    if (!usable_code(code_shape(lit_lens, nlen, counts), nlen, counts))
+    const LengthCounts lit_counts = count_lengths(lit_lens, nlen);
+    if (!usable_code(lit_counts, nlen)) return InflateStop::Malformed;
+    if (!build_table(lit_lens, nlen, lit_counts, Alphabet::LitLen, kLitBits, s.lit.data(),
+                     s.lit.size()))
         return InflateStop::Malformed;
-    if (!build_table(lit_lens, nlen, Alphabet::LitLen, kLitBits, s.lit.data(), s.lit.size()))
-        return InflateStop::Malformed;
-    if (!usable_code(code_shape(dist_lens, ndist, counts), ndist, counts))
-        return InflateStop::Malformed;
-    if (!build_table(dist_lens, ndist, Alphabet::Dist, kDistBits, s.dist.data(), s.dist.size()))
+    const LengthCounts dist_counts = count_lengths(dist_lens, ndist);
+    if (!usable_code(dist_counts, ndist)) return InflateStop::Malformed;
+    if (!build_table(dist_lens, ndist, dist_counts, Alphabet::Dist, kDistBits, s.dist.data(),
+                     s.dist.size()))
         return InflateStop::Malformed;
     return inflate_codes(s, s.lit.data(), s.dist.data());
 }
