@@ -193,6 +193,13 @@ TEST(ResourcePlan, EverythingReachableIsCopiedOnce) {
            "6 0 obj\n<< /T (5 0 R) /H <35 30 52> /N 7 0 R /Length 14 >>\nstream\n9 0 R 5 0 R "
            "Do\nendstream\nendobj\n"},
           {7, "7 0 obj\n(x)\nendobj\n"}}},
+        {"members of an object stream",
+         "<< /Font << /F1 5 0 R >> >>",
+         {{20, stream("/Type /ObjStm /N 2 /First 9",
+                      "9 0 5 28 << /Type /FontDescriptor >>\n<< /FontDescriptor 9 0 R >>")}},
+         2,
+         {{6, "6 0 obj\n<< /FontDescriptor 7 0 R >>\nendobj\n"},
+          {7, "7 0 obj\n<< /Type /FontDescriptor >>\nendobj\n"}}},
         {"indirect dictionary of fonts",
          "<< /Font 5 0 R >>",
          {{5, "<< /F1 9 0 R >>"}, {9, "<< /Type /Font >>"}},
