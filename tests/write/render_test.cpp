@@ -176,7 +176,7 @@ FileCheck check_file(const vtest::CorpusRow& row) {
 TEST(RenderCorpus, ScaledByHundredPercentLooksTheSame) {
     VTEST_REQUIRE_CORPUS();
     int tools = 0;
-    vtest::run_command("command -v pdftoppm pdffonts qpdf >/dev/null 2>&1", &tools);
+    vtest::run_command("command -v pdftoppm && command -v pdffonts && command -v qpdf", &tools);
     if (tools != 0) GTEST_SKIP() << "pdftoppm, pdffonts or qpdf missing";
     std::vector<vtest::CorpusRow> rows;
     for (const auto& row : vtest::corpus_manifest())
