@@ -4,11 +4,22 @@
 #include "lex/tokens.h"
 
 namespace vellix {
+namespace {
+
+// An object is one value: what follows it before endobj is junk, or the
+// header of a next object whose own endobj went missing.
+TextSpan one_value(const TextSpan& t) {
+    const Span v = value_at(t.buf, t.from, t.to);
+    return v.found() ? TextSpan{t.buf, v.start, v.end} : t;
+}
+
+}  // namespace
 
 TextSpan object_body(const PdfDoc& doc, const ObjEntry& e) {
     if (e.in_objstm) {
         if (e.text == nullptr || e.text_len <= 0) return {};
-        return TextSpan{Bytes(e.text, static_cast<std::size_t>(e.text_len)), 0, e.text_len};
+        return one_value(
+            TextSpan{Bytes(e.text, static_cast<std::size_t>(e.text_len)), 0, e.text_len});
     }
     const Bytes img = doc.image();
     const std::int64_t len = ssize(img);
@@ -21,7 +32,8 @@ TextSpan object_body(const PdfDoc& doc, const ObjEntry& e) {
         pos = skip_ws(img, pos, len);
     }
     if (kw_at(img, pos, "obj")) pos = skip_ws(img, pos + 3, len);
-    if (e.endobj_off > pos && e.endobj_off <= len) return TextSpan{img, pos, e.endobj_off};
+    if (e.endobj_off > pos && e.endobj_off <= len)
+        return one_value(TextSpan{img, pos, e.endobj_off});
     // No endobj: take the one value that starts the body, nothing after it.
     const Span v = value_at(img, pos, len);
     return v.found() ? TextSpan{img, v.start, v.end} : TextSpan{};

@@ -20,9 +20,8 @@ struct TextSpan {
     bool empty() const { return to <= from; }
 };
 
-// The body of a non-stream object: a member's whole text; for a file object
-// the bytes after "N G obj" up to endobj (its line break included), or the
-// one value there when endobj is missing. Empty when there is none.
+// The body of a non-stream object: the one value of a member's text, or of a
+// file object's bytes between "N G obj" and endobj. Empty when there is none.
 TextSpan object_body(const PdfDoc& doc, const ObjEntry& e);
 
 // A file stream's dictionary, "<<" to its ">>"; empty when it does not close

@@ -193,6 +193,11 @@ TEST(ResourcePlan, EverythingReachableIsCopiedOnce) {
            "6 0 obj\n<< /T (5 0 R) /H <35 30 52> /N 7 0 R /Length 14 >>\nstream\n9 0 R 5 0 R "
            "Do\nendstream\nendobj\n"},
           {7, "7 0 obj\n(x)\nendobj\n"}}},
+        {"object whose endobj is missing ends with its value",
+         "<< /X 5 0 R >>",
+         {{5, "<< /Next 9 0 R >>\n8 0 obj\n<< /B 1 >>"}, {9, "(nine)"}},
+         2,
+         {{6, "6 0 obj\n<< /Next 7 0 R >>\nendobj\n"}, {7, "7 0 obj\n(nine)\nendobj\n"}}},
         {"members of an object stream",
          "<< /Font << /F1 5 0 R >> >>",
          {{20, stream("/Type /ObjStm /N 2 /First 9",
