@@ -25,10 +25,10 @@ constexpr FixedTables make_fixed_tables() {
     // complete; only 30 of the 32 five-bit distance codes exist.
     std::uint8_t dlens[kMaxDistSyms] = {};
     for (unsigned s = 0; s < kMaxDistSyms; ++s) dlens[s] = 5;
-    t.ok = build_table(lens, kMaxLitSyms, count_lengths(lens, kMaxLitSyms), Alphabet::LitLen,
-                       kLitBits, t.lit.data(), t.lit.size()) &&
-           build_table(dlens, kMaxDistSyms, count_lengths(dlens, kMaxDistSyms), Alphabet::Dist,
-                       kDistBits, t.dist.data(), t.dist.size());
+    t.ok = build_table<Alphabet::LitLen>(lens, kMaxLitSyms, count_lengths(lens, kMaxLitSyms),
+                                         kLitBits, t.lit.data(), t.lit.size()) &&
+           build_table<Alphabet::Dist>(dlens, kMaxDistSyms, count_lengths(dlens, kMaxDistSyms),
+                                       kDistBits, t.dist.data(), t.dist.size());
     return t;
 }
 

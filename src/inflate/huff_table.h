@@ -70,14 +70,21 @@ inline constexpr std::array<std::uint8_t, 30> kDistExtra = {0, 0, 0,  0,  1,  1,
 
 enum class Alphabet { LitLen, Dist, Pre };
 
-// The entry of one symbol whose code (or the part of it in this table) has `bits` bits.
-constexpr std::uint32_t symbol_entry(Alphabet a, unsigned sym, unsigned bits) {
-    if (a == Alphabet::Pre) return make_entry(kLiteral, sym, bits, bits);
-    if (a == Alphabet::Dist) return make_entry(kBase, kDistBase[sym], bits, bits + kDistExtra[sym]);
-    if (sym < 256) return make_entry(kLiteral, sym, bits, bits);
-    if (sym == 256) return make_entry(kEnd, 0, bits, bits);
-    if (sym >= 286) return make_entry(kBadSym, 0, bits, bits);
-    return make_entry(kBase, kLenBase[sym - 257], bits, bits + kLenExtra[sym - 257]);
+// The entry of one symbol whose code (or the part of it in this table) has
+// `bits` bits. Code-length symbols 16, 17 and 18 carry their extra bits.
+template <Alphabet A>
+constexpr std::uint32_t symbol_entry(unsigned sym, unsigned bits) {
+    if constexpr (A == Alphabet::Pre) {
+        const unsigned extra = sym == 16 ? 2 : sym == 17 ? 3 : sym == 18 ? 7 : 0;
+        return make_entry(kLiteral, sym, bits, bits + extra);
+    } else if constexpr (A == Alphabet::Dist) {
+        return make_entry(kBase, kDistBase[sym], bits, bits + kDistExtra[sym]);
+    } else {
+        if (sym < 256) return make_entry(kLiteral, sym, bits, bits);
+        if (sym == 256) return make_entry(kEnd, 0, bits, bits);
+        if (sym >= 286) return make_entry(kBadSym, 0, bits, bits);
+        return make_entry(kBase, kLenBase[sym - 257], bits, bits + kLenExtra[sym - 257]);
+    }
 }
 
 // How many symbols have each code length 0..15.
@@ -150,16 +157,17 @@ inline constexpr std::size_t kPreTableSize = std::size_t{1} << kPreBits;
 // (counted in counts), a code that is not over-subscribed. Bit patterns that start no code get
 // kInvalidEntry. False when the subtables would not fit in cap, which the
 // bound above rules out for every code the decoder accepts.
-constexpr bool build_table(const std::uint8_t* lens, unsigned n, LengthCounts lc, Alphabet a,
+template <Alphabet A>
+constexpr bool build_table(const std::uint8_t* lens, unsigned n, LengthCounts lc,
                            unsigned main_bits, std::uint32_t* table, std::size_t cap) {
     std::uint16_t* const counts = lc.n;
-    // Symbols sorted by code length, then by value: the order of their codes.
-    std::uint16_t offs[kMaxCodeLen + 2] = {};
-    for (unsigned l = 1; l <= kMaxCodeLen; ++l)
+    // Symbols sorted by code length, then by value: the order of their codes
+    // (the symbols without a code first, which saves a branch per symbol).
+    std::uint16_t offs[kMaxCodeLen + 1] = {};
+    for (unsigned l = 0; l < kMaxCodeLen; ++l)
         offs[l + 1] = static_cast<std::uint16_t>(offs[l] + counts[l]);
     std::uint16_t sorted[kMaxLitSyms];
-    for (unsigned s = 0; s < n; ++s)
-        if (lens[s] != 0) sorted[offs[lens[s]]++] = static_cast<std::uint16_t>(s);
+    for (unsigned s = 0; s < n; ++s) sorted[offs[lens[s]]++] = static_cast<std::uint16_t>(s);
 
     const std::size_t main_size = std::size_t{1} << main_bits;
     if (cap < main_size) return false;
@@ -170,11 +178,11 @@ constexpr bool build_table(const std::uint8_t* lens, unsigned n, LengthCounts lc
     table[0] = table[1] = kInvalidEntry;
     std::size_t filled = 2;
     unsigned rev = 0;  // the current code, bit-reversed
-    unsigned idx = 0;
+    unsigned idx = counts[0];
     unsigned len = 1;
     for (;; ++len) {
         for (unsigned c = 0; c < counts[len]; ++c) {
-            table[rev] = symbol_entry(a, sorted[idx++], len);
+            table[rev] = symbol_entry<A>(sorted[idx++], len);
             rev = next_reversed(rev, len);
         }
         if (len == main_bits) break;
@@ -208,7 +216,7 @@ constexpr bool build_table(const std::uint8_t* lens, unsigned n, LengthCounts lc
                 table[prefix] =
                     make_entry(kLink, static_cast<std::uint32_t>(sub), main_bits, sub_bits);
             }
-            const std::uint32_t e = symbol_entry(a, sorted[idx++], len - main_bits);
+            const std::uint32_t e = symbol_entry<A>(sorted[idx++], len - main_bits);
             for (std::size_t x = rev >> main_bits; x < (std::size_t{1} << sub_bits);
                  x += std::size_t{1} << (len - main_bits))
                 table[sub + x] = e;

@@ -40,35 +40,35 @@ bool usable_code(const LengthCounts& c, unsigned n) {
 }
 
 // Reads the code lengths of both codes with the code-length code; a run may
-// cross from the literal/length lengths into the distance lengths.
+// cross from the literal/length lengths into the distance lengths. An item
+// (code and extra bits) takes at most 14 bits, so after a refill to 15 bits
+// or more it can be read whole; with fewer the input has ended, and the
+// checks come in the order a bit-at-a-time reader meets them.
 InflateStop read_lengths(InflateState& s, unsigned total) {
     unsigned index = 0;
     while (index < total) {
-        std::uint32_t e = 0;
-        InflateStop st = decode_entry(s, s.pre.data(), kPreBits, e);
-        if (st != InflateStop::Done) return st;
+        if (s.bitsleft < kMaxCodeLen) s.refill();
+        const std::uint32_t e = s.pre[s.peek(kPreBits)];
+        // Only a code-length code without codes has these.
+        if (entry_kind(e) == kInvalid)
+            return s.bitsleft >= kMaxCodeLen ? InflateStop::Malformed : InflateStop::InputExhausted;
+        const unsigned bits = entry_bits(e);
+        if (bits > s.bitsleft) return InflateStop::InputExhausted;
         const unsigned sym = entry_value(e);
         if (sym < 16) {
+            s.drop(bits);
             s.lens[index++] = static_cast<std::uint8_t>(sym);
             continue;
         }
-        std::uint8_t len = 0;
-        unsigned run = 0;
-        if (sym == 16) {
-            // Checked before its extra bits are read.
-            if (index == 0) return InflateStop::Malformed;
-            len = s.lens[index - 1];
-            if (!s.ensure(2)) return InflateStop::InputExhausted;
-            run = 3 + s.take(2);
-        } else if (sym == 17) {
-            if (!s.ensure(3)) return InflateStop::InputExhausted;
-            run = 3 + s.take(3);
-        } else {
-            if (!s.ensure(7)) return InflateStop::InputExhausted;
-            run = 11 + s.take(7);
-        }
+        // Checked before its extra bits are read.
+        if (sym == 16 && index == 0) return InflateStop::Malformed;
+        const unsigned item = entry_total(e);
+        if (item > s.bitsleft) return InflateStop::InputExhausted;
+        const unsigned extra = s.peek(item) >> bits;
+        s.drop(item);
+        const unsigned run = extra + (sym == 18 ? 11 : 3);
         if (index + run > total) return InflateStop::Malformed;
-        std::memset(s.lens.data() + index, len, run);
+        std::memset(s.lens.data() + index, sym == 16 ? s.lens[index - 1] : 0, run);
         index += run;
     }
     return InflateStop::Done;
@@ -90,8 +90,8 @@ InflateStop dynamic_block(InflateState& s) {
     // the first length fails to decode).
     const LengthCounts pre_counts = count_lengths(pre_lens, kNumPreSyms);
     if (code_shape(pre_counts, kNumPreSyms) != 0) return InflateStop::Malformed;
-    build_table(pre_lens, kNumPreSyms, pre_counts, Alphabet::Pre, kPreBits, s.pre.data(),
-                s.pre.size());
+    build_table<Alphabet::Pre>(pre_lens, kNumPreSyms, pre_counts, kPreBits, s.pre.data(),
+                               s.pre.size());
 
     const InflateStop st = read_lengths(s, nlen + ndist);
     if (st != InflateStop::Done) return st;
@@ -101,13 +101,13 @@ InflateStop dynamic_block(InflateState& s) {
     const std::uint8_t* dist_lens = s.lens.data() + nlen;
     const LengthCounts lit_counts = count_lengths(lit_lens, nlen);
     if (!usable_code(lit_counts, nlen)) return InflateStop::Malformed;
-    if (!build_table(lit_lens, nlen, lit_counts, Alphabet::LitLen, kLitBits, s.lit.data(),
-                     s.lit.size()))
+    if (!build_table<Alphabet::LitLen>(lit_lens, nlen, lit_counts, kLitBits, s.lit.data(),
+                                       s.lit.size()))
         return InflateStop::Malformed;
     const LengthCounts dist_counts = count_lengths(dist_lens, ndist);
     if (!usable_code(dist_counts, ndist)) return InflateStop::Malformed;
-    if (!build_table(dist_lens, ndist, dist_counts, Alphabet::Dist, kDistBits, s.dist.data(),
-                     s.dist.size()))
+    if (!build_table<Alphabet::Dist>(dist_lens, ndist, dist_counts, kDistBits, s.dist.data(),
+                                     s.dist.size()))
         return InflateStop::Malformed;
     return inflate_codes(s, s.lit.data(), s.dist.data());
 }
