@@ -21,6 +21,16 @@ const char kDefault1[] = R"({"width_pt":595,"height_pt":842,"page":1,"size":"A4"
 const char kBroken[] =
     "could not resolve the page tree (obj 2 is not a /Pages or /Page object, or tree is broken)";
 
+// A sanitizer build walks a shallower tree: the AddressSanitizer's memmem
+// interceptor checks the whole rest of the haystack on every call, so the
+// loader's object scan (one memmem per header) turns quadratic there while it
+// stays linear in a normal build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kDeepLevels = 20'000;
+#else
+constexpr int kDeepLevels = 1'000'000;
+#endif
+
 struct HostileCase {
     const char* name;
     std::function<std::string()> make;
@@ -49,7 +59,7 @@ std::string catalog_numbered(const std::string& num) {
 const char kNoCatalog[] = "catalog (obj 1) has no /Pages reference";
 
 const HostileCase kCases[] = {
-    {"DeepTree1M", [] { return vhostile::deep_page_tree(1'000'000); }, 1, kLetter1, ""},
+    {"DeepTree", [] { return vhostile::deep_page_tree(kDeepLevels); }, 1, kLetter1, ""},
     {"Kids1M", [] { return vhostile::wide_kids(1'000'000); }, 1'000'000,
      R"({"width_pt":612,"height_pt":792,"page":1000000,"size":"Letter"})", ""},
     {"Kids1MPastEnd", [] { return vhostile::wide_kids(1'000'000); }, 1'000'001,
