@@ -165,3 +165,23 @@ TEST(Corpus, PageBoxesMatchPdfinfo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Corpus, EveryFileLoadsOrGivesAMessage) {
+    // The damaged and refused files too, dev and perf: run under the
+    // sanitizers, this is the loader's memory check on real input.
+    VTEST_REQUIRE_CORPUS();
+    for (const auto& row : vtest::corpus_manifest()) {
+        SCOPED_TRACE(row.file);
+        PdfDoc doc;
+        if (vellix::doc_load(row.path().string().c_str(), doc) == 0) {
+            EXPECT_FALSE(doc.pages.empty());
+            for (const auto& p : doc.pages) ASSERT_TRUE(p.width > 0 && p.height > 0);
+        } else {
+            EXPECT_STRNE(vellix::error_text(), "");
+        }
+    }
+}
+
+}  // namespace
