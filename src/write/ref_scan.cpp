@@ -2,6 +2,7 @@
 #include "write/ref_scan.h"
 
 #include <algorithm>
+#include <array>
 
 #include "lex/tokens.h"
 
@@ -65,12 +66,17 @@ std::int64_t ref_end(Bytes buf, const Token& tok, std::int64_t end) {
 }
 
 // Extent of the value starting with tok; closed is false when a dictionary or
-// array runs out before end (or past the depth limit).
+// array runs out before end (or past the depth limit). A closer closes the
+// innermost opener of its kind and whatever is open inside it ("<< /A [1 >>"
+// ends the array and the dictionary); a closer with no opener of its kind is
+// a stray byte and is stepped over ("/Length 17]" in a dictionary).
 Span value_from(Bytes buf, const Token& tok, std::int64_t end, bool& closed) {
     closed = true;
     if (tok.kind == TokKind::End) return Span{tok.start, tok.start};
     if (tok.kind == TokKind::DictOpen || tok.kind == TokKind::ArrOpen) {
+        std::array<bool, kMaxValueDepth> is_dict{};  // the kind of each open level
         int depth = 1;
+        is_dict[0] = tok.kind == TokKind::DictOpen;
         std::int64_t pos = tok.end;
         while (true) {
             const Token t = next_token(buf, pos, end);
@@ -80,12 +86,18 @@ Span value_from(Bytes buf, const Token& tok, std::int64_t end, bool& closed) {
             }
             pos = t.end;
             if (t.kind == TokKind::DictOpen || t.kind == TokKind::ArrOpen) {
-                if (++depth > kMaxValueDepth) {
+                if (depth == kMaxValueDepth) {
                     closed = false;
                     return Span{tok.start, t.start};
                 }
+                is_dict[static_cast<std::size_t>(depth++)] = t.kind == TokKind::DictOpen;
             } else if (t.kind == TokKind::DictClose || t.kind == TokKind::ArrClose) {
-                if (--depth == 0) return Span{tok.start, t.end};
+                const bool dict = t.kind == TokKind::DictClose;
+                int level = depth - 1;
+                while (level >= 0 && is_dict[static_cast<std::size_t>(level)] != dict) --level;
+                if (level < 0) continue;
+                depth = level;
+                if (depth == 0) return Span{tok.start, t.end};
             }
         }
     }

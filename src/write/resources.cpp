@@ -2,6 +2,7 @@
 // the pages' rewritten resource dictionaries and the copies themselves.
 #include "write/resources.h"
 
+#include <algorithm>
 #include <climits>
 #include <string_view>
 #include <unordered_map>
@@ -33,7 +34,8 @@ std::string dict_without_length(const TextSpan& d) {
     for_each_entry(d.buf, d.from, d.to, [&](const Token& key, const Span& value) {
         if (as_view(d.buf, key.start, key.end) == "/Length") {
             out.append(as_view(d.buf, copied, key.start));
-            copied = value.end;
+            // A value with a stray opener runs on to the dictionary's end.
+            copied = std::min(value.end, d.to - 2);
             while (copied < d.to - 2 && blank(copied)) ++copied;
         }
         return true;

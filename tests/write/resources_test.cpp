@@ -185,6 +185,13 @@ TEST(ResourcePlan, EverythingReachableIsCopiedOnce) {
          2,
          {{6, "6 0 obj\n<< /Subtype /Form /Length 5 >>\nstream\nhello\nendstream\nendobj\n"},
           {7, "7 0 obj\n<< /Subtype /Form /Length 3 >>\nstream\n0 g\nendstream\nendobj\n"}}},
+        {"stray bracket after the length",
+         "<< /XObject << /A 5 0 R >> >>",
+         {{5, "<< /Subtype /Form /Length 3]>>\nstream\n0 g\nendstream"}},
+         1,
+         {{6,
+           "6 0 obj\n<< /Subtype /Form ] /Length 3 >>\nstream\n0 "
+           "g\nendstream\nendobj\n"}}},
         {"strings and stream data keep their bytes",
          "<< /XObject << /A 5 0 R >> >>",
          {{5, stream("/T (5 0 R) /H <35 30 52> /N 9 0 R", "9 0 R 5 0 R Do")}, {9, "(x)"}},
