@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Prints one line per (input, command): the SHA-256 of the output file, or the
+# command's message when it fails. Run it before and after a change to the
+# library and diff the two listings: an optimisation must leave them equal.
+# usage: output_hashes.sh VELLIX [FILE...]   (default: the whole corpus and
+# the generated benchmark inputs)
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+vellix=$1
+shift
+if [ $# -eq 0 ]; then
+    set -- "$here"/../../shared/corpus/dev/*.pdf "$here"/../../shared/corpus/perf/*.pdf \
+        "$here"/../build/bench-inputs/*.pdf
+fi
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+for f in "$@"; do
+    name=$(basename "$f")
+    for cmd in "fit --paper a4" "fit --size 300x200" "scale --percent 50"; do
+        rm -f "$tmp/out.pdf"
+        if msg=$($vellix $cmd -q -o "$tmp/out.pdf" "$f" 2>&1); then
+            echo "$name | $cmd | $(sha256sum < "$tmp/out.pdf" | cut -c1-64)"
+        else
+            echo "$name | $cmd | failed: $msg"
+        fi
+    done
+    # Every page's report is one load per page: only for the small files.
+    if [ "$(stat -c %s "$f")" -lt 5000000 ] && [ "${f#*/perf/}" = "$f" ] &&
+        [ "${f#*/bench-inputs/}" = "$f" ]; then
+        echo "$name | size --all | $($vellix size --all "$f" 2>&1 | sha256sum | cut -c1-64)"
+    else
+        echo "$name | size | $($vellix size --page 1 "$f" 2>&1 | sha256sum | cut -c1-64)"
+    fi
+done
