@@ -18,11 +18,15 @@ std::vector<vtest::CorpusRow> dev_rows() {
     return rows;
 }
 
-class CorpusLoop : public testing::TestWithParam<vtest::CorpusRow> {};
+// The parameter is the row's index: gtest prints parameters, and a plain
+// number prints without touching the row's padding bytes (which valgrind
+// would rightly call uninitialised).
+class CorpusLoop : public testing::TestWithParam<std::size_t> {};
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusLoop);
 
 TEST_P(CorpusLoop, LoadScalePageSize) {
-    const vtest::CorpusRow& row = GetParam();
+    static const std::vector<vtest::CorpusRow> rows = dev_rows();
+    const vtest::CorpusRow& row = rows.at(GetParam());
     const std::string in = row.path().string();
     vtest::TempDir dir;
     const vhostile::Outcome scaled = vhostile::scale_a4(in, dir.join("out.pdf"));
@@ -39,10 +43,11 @@ TEST_P(CorpusLoop, LoadScalePageSize) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Dev, CorpusLoop, testing::ValuesIn(dev_rows()),
-                         [](const testing::TestParamInfo<vtest::CorpusRow>& i) {
+INSTANTIATE_TEST_SUITE_P(Dev, CorpusLoop, testing::Range<std::size_t>(0, dev_rows().size()),
+                         [](const testing::TestParamInfo<std::size_t>& i) {
+                             const std::string file = dev_rows().at(i.param).file;
                              std::string name;
-                             for (const char c : i.param.file)
+                             for (const char c : file)
                                  name += (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
                                                  (c >= 'a' && c <= 'z')
                                              ? c

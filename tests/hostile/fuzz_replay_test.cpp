@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "support/fixture.h"
@@ -26,6 +27,7 @@ namespace {
 struct Target {
     const char* name;
     int (*run)(const std::uint8_t*, std::size_t);
+    friend void PrintTo(const Target& t, std::ostream* os) { *os << t.name; }
 };
 
 class FuzzRegressions : public testing::TestWithParam<Target> {};

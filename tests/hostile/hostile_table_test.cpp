@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "hostile/call_check.h"
@@ -38,6 +39,8 @@ struct HostileCase {
     std::string report;  // page size: the JSON text, or the message
     std::string scaled;  // scaling: "" for success, or the message
     bool scale = true;   // false where another case scales the same file
+    // gtest prints a parameter it cannot format as its raw bytes, padding included.
+    friend void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 };
 
 std::string one_page_with(const std::string& page_entries) {
