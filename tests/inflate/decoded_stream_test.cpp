@@ -8,6 +8,7 @@
 #include <string>
 
 #include "inflate/deflate_util.h"
+#include "inflate/inflate.h"
 #include "support/fixture.h"
 
 namespace {
@@ -144,6 +145,21 @@ TEST(DecodedStream, FailuresLeaveTheBufferAsItWas) {
         EXPECT_EQ(dest.view(), "kept") << c.name;
         EXPECT_EQ(dest.data()[dest.len()], 0) << c.name;
     }
+}
+
+// Stored data so large that 20 times it passes the decoder's 1 GiB: the
+// room is capped at that limit instead of the stream being given up.
+TEST(DecodedStream, HugeStreamInflatedWithinTheLimit) {
+    std::string data(54u << 20, '\0');
+    for (std::size_t i = 0; i < data.size(); i += 4099) data[i] = static_cast<char>(i >> 12);
+    const std::string z = vtest::deflate_with(data, {0});
+    ASSERT_GT(z.size() * 20 + 4096, vellix::kInflateMaxCapacity);
+    OneObject o(vtest::stream("/Filter /FlateDecode", z));
+    vellix::ByteBuf dest;
+    const auto r = vellix::decoded_stream(o.doc, o.e, dest);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->size(), data.size());
+    EXPECT_TRUE(as_string(*r) == data);
 }
 
 // Malformed data part way through: what came before it is the data.
