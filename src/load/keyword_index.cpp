@@ -2,15 +2,31 @@
 #include "load/keyword_index.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "lex/tokens.h"
 
 namespace vellix {
 
+std::int64_t find_bytes(Bytes buf, std::int64_t from, std::string_view pat) {
+    constexpr std::int64_t kWindow = 1 << 16;
+    const std::int64_t len = ssize(buf);
+    const auto m = static_cast<std::int64_t>(pat.size());
+    if (m == 0) return -1;
+    for (std::int64_t i = from < 0 ? 0 : from; i <= len - m; i += kWindow) {
+        // Windows overlap by m - 1 bytes so that no occurrence is cut.
+        const std::int64_t n = std::min(len - i, kWindow + m - 1);
+        const void* hit =
+            memmem(buf.data() + i, static_cast<std::size_t>(n), pat.data(), pat.size());
+        if (hit) return static_cast<const std::uint8_t*>(hit) - buf.data();
+    }
+    return -1;
+}
+
 KeywordIndex KeywordIndex::of_keyword(Bytes buf, std::string_view kw) {
     KeywordIndex idx;
-    for (std::int64_t p = find_kw(buf, 0, kw); p >= 0; p = find_kw(buf, p + 1, kw)) {
-        idx.pos_.push_back(p);
+    for (std::int64_t p = find_bytes(buf, 0, kw); p >= 0; p = find_bytes(buf, p + 1, kw)) {
+        if (kw_at(buf, p, kw)) idx.pos_.push_back(p);
     }
     return idx;
 }

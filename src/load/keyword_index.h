@@ -11,6 +11,11 @@
 
 namespace vellix {
 
+// The first occurrence of the bytes of pat at or after from, or -1: memmem
+// over windows of bounded size (a sanitizer checks a whole haystack per
+// call, which would make a scan of many hits quadratic).
+std::int64_t find_bytes(Bytes buf, std::int64_t from, std::string_view pat);
+
 class KeywordIndex {
   public:
     // Every position where kw stands by the keyword boundary rule.

@@ -2,11 +2,11 @@
 // its body is analysed for a dictionary, a stream keyword or an endobj. The
 // scan steps one byte on after each header, so headers inside strings and
 // stream data are found too (the pruning pass removes the latter).
-#include <cstring>
 #include <optional>
 
 #include "lex/tokens.h"
 #include "load/dict_walk.h"
+#include "load/keyword_index.h"
 #include "load/limits.h"
 #include "load/steps.h"
 
@@ -93,10 +93,8 @@ void scan_objects(PdfDoc& doc, const ScanKeywords& kw, WalkBudget& budget) {
     // Jump from one "obj" candidate to the next; each is tested by the
     // keyword rule in increasing order, as a byte-wise scan would.
     while (i <= len - 4 && doc.objs.size() < kMaxEntries) {
-        const void* hit = memmem(b.data() + i, static_cast<std::size_t>(len - i), "obj", 3);
-        if (!hit) break;
-        const std::int64_t p = static_cast<const std::uint8_t*>(hit) - b.data();
-        if (p > len - 4) break;
+        const std::int64_t p = find_bytes(b, i, "obj");
+        if (p < 0 || p > len - 4) break;
         i = p + 1;
         if (p < 2 || !kw_at(b, p, "obj")) continue;
         const auto h = header_before(b, p);
