@@ -32,7 +32,7 @@ struct Facts {
 class TreeWalker {
   public:
     TreeWalker(PdfDoc& doc, WalkBudget& budget)
-        : doc_(doc), budget_(budget), facts_(doc.objs.size()) {}
+        : doc_(doc), budget_(budget), fact_slot_(doc.objs.size(), -1) {}
 
     Walk walk(std::int64_t root);
 
@@ -45,8 +45,15 @@ class TreeWalker {
     };
     enum class Enter { Pushed, NoKids, Broken, Inline };
 
-    std::size_t index_of(const ObjEntry& e) const {
-        return static_cast<std::size_t>(&e - doc_.objs.data());
+    // The facts of an object, made when first asked for: only objects of
+    // the tree get a record.
+    Facts& facts(const ObjEntry& e) {
+        auto& slot = fact_slot_[static_cast<std::size_t>(&e - doc_.objs.data())];
+        if (slot < 0) {
+            slot = static_cast<std::int32_t>(facts_.size());
+            facts_.emplace_back();
+        }
+        return facts_[static_cast<std::size_t>(slot)];
     }
     // Reading an object's dictionary costs its length from the budget.
     bool pay(const ObjEntry& e) {
@@ -61,6 +68,7 @@ class TreeWalker {
 
     PdfDoc& doc_;
     WalkBudget& budget_;
+    std::vector<std::int32_t> fact_slot_;  // per entry of objs: index in facts_, or -1
     std::vector<Facts> facts_;
     std::vector<std::uint8_t> visited_;
     std::vector<std::int64_t> kids_;  // the kid lists of every node on the stack
@@ -73,7 +81,7 @@ std::int64_t normalised(std::int64_t r) {
 }
 
 std::optional<ObjType> TreeWalker::type_of(const ObjEntry& e) {
-    Facts& f = facts_[index_of(e)];
+    Facts& f = facts(e);
     if (!f.type) {
         if (!pay(e)) return std::nullopt;
         f.type = obj_type(doc_, e);
@@ -82,7 +90,7 @@ std::optional<ObjType> TreeWalker::type_of(const ObjEntry& e) {
 }
 
 Facts& TreeWalker::boxes_of(const ObjEntry& e) {
-    Facts& f = facts_[index_of(e)];
+    Facts& f = facts(e);
     if (!f.boxes_read) {
         f.boxes_read = true;
         f.crop = read_box(doc_, e, "CropBox");
