@@ -71,7 +71,10 @@ PageContent stream_array(const PdfDoc& doc, Bytes buf, std::int64_t from, std::i
         Piece p;
         if (seen != done.end()) {
             p = seen->second;
-            if (start + p.len > kMaxGathered) break;
+            if (start + p.len > kMaxGathered) {
+                scratch.set_len(before);
+                break;
+            }
             scratch.reserve(p.len);
             if (scratch.data() != nullptr) scratch.append(scratch.data() + p.off, p.len);
         } else {
