@@ -1,13 +1,18 @@
 // Fuzz target: the whole scaling path in memory (load, then build the output
-// image), and the soundness of every image it builds. The first byte picks
-// fitting to A4 or scaling by a percentage.
+// image) and the soundness of every image it builds. With VELLIX_FUZZ_ROUNDTRIP
+// set, also that the image loads again with one page per input page (of the A4
+// box, when fitting); that check stays opt-in while texts copied from damaged
+// input can still carry an object header into the output (fuzz/findings/).
+// The first byte picks fitting to A4 or scaling by a percentage.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "fuzz_check.h"
 #include "load/doc.h"
 #include "output_check.h"
+#include "roundtrip_check.h"
 #include "write/scale_doc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -18,8 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 0 && (data[0] & 1)) target = {vellix::ScaleMode::Percent, 0, 0, 0.37};
     vellix::ByteBuf out;
     // A bound well below the fuzzer's memory limit; the real one is tested apart.
-    if (vellix::build_output(doc, target, out, std::uint64_t{256} << 20))
+    if (vellix::build_output(doc, target, out, std::uint64_t{256} << 20)) {
         vfuzz::check(vfuzz::output_problem(out.view()).empty(), "a built image is sound");
+        static const bool roundtrip = std::getenv("VELLIX_FUZZ_ROUNDTRIP") != nullptr;
+        if (roundtrip) vfuzz::check_roundtrip(doc, target, out);
+    }
     vellix::doc_free(doc);
     return 0;
 }
