@@ -74,6 +74,19 @@ TEST(Intake, LoadsFileAndImageAlike) {
     EXPECT_TRUE(owns_nothing(from_file));
 }
 
+TEST(Intake, FileLargerThanMemory) {
+    // A sparse file claims 8 TiB: refused before any allocation or read.
+    vtest::TempDir dir;
+    const std::string path = dir.file("huge.pdf", "");
+    std::error_code ec;
+    std::filesystem::resize_file(path, std::uint64_t{8} << 40, ec);
+    if (ec) GTEST_SKIP() << "no sparse files here: " << ec.message();
+    PdfDoc doc;
+    EXPECT_EQ(vellix::doc_load(path.c_str(), doc), -1);
+    EXPECT_EQ(std::string(vellix::error_text()), "read error on " + path);
+    EXPECT_TRUE(owns_nothing(doc));
+}
+
 TEST(Intake, EmptyImage) {
     PdfDoc doc;
     EXPECT_EQ(vellix::doc_load_image({}, "mem", doc), -1);
