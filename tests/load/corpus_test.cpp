@@ -82,6 +82,7 @@ bool qpdf_reads(const vtest::CorpusRow& row) {
 
 TEST(Corpus, PageCountsMatchQpdf) {
     VTEST_REQUIRE_CORPUS();
+    if (vtest::run_command("command -v qpdf").empty()) GTEST_SKIP() << "qpdf is not installed";
     int checked = 0;
     for (const auto& row : vtest::corpus_manifest()) {
         if (!qpdf_reads(row)) continue;
