@@ -23,7 +23,9 @@ struct InflateResult {
     std::uint64_t produced;  // bytes written to out
 };
 
-// Decodes and says why it stopped; `produced` counts every byte written.
+// Decodes and says why it stopped; `produced` counts the bytes of output.
+// Bytes of out past them, up to out_cap, may have been overwritten (copies
+// run in whole words when there is room); nothing past out_cap is touched.
 InflateResult inflate_run(const std::uint8_t* zstream, std::uint64_t zstream_len, std::uint8_t* out,
                           std::uint64_t out_cap);
 
