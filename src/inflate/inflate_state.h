@@ -33,7 +33,7 @@ constexpr std::uint64_t low_mask(unsigned n) {
 // they equal what the next refill puts there, so ORing stays exact. A field
 // of n bits can be read exactly when a reader taking one byte at a time
 // would find n bits before the end of the input: bitsleft after refill()
-// is at least 57, or all the input is in the buffer.
+// is at least 56, or all the input is in the buffer.
 struct InflateState {
     const std::uint8_t* in_next = nullptr;
     const std::uint8_t* in_end = nullptr;
