@@ -51,6 +51,13 @@ std::string one_page_with(const std::string& page_entries) {
     return b.finish();
 }
 
+std::string nested(const std::string& token, int depth) {
+    std::string s;
+    s.reserve(token.size() * static_cast<std::size_t>(depth));
+    for (int i = 0; i < depth; ++i) s += token;
+    return s;
+}
+
 // The catalog written under the given header number, and named /Root 1.
 std::string catalog_numbered(const std::string& num) {
     vhostile::PdfBuilder b;
@@ -94,6 +101,29 @@ const HostileCase kCases[] = {
     {"MediaBox400FractionDigits",
      [] { return one_page_with("/MediaBox [0 0 612." + std::string(400, '0') + " 792]"); }, 1,
      kLetter1, ""},
+    // Nesting a million deep, closed and unclosed, in the page and in an
+    // object its resources name.
+    {"NestedDicts1M",
+     [] {
+         return one_page_with("/MediaBox [0 0 612 792] /Resources << /Font " +
+                              nested("<<", 1'000'000) + nested(">>", 1'000'000) + " >>");
+     },
+     1, kLetter1, ""},
+    {"UnclosedDicts1M",
+     [] { return one_page_with("/MediaBox [0 0 612 792] /Resources " + nested("<<", 1'000'000)); },
+     1, kLetter1, ""},
+    {"NestedArraysInResource1M",
+     [] {
+         vhostile::PdfBuilder b;
+         b.add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+         b.add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+         b.add(3, vhostile::page_body("/Resources << /ExtGState << /G0 4 0 R >> >>"));
+         b.add(4, "<< /Type /ExtGState /D " + nested("[", 1'000'000) + "5 0 R" +
+                      nested("]", 1'000'000) + " >>");
+         b.add(5, "<< /Type /ExtGState >>");
+         return b.finish();
+     },
+     1, kLetter1, ""},
     {"Rotate400Digits",
      [] { return one_page_with("/MediaBox [0 0 612 792] /Rotate " + digits(400)); }, 1, kLetter1,
      ""},
