@@ -14,8 +14,13 @@ if [ $# -eq 0 ]; then
 fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-for f in "$@"; do
-    name=$(basename "$f")
+vellix=$(realpath "$vellix")
+for path in "$@"; do
+    name=$(basename "$path")
+    # Reports name the file as given: run beside it, so the listing does not
+    # depend on where the corpus lies.
+    cd "$(dirname "$path")" || exit 1
+    f=$name
     for cmd in "fit --paper a4" "fit --size 300x200" "scale --percent 50"; do
         rm -f "$tmp/out.pdf"
         if msg=$($vellix $cmd -q -o "$tmp/out.pdf" "$f" 2>&1); then
@@ -25,8 +30,8 @@ for f in "$@"; do
         fi
     done
     # Every page's report is one load per page: only for the small files.
-    if [ "$(stat -c %s "$f")" -lt 5000000 ] && [ "${f#*/perf/}" = "$f" ] &&
-        [ "${f#*/bench-inputs/}" = "$f" ]; then
+    if [ "$(stat -c %s "$f")" -lt 5000000 ] && [ "${path#*/perf/}" = "$path" ] &&
+        [ "${path#*/bench-inputs/}" = "$path" ]; then
         echo "$name | size --all | $($vellix size --all "$f" 2>&1 | sha256sum | cut -c1-64)"
     else
         echo "$name | size | $($vellix size --page 1 "$f" 2>&1 | sha256sum | cut -c1-64)"

@@ -11,9 +11,9 @@
 
 namespace vellix {
 
-// The first occurrence of the bytes of pat at or after from, or -1: memmem
-// over windows of bounded size (a sanitizer checks a whole haystack per
-// call, which would make a scan of many hits quadratic).
+// The first occurrence of the bytes of pat at or after from, or -1. A call
+// costs the bytes it passes over, so a scan that calls it once per hit is
+// linear in the buffer.
 std::int64_t find_bytes(Bytes buf, std::int64_t from, std::string_view pat);
 
 class KeywordIndex {
