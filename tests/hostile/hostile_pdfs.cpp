@@ -173,6 +173,14 @@ std::string many_bombs(int pages, std::uint64_t each) {
     return b.finish();
 }
 
+std::string contents_array_bomb(int refs, std::uint64_t each) {
+    std::string arr = "/Contents [";
+    for (int i = 0; i < refs; ++i) arr += "4 0 R ";
+    PdfBuilder b = one_page(arr + "]");
+    b.add(4, stream_body("/Filter /FlateDecode", vtest::zlib_compress(std::string(each, ' '), 9)));
+    return b.finish();
+}
+
 std::string digits(int n) {
     return std::string(static_cast<std::size_t>(n), '9');
 }

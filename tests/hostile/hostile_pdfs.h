@@ -63,6 +63,10 @@ std::string objstm_bomb(std::uint64_t padding);
 // `pages` pages, each with its own content stream inflating to `each` bytes.
 std::string many_bombs(int pages, std::uint64_t each);
 
+// One page whose /Contents array names the same stream `refs` times; the
+// stream inflates to `each` bytes of blanks.
+std::string contents_array_bomb(int refs, std::uint64_t each);
+
 // A digit run of n digits ("9...9").
 std::string digits(int n);
 

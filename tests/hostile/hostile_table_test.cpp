@@ -124,6 +124,18 @@ const HostileCase kCases[] = {
          return b.finish();
      },
      1, kLetter1, ""},
+    // Resources reaching a chain of a million objects, each naming the next.
+    {"ResourceChain1M",
+     [] {
+         vhostile::PdfBuilder b;
+         b.add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+         b.add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+         b.add(3, vhostile::page_body("/Resources << /ExtGState << /G0 4 0 R >> >>"));
+         for (int k = 4; k < 1'000'004; ++k)
+             b.add(k, "<< /Next " + std::to_string(k + 1) + " 0 R >>");
+         return b.finish();
+     },
+     1, kLetter1, ""},
     {"Rotate400Digits",
      [] { return one_page_with("/MediaBox [0 0 612 792] /Rotate " + digits(400)); }, 1, kLetter1,
      ""},
