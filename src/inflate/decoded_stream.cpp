@@ -37,22 +37,26 @@ std::optional<Bytes> decoded_stream(const PdfDoc& doc, const ObjEntry& e, ByteBu
     }
     if (!flate) return Bytes(stored, stored_len);
 
-    // The decoder gets all the room the buffer has, never less than asked:
-    // the output is the same for any room that holds it.
-    std::uint64_t room = std::min(stored_len * kRoomPerByte + kRoomExtra, kInflateMaxCapacity);
+    // The decoder gets all the room the buffer has, never less than asked
+    // (the output is the same for any room that holds it), and never more
+    // than the buffer's limit allows: asking past it would fail the buffer
+    // even where the data fits.
+    const std::uint64_t start = dest.len();
+    const std::uint64_t most =
+        std::min(kInflateMaxCapacity, dest.limit() > start + 1 ? dest.limit() - start - 1 : 0);
+    std::uint64_t room = std::min(stored_len * kRoomPerByte + kRoomExtra, most);
     for (;;) {
         dest.reserve(room);
         if (!dest.data()) return std::nullopt;
-        const std::uint64_t start = dest.len();
-        const std::uint64_t cap = std::min(dest.cap() - start - 1, kInflateMaxCapacity);
+        const std::uint64_t cap = std::min(dest.cap() - start - 1, most);
         const InflateResult r = inflate_run(stored, stored_len, dest.data() + start, cap);
         if (r.stop == InflateStop::Done || r.stop == InflateStop::Malformed) {
             dest.set_len(start + r.produced);
             return Bytes(dest.data() + start, r.produced);
         }
         dest.set_len(start);  // the decoder wrote over the terminator
-        if (r.stop != InflateStop::OutputFull || cap >= kInflateMaxCapacity) return std::nullopt;
-        room = std::min(cap * kRoomGrowth, kInflateMaxCapacity);
+        if (r.stop != InflateStop::OutputFull || cap >= most) return std::nullopt;
+        room = std::min(cap * kRoomGrowth, most);
     }
 }
 

@@ -125,6 +125,29 @@ TEST(DecodedStream, RetriedWhenTheRoomFills) {
     EXPECT_EQ(dest.data()[dest.len()], 0);
 }
 
+// A buffer with a limit: the retries stop at what it may hold, so data that
+// fits is decoded, and data that does not fails without breaking the buffer.
+TEST(DecodedStream, RetriesStayWithinTheBufferLimit) {
+    const std::string data(8u << 20, 'z');
+    const std::string z = vtest::deflate_with(data, {9});
+    OneObject o(vtest::stream("/Filter /FlateDecode", z));
+    {
+        vellix::ByteBuf dest(12u << 20);
+        dest.append("head");
+        const auto r = vellix::decoded_stream(o.doc, o.e, dest);
+        ASSERT_TRUE(r.has_value());
+        EXPECT_TRUE(as_string(*r) == data);
+        EXPECT_FALSE(dest.failed());
+    }
+    {
+        vellix::ByteBuf dest(6u << 20);
+        dest.append("head");
+        EXPECT_FALSE(vellix::decoded_stream(o.doc, o.e, dest).has_value());
+        EXPECT_FALSE(dest.failed());
+        EXPECT_EQ(dest.view(), "head");
+    }
+}
+
 TEST(DecodedStream, FailuresLeaveTheBufferAsItWas) {
     const std::string z = vtest::zlib_compress(sample(3000));
     struct Case {
