@@ -134,6 +134,19 @@ void place_form(ByteBuf& buf, double scale, double tx, double ty) {
     buf_str(buf, form_operator(scale, tx, ty));
 }
 
+std::string form_matrix(const PageInfo& info, std::int64_t rotation) {
+    switch (rotation) {
+        case 90:
+            return "0 -1 1 0 0 " + fmt_f(info.width);
+        case 180:
+            return "-1 0 0 -1 " + fmt_f(info.width) + " " + fmt_f(info.height);
+        case 270:
+            return "0 1 -1 0 " + fmt_f(info.height) + " 0";
+        default:
+            return {};
+    }
+}
+
 std::string form_header(const PageInfo& info, std::int64_t rotation, std::uint64_t length,
                         std::string_view extra) {
     std::string out = "<< /Type /XObject /Subtype /Form /BBox [";
@@ -146,19 +159,8 @@ std::string form_header(const PageInfo& info, std::int64_t rotation, std::uint64
     out += fmt_f(info.y0 + info.height);
     out += ']';
     // The rotation lives in the form's matrix; the new page carries none.
-    switch (rotation) {
-        case 90:
-            out += " /Matrix [0 -1 1 0 0 " + fmt_f(info.width) + "]";
-            break;
-        case 180:
-            out += " /Matrix [-1 0 0 -1 " + fmt_f(info.width) + " " + fmt_f(info.height) + "]";
-            break;
-        case 270:
-            out += " /Matrix [0 1 -1 0 " + fmt_f(info.height) + " 0]";
-            break;
-        default:
-            break;
-    }
+    const std::string matrix = form_matrix(info, rotation);
+    if (!matrix.empty()) out += " /Matrix [" + matrix + "]";
     out += " /Length ";
     out += fmt_ld(static_cast<std::int64_t>(length));
     out += extra;

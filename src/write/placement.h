@@ -48,6 +48,10 @@ std::string form_operator(double scale, double tx, double ty);
 // Appends form_operator(scale, tx, ty) to buf.
 void place_form(ByteBuf& buf, double scale, double tx, double ty);
 
+// The form's /Matrix entries "a b c d e f" that turn the page by its
+// rotation, or "" for none.
+std::string form_matrix(const PageInfo& info, std::int64_t rotation);
+
 // "<< /Type /XObject /Subtype /Form /BBox [..] [/Matrix [..]] /Length n<extra> >> stream\n";
 // extra holds further entries, each with a leading space (" /Resources <<..>>").
 // The text grows with extra; it is never cut.

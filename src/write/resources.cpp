@@ -1,5 +1,6 @@
 // The resource plan: which objects travel with the pages, their new numbers,
-// the pages' rewritten resource dictionaries and the copies themselves.
+// the pages' rewritten resource dictionaries, the drawing of their visible
+// annotations, and the copies themselves.
 #include "write/resources.h"
 
 #include <algorithm>
@@ -8,9 +9,12 @@
 #include <unordered_map>
 
 #include "load/classify.h"
+#include "write/annotations.h"
 #include "write/format_number.h"
 #include "write/obj_text.h"
+#include "write/placement.h"
 #include "write/ref_scan.h"
+#include "write/xobject_merge.h"
 
 namespace vellix {
 namespace {
@@ -54,6 +58,27 @@ struct ResourcePlan::Impl {
     std::vector<std::int64_t> copies;                           // old number of copy j
     std::vector<std::int32_t> page_text;  // per page: index in suffixes, or -1
     std::vector<std::string> suffixes;
+
+    // What a page with drawn annotations or a transparency group adds.
+    struct PageExtra {
+        std::vector<AnnotDraw> draws;
+        XObjectSlot slot;
+        TextSpan group;
+        std::string suffix;    // resources with the appearances' names merged in
+        std::string ops;       // the drawing operators
+        std::string xobjects;  // " /Ap0 12 0 R .."
+        std::string group_entry;
+    };
+    std::vector<std::int32_t> page_extra;  // per page: index in extras, or -1
+    std::vector<PageExtra> extras;
+    // Appearance streams whose dictionary lacks /Subtype: Do needs a form,
+    // and viewers draw appearances as forms whatever they say.
+    std::unordered_map<std::int64_t, bool> make_form;
+
+    const PageExtra* extra(std::size_t page_index) const {
+        if (page_index >= page_extra.size() || page_extra[page_index] < 0) return nullptr;
+        return &extras[static_cast<std::size_t>(page_extra[page_index])];
+    }
 
     std::int32_t lookup(std::int64_t num) const {
         if (num >= 0 && num < static_cast<std::int64_t>(by_old.size()))
@@ -136,6 +161,25 @@ ResourcesEntry own_resources(const PdfDoc& doc, const ObjEntry& holder) {
     return out;
 }
 
+// The page's own /Group: a dictionary, or a reference to an object holding
+// one; anything else is no group a viewer would use.
+TextSpan page_group(const PdfDoc& doc, const ObjEntry& page) {
+    const ObjRange r = dict_range(doc, page);
+    if (!r.valid) return {};
+    const Span v = dict_value(r.buf, r.from, r.to, "Group");
+    if (!v.found()) return {};
+    if (next_token(r.buf, v.start, v.end).kind == TokKind::DictOpen)
+        return dict_at(r.buf, v.start, v.end).found() ? TextSpan{r.buf, v.start, v.end}
+                                                      : TextSpan{};
+    bool named_dict = false;
+    for_each_ref(r.buf, v.start, v.end, [&](const Ref& ref) {
+        const ObjEntry* e = ref.start == v.start ? doc.find(ref.num) : nullptr;
+        named_dict = e && !e->is_stream && !object_dict(doc, *e).empty() &&
+                     obj_type(doc, *e) == ObjType::Other;
+    });
+    return named_dict ? TextSpan{r.buf, v.start, v.end} : TextSpan{};
+}
+
 }  // namespace
 
 ResourcePlan ResourcePlan::collect(const PdfDoc& doc, std::int64_t first_num) {
@@ -188,7 +232,38 @@ ResourcePlan ResourcePlan::collect(const PdfDoc& doc, std::int64_t first_num) {
 
     // Everything the copies reach, breadth first: copies.size() grows as
     // references to new objects are met.
-    for (std::size_t j = 0; j < p.copies.size(); ++j) p.follow(doc, p.copies[j]);
+    std::size_t followed = 0;
+    for (; followed < p.copies.size(); ++followed) p.follow(doc, p.copies[followed]);
+
+    // Then what only the pages' groups and annotations reach, numbered after
+    // everything the resources reach.
+    p.page_extra.assign(doc.pages.size(), -1);
+    for (std::size_t i = 0; i < doc.pages.size(); ++i) {
+        const ObjEntry* page = doc.find(doc.pages[i].obj_num);
+        if (page == nullptr) continue;
+        Impl::PageExtra x;
+        x.group = page_group(doc, *page);
+        if (!x.group.empty()) p.assign_all(doc, x.group.buf, x.group.from, x.group.to);
+        x.draws = find_annotation_draws(doc, *page, effective_rotation(doc, page, doc.pages[i]));
+        if (!x.draws.empty()) {
+            const std::int32_t t = p.page_text[i];
+            x.slot = locate_xobjects(doc, t < 0 ? TextSpan{} : texts[static_cast<std::size_t>(t)]);
+            if (x.slot.kind == XObjectSlot::Kind::Unusable) x.draws.clear();
+        }
+        std::erase_if(x.draws, [&](const AnnotDraw& d) {
+            p.assign(doc, d.appearance);
+            return p.lookup(d.appearance) <= 0;
+        });
+        for (const AnnotDraw& d : x.draws) {
+            const TextSpan sd = stream_dict(doc, *doc.find(d.appearance));
+            if (!dict_value(sd.buf, sd.from, sd.to, "Subtype").found())
+                p.make_form[d.appearance] = true;
+        }
+        if (x.group.empty() && x.draws.empty()) continue;
+        p.page_extra[i] = static_cast<std::int32_t>(p.extras.size());
+        p.extras.push_back(std::move(x));
+    }
+    for (; followed < p.copies.size(); ++followed) p.follow(doc, p.copies[followed]);
 
     p.suffixes.reserve(texts.size());
     for (const TextSpan& t : texts) {
@@ -198,15 +273,54 @@ ResourcePlan ResourcePlan::collect(const PdfDoc& doc, std::int64_t first_num) {
         p.suffixes.push_back(std::move(s));
     }
 
+    const auto replace = [&](std::int64_t n) { return p.replacement(n); };
+    for (Impl::PageExtra& x : p.extras) {
+        if (!x.group.empty()) {
+            x.group_entry = " /Group ";
+            rewrite_refs(x.group.buf, x.group.from, x.group.to, replace, x.group_entry);
+        }
+        if (x.draws.empty()) continue;
+        // One name per distinct appearance; several annotations may share one.
+        const std::string prefix = unused_name_prefix(x.slot.keys);
+        std::unordered_map<std::int64_t, std::size_t> named;
+        for (const AnnotDraw& d : x.draws) {
+            auto [it, fresh] = named.emplace(d.appearance, named.size());
+            const std::string name = prefix + fmt_ld(static_cast<std::int64_t>(it->second));
+            if (fresh) x.xobjects += " /" + name + " " + replace(d.appearance);
+            if (!x.ops.empty()) x.ops += '\n';
+            x.ops += draw_operator(d, name);
+        }
+        x.suffix = merged_resources(x.slot, x.xobjects, replace);
+    }
+
     ResourcePlan plan;
     plan.impl_ = std::move(impl);
     return plan;
 }
 
-std::string ResourcePlan::resources_suffix(const PdfDoc&, std::size_t page_index) const {
+std::string ResourcePlan::resources_suffix(const PdfDoc&, std::size_t page_index,
+                                           bool with_annotations) const {
     if (!impl_ || page_index >= impl_->page_text.size()) return {};
+    if (const Impl::PageExtra* x = impl_->extra(page_index);
+        with_annotations && x && !x->draws.empty())
+        return x->suffix;
     const std::int32_t idx = impl_->page_text[page_index];
     return idx < 0 ? std::string() : impl_->suffixes[static_cast<std::size_t>(idx)];
+}
+
+std::string ResourcePlan::annotation_ops(std::size_t page_index) const {
+    const Impl::PageExtra* x = impl_ ? impl_->extra(page_index) : nullptr;
+    return x ? x->ops : std::string();
+}
+
+std::string ResourcePlan::annotation_xobjects(std::size_t page_index) const {
+    const Impl::PageExtra* x = impl_ ? impl_->extra(page_index) : nullptr;
+    return x ? x->xobjects : std::string();
+}
+
+std::string ResourcePlan::group_entry(std::size_t page_index) const {
+    const Impl::PageExtra* x = impl_ ? impl_->extra(page_index) : nullptr;
+    return x ? x->group_entry : std::string();
 }
 
 std::int64_t ResourcePlan::count() const {
@@ -243,6 +357,7 @@ void ResourcePlan::append_copies(const PdfDoc& doc, ByteBuf& out,
                 const Bytes b = as_bytes(dict);
                 rewrite_refs(b, 0, ssize(b), replace, text);
             }
+            if (p.make_form.count(p.copies[j])) text += " /Subtype /Form";
             text += " /Length " + fmt_ld(static_cast<std::int64_t>(data.size())) + " >>\nstream\n";
             out.append(text);
             out.append(data.data(), data.size());

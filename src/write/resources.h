@@ -1,5 +1,6 @@
 // Resources travel with the pages: every object reachable from the pages'
-// resource dictionaries is copied once, under a new number, with every
+// resource dictionaries, their visible annotations' appearances and their
+// transparency groups is copied once, under a new number, with every
 // reference inside it rewritten to the copies' numbers.
 #pragma once
 
@@ -20,8 +21,22 @@ class ResourcePlan {
     static ResourcePlan collect(const PdfDoc& doc, std::int64_t first_num);
 
     // " /Resources <<..>>" with references rewritten, for page index i of
-    // doc.pages, or "" when the page has no usable resources.
-    std::string resources_suffix(const PdfDoc& doc, std::size_t page_index) const;
+    // doc.pages, or "" when the page has no usable resources. With
+    // annotations, the names annotation_ops draws are in its /XObject.
+    std::string resources_suffix(const PdfDoc& doc, std::size_t page_index,
+                                 bool with_annotations = true) const;
+
+    // The operators that draw the page's visible annotations in its own
+    // coordinates ("q .. cm /Ap0 Do Q" lines joined by line feeds), or "".
+    std::string annotation_ops(std::size_t page_index) const;
+
+    // The /XObject entries those operators name (" /Ap0 12 0 R .."), for a
+    // resource dictionary that does not come from resources_suffix.
+    std::string annotation_xobjects(std::size_t page_index) const;
+
+    // " /Group <<..>>" (or " /Group 12 0 R") for the page's transparency
+    // group, or "".
+    std::string group_entry(std::size_t page_index) const;
 
     // Number of objects append_copies writes.
     std::int64_t count() const;

@@ -23,6 +23,22 @@ enum class Build {
     Lost,     // the image reached its limit or lost its storage
 };
 
+// "q <placement> cm <form matrix> cm <form box> re W n\n<ops>\nQ\n": the
+// annotations as the form would draw them.
+std::string annotations_on_page(const PageInfo& info, const PagePlacement& placed,
+                                const std::string& ops) {
+    const std::string scale = fmt_f(placed.scale);
+    std::string out =
+        "q " + scale + " 0 0 " + scale + " " + fmt_f(placed.tx) + " " + fmt_f(placed.ty) + " cm";
+    const std::string matrix = form_matrix(info, placed.rotation);
+    if (!matrix.empty()) out += " " + matrix + " cm";
+    out += " " + fmt_f(info.x0) + " " + fmt_f(info.y0) + " " + fmt_f(info.width) + " " +
+           fmt_f(info.height) + " re W n\n";
+    out += ops;
+    out += "\nQ\n";
+    return out;
+}
+
 class Assembler {
   public:
     Assembler(const PdfDoc& doc, const ScaleTarget& target, ByteBuf& out, std::uint64_t limit)
@@ -85,6 +101,21 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan) {
     const auto placed = place_page(info, effective_rotation(doc_, page, info), target_);
     if (!placed) return Build::Damaged;
 
+    // Decoded content must fit into what is left of the image it is copied into.
+    ByteBuf scratch(limit_ > out_.len() ? limit_ - out_.len() : 1);
+    const PageContent content = gather_page_content(doc_, *page, scratch);
+    // A scratch buffer that lost its storage means content was dropped: the
+    // form would silently miss the page's drawing.
+    if (scratch.failed()) return Build::Lost;
+
+    // Visible annotations are drawn after the page's content, in its own
+    // coordinates. Content kept encoded cannot take operators after it, so
+    // for such a page the new page draws them itself, through the form's
+    // matrix and clipped to its box as the form would.
+    std::string annots = plan.annotation_ops(i);
+    const bool on_page = !annots.empty() && !content.filter_entries.empty();
+    if (!annots.empty() && !on_page) annots.insert(0, "\n");
+
     const auto p = 3 * static_cast<std::int64_t>(i) + 3;
     const std::int64_t f = p + 1, c = p + 2;
     start_object(p);
@@ -96,21 +127,21 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan) {
     add(fmt_ld(c));
     add(" 0 R /Resources << /XObject << /F0 ");
     add(fmt_ld(f));
-    add(" 0 R >> >> >>\nendobj\n");
+    add(" 0 R");
+    if (on_page) add(plan.annotation_xobjects(i));
+    add(" >> >> >>\nendobj\n");
 
-    // Decoded content must fit into what is left of the image it is copied into.
-    ByteBuf scratch(limit_ > out_.len() ? limit_ - out_.len() : 1);
-    const PageContent content = gather_page_content(doc_, *page, scratch);
-    // A scratch buffer that lost its storage means content was dropped: the
-    // form would silently miss the page's drawing.
-    if (scratch.failed()) return Build::Lost;
-    const std::string extra = content.filter_entries + plan.resources_suffix(doc_, i);
+    const std::string extra =
+        content.filter_entries + plan.resources_suffix(doc_, i, !on_page) + plan.group_entry(i);
     start_object(f);
-    add(form_header(info, placed->rotation, content.data.size(), extra));
+    const std::uint64_t form_len = content.data.size() + (on_page ? 0 : annots.size());
+    add(form_header(info, placed->rotation, form_len, extra));
     add(content.data);
+    if (!on_page) add(annots);
     add("\nendstream\nendobj\n");
 
-    const std::string op = form_operator(placed->scale, placed->tx, placed->ty);
+    std::string op = form_operator(placed->scale, placed->tx, placed->ty);
+    if (on_page) op += annotations_on_page(info, *placed, annots);
     start_object(c);
     add("<< /Length ");
     add(fmt_ld(static_cast<std::int64_t>(op.size())));

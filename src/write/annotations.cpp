@@ -1,0 +1,275 @@
+// Finding the appearances a viewer draws for a page's annotations, and where
+// each lands: the /BBox corners mapped by /Matrix, their bounding box fitted
+// onto /Rect by a scale and a translation.
+#include "write/annotations.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+#include "lex/tokens.h"
+#include "write/format_number.h"
+#include "write/obj_text.h"
+#include "write/ref_scan.h"
+
+namespace vellix {
+namespace {
+
+// A reference to a reference is followed this far; a loop ends here.
+constexpr int kMaxRefHops = 8;
+// Numbers at or past this size print cut or as "inf" (as in placement).
+constexpr double kMaxPrintable = 1e50;
+
+std::uint8_t at(Bytes b, std::int64_t i) {
+    return b[static_cast<std::size_t>(i)];
+}
+
+// A value with references followed: its text, or the stream it names.
+struct Resolved {
+    TextSpan text;
+    const ObjEntry* stream = nullptr;
+};
+
+Resolved resolve(const PdfDoc& doc, TextSpan v) {
+    for (int hop = 0; hop <= kMaxRefHops; ++hop) {
+        const Span s = value_at(v.buf, v.from, v.to);
+        if (!s.found()) return {};
+        const Token first = next_token(v.buf, s.start, s.end);
+        // value_at runs a number on through "G R" only when it is a reference.
+        if (first.kind != TokKind::Regular || first.end == s.end || !is_digit(at(v.buf, s.start)))
+            return Resolved{TextSpan{v.buf, s.start, s.end}, nullptr};
+        std::int64_t pos = s.start;
+        const ObjEntry* e = doc.find(parse_int_at(v.buf, pos));
+        if (e == nullptr) return {};
+        if (e->is_stream) return e->in_objstm ? Resolved{} : Resolved{TextSpan{}, e};
+        v = object_body(doc, *e);
+    }
+    return {};
+}
+
+// The value of key in the dictionary d, references followed.
+Resolved entry(const PdfDoc& doc, const TextSpan& d, std::string_view key) {
+    const Span v = dict_value(d.buf, d.from, d.to, key);
+    if (!v.found()) return {};
+    return resolve(doc, TextSpan{d.buf, v.start, v.end});
+}
+
+bool is_dict(const Resolved& r) {
+    return r.stream == nullptr && !r.text.empty() &&
+           next_token(r.text.buf, r.text.from, r.text.to).kind == TokKind::DictOpen;
+}
+
+// A PDF number token: an optional sign, digits with at most one point.
+std::optional<double> read_real(Bytes buf, const Token& t) {
+    if (t.kind != TokKind::Regular) return std::nullopt;
+    std::int64_t i = t.start;
+    bool neg = false;
+    if (at(buf, i) == '+' || at(buf, i) == '-') neg = at(buf, i++) == '-';
+    bool digits = false, point = false;
+    for (std::int64_t j = i; j < t.end; ++j) {
+        if (is_digit(at(buf, j))) {
+            digits = true;
+        } else if (at(buf, j) == '.' && !point) {
+            point = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digits) return std::nullopt;
+    const char* first = reinterpret_cast<const char*>(buf.data()) + i;
+    const char* last = reinterpret_cast<const char*>(buf.data()) + t.end;
+    double v = 0;
+    const auto res = std::from_chars(first, last, v, std::chars_format::fixed);
+    if (res.ec != std::errc() || res.ptr != last || !std::isfinite(v)) return std::nullopt;
+    return neg ? -v : v;
+}
+
+// An array of exactly n numbers.
+bool read_numbers(const Resolved& r, double* out, int n) {
+    if (r.stream != nullptr || r.text.empty()) return false;
+    const Bytes b = r.text.buf;
+    Token t = next_token(b, r.text.from, r.text.to);
+    if (t.kind != TokKind::ArrOpen) return false;
+    for (int k = 0; k < n; ++k) {
+        t = next_token(b, t.end, r.text.to);
+        const auto v = read_real(b, t);
+        if (!v) return false;
+        out[k] = *v;
+    }
+    return next_token(b, t.end, r.text.to).kind == TokKind::ArrClose;
+}
+
+struct Rect {
+    double x0, y0, x1, y1;
+    bool has_area() const { return x1 - x0 > 0 && y1 - y0 > 0; }
+};
+
+Rect normalised(const double* v) {
+    return Rect{std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]),
+                std::max(v[1], v[3])};
+}
+
+std::uint32_t annotation_flags(const PdfDoc& doc, const TextSpan& annot) {
+    const Resolved f = entry(doc, annot, "F");
+    if (f.stream != nullptr || f.text.empty()) return 0;
+    const auto v = read_real(f.text.buf, next_token(f.text.buf, f.text.from, f.text.to));
+    // Flags are a 32-bit field; a negative value is its two's complement.
+    if (!v || std::fabs(*v) >= 4294967296.0) return 0;
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(*v)));
+}
+
+// The normal appearance: /AP /N itself when it is a stream, else the state
+// of /N that /AS names.
+const ObjEntry* normal_appearance(const PdfDoc& doc, const TextSpan& annot) {
+    const Resolved ap = entry(doc, annot, "AP");
+    if (!is_dict(ap)) return nullptr;
+    const Resolved n = entry(doc, ap.text, "N");
+    if (n.stream != nullptr) return n.stream;
+    if (!is_dict(n)) return nullptr;
+    const Resolved as = entry(doc, annot, "AS");
+    if (as.stream != nullptr || as.text.empty()) return nullptr;
+    const Token state = next_token(as.text.buf, as.text.from, as.text.to);
+    if (state.kind != TokKind::Name) return nullptr;
+    const std::string wanted = decode_name(as_view(as.text.buf, state.start, state.end));
+    const ObjEntry* chosen = nullptr;
+    for_each_entry(n.text.buf, n.text.from, n.text.to, [&](const Token& k, const Span& v) {
+        if (decode_name(as_view(n.text.buf, k.start, k.end)) != wanted) return true;
+        chosen = resolve(doc, TextSpan{n.text.buf, v.start, v.end}).stream;
+        return false;
+    });
+    return chosen;
+}
+
+// The page turns clockwise by rotation when shown; the appearance is turned
+// as far counter-clockwise about (px, py), after the mapping onto /Rect.
+void turn_upright(AnnotDraw& d, double px, double py, std::int64_t rotation) {
+    const std::int64_t r = ((rotation % 360) + 360) % 360;
+    const double c = r == 0 ? 1 : r == 180 ? -1 : 0;  // cosine and sine of r
+    const double sn = r == 90 ? 1 : r == 270 ? -1 : 0;
+    // m then translate(-p), rotate, translate(p); row vectors, as cm takes them.
+    const double a = d.m[0], b = d.m[1], cc = d.m[2], dd = d.m[3];
+    const double e = d.m[4] - px, f = d.m[5] - py;
+    d.m[0] = a * c - b * sn;
+    d.m[1] = a * sn + b * c;
+    d.m[2] = cc * c - dd * sn;
+    d.m[3] = cc * sn + dd * c;
+    d.m[4] = e * c - f * sn + px;
+    d.m[5] = e * sn + f * c + py;
+}
+
+// Where one annotation's appearance lands, or nothing when it is not drawn.
+std::optional<AnnotDraw> draw_of(const PdfDoc& doc, const TextSpan& annot, std::int64_t rotation) {
+    const std::uint32_t flags = annotation_flags(doc, annot);
+    if (flags & (kAnnotHidden | kAnnotNoView)) return std::nullopt;
+    const ObjEntry* ap = normal_appearance(doc, annot);
+    if (ap == nullptr) return std::nullopt;
+    double rv[4], bv[4], m[6] = {1, 0, 0, 1, 0, 0};
+    if (!read_numbers(entry(doc, annot, "Rect"), rv, 4)) return std::nullopt;
+    const TextSpan sd = stream_dict(doc, *ap);
+    if (sd.empty() || !read_numbers(entry(doc, sd, "BBox"), bv, 4)) return std::nullopt;
+    if (dict_value(sd.buf, sd.from, sd.to, "Matrix").found() &&
+        !read_numbers(entry(doc, sd, "Matrix"), m, 6))
+        return std::nullopt;
+
+    const Rect rect = normalised(rv), box = normalised(bv);
+    const double xs[4] = {box.x0, box.x1, box.x0, box.x1};
+    const double ys[4] = {box.y0, box.y0, box.y1, box.y1};
+    Rect t{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    for (int k = 0; k < 4; ++k) {
+        const double x = m[0] * xs[k] + m[2] * ys[k] + m[4];
+        const double y = m[1] * xs[k] + m[3] * ys[k] + m[5];
+        t = Rect{std::min(t.x0, x), std::min(t.y0, y), std::max(t.x1, x), std::max(t.y1, y)};
+    }
+    if (!rect.has_area() || !t.has_area()) return std::nullopt;
+    AnnotDraw d;
+    d.appearance = ap->num;
+    const double sx = (rect.x1 - rect.x0) / (t.x1 - t.x0);
+    const double sy = (rect.y1 - rect.y0) / (t.y1 - t.y0);
+    d.m[0] = sx;
+    d.m[3] = sy;
+    d.m[4] = rect.x0 - sx * t.x0;
+    d.m[5] = rect.y0 - sy * t.y0;
+    if ((flags & kAnnotNoRotate) && rotation % 360 != 0)
+        turn_upright(d, rect.x0, rect.y1, rotation);
+    for (double v : d.m)
+        if (!std::isfinite(v) || std::fabs(v) >= kMaxPrintable) return std::nullopt;
+    return d;
+}
+
+int hex_value(std::uint8_t c) {
+    if (is_digit(c)) return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::vector<AnnotDraw> find_annotation_draws(const PdfDoc& doc, const ObjEntry& page,
+                                             std::int64_t rotation) {
+    std::vector<AnnotDraw> out;
+    const ObjRange r = dict_range(doc, page);
+    if (!r.valid) return out;
+    const Resolved annots = entry(doc, TextSpan{r.buf, r.from, r.to}, "Annots");
+    if (annots.stream != nullptr || annots.text.empty()) return out;
+    const Bytes b = annots.text.buf;
+    const std::int64_t end = annots.text.to;
+    Token t = next_token(b, annots.text.from, end);
+    if (t.kind != TokKind::ArrOpen) return out;
+    std::int64_t pos = t.end;
+    while (true) {
+        const Span el = value_at(b, pos, end);
+        if (!el.found() || at(b, el.start) == ']') break;
+        pos = el.end;
+        const Resolved a = resolve(doc, TextSpan{b, el.start, el.end});
+        if (!is_dict(a)) continue;
+        if (auto d = draw_of(doc, a.text, rotation)) out.push_back(*d);
+    }
+    return out;
+}
+
+std::string draw_operator(const AnnotDraw& d, std::string_view name) {
+    std::string out = "q";
+    for (double v : d.m) {
+        out += ' ';
+        out += fmt_f(v);
+    }
+    out += " cm /";
+    out += name;
+    out += " Do Q";
+    return out;
+}
+
+std::string unused_name_prefix(const std::vector<std::string>& keys) {
+    constexpr std::string_view kBase = "Ap";
+    std::size_t longest = 0;
+    bool taken = false;
+    for (const std::string& k : keys) {
+        if (k.compare(0, kBase.size(), kBase) != 0) continue;
+        taken = true;
+        std::size_t run = 0;
+        while (kBase.size() + run < k.size() && k[kBase.size() + run] == 'x') ++run;
+        longest = std::max(longest, run);
+    }
+    std::string prefix(kBase);
+    if (taken) prefix.append(longest + 1, 'x');
+    return prefix;
+}
+
+std::string decode_name(std::string_view token) {
+    std::string out;
+    const Bytes b = as_bytes(token);
+    for (std::size_t i = token.empty() || token[0] != '/' ? 0 : 1; i < b.size(); ++i) {
+        if (b[i] == '#' && i + 2 < b.size() && hex_value(b[i + 1]) >= 0 &&
+            hex_value(b[i + 2]) >= 0) {
+            out += static_cast<char>(hex_value(b[i + 1]) * 16 + hex_value(b[i + 2]));
+            i += 2;
+        } else {
+            out += static_cast<char>(b[i]);
+        }
+    }
+    return out;
+}
+
+}  // namespace vellix

@@ -1,0 +1,47 @@
+// Visible annotations of a page: which appearance streams a viewer draws for
+// the page's own /Annots, and the matrix that puts each onto its /Rect, so
+// that the page's form can draw them after the page's content.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "load/doc.h"
+
+namespace vellix {
+
+// Annotation flags that keep a viewer from drawing an annotation.
+inline constexpr std::uint32_t kAnnotHidden = 1u << 1;
+inline constexpr std::uint32_t kAnnotNoRotate = 1u << 4;
+inline constexpr std::uint32_t kAnnotNoView = 1u << 5;
+
+struct AnnotDraw {
+    std::int64_t appearance = 0;  // object number of the normal appearance stream
+    // "a b c d e f" for cm: maps the appearance's /BBox, transformed by its
+    // /Matrix, onto the annotation's /Rect (the form's /Matrix is applied by
+    // Do itself).
+    double m[6] = {1, 0, 0, 1, 0, 0};
+};
+
+// The drawable annotations of the page's own /Annots, in array order: those
+// with a normal appearance stream (chosen by /AS among states), neither
+// Hidden nor NoView, with a /Rect and a /BBox that span an area. rotation
+// (0, 90, 180, 270) is the page's: a NoRotate annotation is turned back
+// about its rectangle's upper-left corner, so that it stays upright.
+std::vector<AnnotDraw> find_annotation_draws(const PdfDoc& doc, const ObjEntry& page,
+                                             std::int64_t rotation);
+
+// "q a b c d e f cm /<name> Do Q".
+std::string draw_operator(const AnnotDraw& d, std::string_view name);
+
+// A name prefix that no key of keys (decoded names, without the slash)
+// starts with: "Ap", or "Ap" followed by more 'x's than any key has there.
+std::string unused_name_prefix(const std::vector<std::string>& keys);
+
+// The name token [from, to) (with its slash) decoded: "#xx" escapes turned
+// into their bytes, the slash dropped.
+std::string decode_name(std::string_view token);
+
+}  // namespace vellix
