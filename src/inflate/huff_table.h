@@ -20,10 +20,11 @@ inline constexpr unsigned kMaxDistSyms = 30;
 inline constexpr unsigned kNumPreSyms = 19;
 
 // An entry is one 32-bit word:
-//   bits 0-3    code bits this entry accounts for (for a subtable link: the
-//               main table width; in a subtable: the bits past the main table)
-//   bits 4-8    code bits + extra bits of a length or distance; for a link,
-//               the subtable's index width
+//   bits 0-4    bits the entry consumes as a whole: its code (or the part
+//               of it in this table) plus the extra bits of a length,
+//               distance or code-length run; for a link, the main table
+//               width. Bits 5-7 stay clear, so the low byte is that count.
+//   bits 8-11   code bits alone; for a link, the subtable's index width
 //   bits 12-14  kind
 //   bits 16-31  value: literal byte, code-length symbol, base length or
 //               distance, or a link's subtable start
@@ -37,13 +38,13 @@ enum Kind : std::uint32_t {
 };
 
 constexpr std::uint32_t make_entry(Kind kind, std::uint32_t value, unsigned bits, unsigned total) {
-    return (value << 16) | (static_cast<std::uint32_t>(kind) << 12) | (total << 4) | bits;
+    return (value << 16) | (static_cast<std::uint32_t>(kind) << 12) | (bits << 8) | total;
 }
 constexpr unsigned entry_bits(std::uint32_t e) {
-    return e & 0xF;
+    return (e >> 8) & 0xF;
 }
 constexpr unsigned entry_total(std::uint32_t e) {
-    return (e >> 4) & 0x1F;
+    return e & 0x1F;
 }
 constexpr Kind entry_kind(std::uint32_t e) {
     return static_cast<Kind>((e >> 12) & 7);
@@ -214,7 +215,7 @@ constexpr bool build_table(const std::uint8_t* lens, unsigned n, LengthCounts lc
                 next += std::size_t{1} << sub_bits;
                 for (std::size_t x = sub; x < next; ++x) table[x] = kInvalidEntry;
                 table[prefix] =
-                    make_entry(kLink, static_cast<std::uint32_t>(sub), main_bits, sub_bits);
+                    make_entry(kLink, static_cast<std::uint32_t>(sub), sub_bits, main_bits);
             }
             const std::uint32_t e = symbol_entry<A>(sorted[idx++], len - main_bits);
             for (std::size_t x = rev >> main_bits; x < (std::size_t{1} << sub_bits);

@@ -62,12 +62,14 @@ bool fast_room(const InflateState& s) {
 
 // The fast loop's copy of the decoder state, in locals: output bytes may
 // alias anything, so fields reached through the state would be reloaded
-// after every byte written.
+// after every byte written. Only the low byte of bitsleft counts (always
+// below 64): an entry's low byte is the number of bits it consumes, so
+// dropping them is subtracting the whole entry, with no field to extract.
 struct FastState {
     const std::uint8_t* in_next;
     const std::uint8_t* const in_limit;  // last position a word refill may start
     std::uint64_t bitbuf;
-    unsigned bitsleft;
+    std::uint32_t bitsleft;
     std::uint8_t* out_next;
     std::uint8_t* const out_begin;
     std::uint8_t* const out_end;
@@ -85,18 +87,20 @@ struct FastState {
     void store(InflateState& s) const {
         s.in_next = in_next;
         s.bitbuf = bitbuf;
-        s.bitsleft = bitsleft;
+        s.bitsleft = bitsleft & 0xFF;
         s.out_next = out_next;
     }
     bool room() const { return in_next <= in_limit && out_next <= out_limit; }
     void refill() {
-        bitbuf |= load_le64(in_next) << bitsleft;
-        in_next += (63 - bitsleft) >> 3;
+        const unsigned n = bitsleft & 63;
+        bitbuf |= load_le64(in_next) << n;
+        in_next += (63 - n) >> 3;
         bitsleft |= 56;
     }
-    void drop(unsigned n) {
-        bitbuf >>= n;
-        bitsleft -= n;
+    // Consumes the bits of entry e (its low byte).
+    void drop(std::uint32_t e) {
+        bitbuf >>= e & 63;
+        bitsleft -= e;
     }
 };
 
@@ -116,15 +120,15 @@ bool codes_fast(InflateState& state, const std::uint32_t* lit, const std::uint32
     for (;;) {
         if (entry_kind(e) == kLiteral) {
             // Up to three literals per refill.
-            s.drop(entry_bits(e));
+            s.drop(e);
             *s.out_next++ = static_cast<std::uint8_t>(entry_value(e));
             e = lit[s.bitbuf & lit_mask];
             if (entry_kind(e) == kLiteral) {
-                s.drop(entry_bits(e));
+                s.drop(e);
                 *s.out_next++ = static_cast<std::uint8_t>(entry_value(e));
                 e = lit[s.bitbuf & lit_mask];
                 if (entry_kind(e) == kLiteral) {
-                    s.drop(entry_bits(e));
+                    s.drop(e);
                     *s.out_next++ = static_cast<std::uint8_t>(entry_value(e));
                     e = lit[s.bitbuf & lit_mask];
                 }
@@ -134,10 +138,10 @@ bool codes_fast(InflateState& state, const std::uint32_t* lit, const std::uint32
             continue;
         }
         if (entry_kind(e) == kLink) {
-            s.drop(kLitBits);
-            e = lit[entry_value(e) + (s.bitbuf & low_mask(entry_total(e)))];
+            s.drop(e);
+            e = lit[entry_value(e) + (s.bitbuf & low_mask(entry_bits(e)))];
             if (entry_kind(e) == kLiteral) {
-                s.drop(entry_bits(e));
+                s.drop(e);
                 *s.out_next++ = static_cast<std::uint8_t>(entry_value(e));
                 if (!s.room()) break;
                 s.refill();
@@ -147,7 +151,7 @@ bool codes_fast(InflateState& state, const std::uint32_t* lit, const std::uint32
         }
         if (entry_kind(e) != kBase) {
             if (entry_kind(e) == kEnd) {
-                s.drop(entry_bits(e));
+                s.drop(e);
                 stop = InflateStop::Done;
             } else {
                 stop = InflateStop::Malformed;
@@ -155,23 +159,23 @@ bool codes_fast(InflateState& state, const std::uint32_t* lit, const std::uint32
             s.store(state);
             return true;
         }
-        unsigned total = entry_total(e);
-        const std::size_t len = entry_value(e) + ((s.bitbuf & low_mask(total)) >> entry_bits(e));
-        s.drop(total);
+        const std::size_t len =
+            entry_value(e) + ((s.bitbuf & low_mask(entry_total(e))) >> entry_bits(e));
+        s.drop(e);
 
         std::uint32_t d = dist[s.bitbuf & dist_mask];
         if (entry_kind(d) == kLink) {
-            s.drop(kDistBits);
-            d = dist[entry_value(d) + (s.bitbuf & low_mask(entry_total(d)))];
+            s.drop(d);
+            d = dist[entry_value(d) + (s.bitbuf & low_mask(entry_bits(d)))];
         }
         if (entry_kind(d) != kBase) {
             stop = InflateStop::Malformed;
             s.store(state);
             return true;
         }
-        total = entry_total(d);
-        const std::size_t back = entry_value(d) + ((s.bitbuf & low_mask(total)) >> entry_bits(d));
-        s.drop(total);
+        const std::size_t back =
+            entry_value(d) + ((s.bitbuf & low_mask(entry_total(d))) >> entry_bits(d));
+        s.drop(d);
         if (back > static_cast<std::size_t>(s.out_next - s.out_begin)) {
             stop = InflateStop::Malformed;
             s.store(state);

@@ -107,9 +107,8 @@ inline InflateStop decode_entry(InflateState& s, const std::uint32_t* table, uns
     std::uint32_t e = table[s.peek(main_bits)];
     unsigned need = huff::entry_bits(e);
     if (huff::entry_kind(e) == huff::kLink) {
-        e = table[huff::entry_value(e) +
-                  static_cast<std::uint32_t>((s.bitbuf >> main_bits) &
-                                             low_mask(huff::entry_total(e)))];
+        e = table[huff::entry_value(e) + static_cast<std::uint32_t>((s.bitbuf >> main_bits) &
+                                                                    low_mask(huff::entry_bits(e)))];
         need = main_bits + huff::entry_bits(e);
     }
     if (huff::entry_kind(e) == huff::kInvalid)
