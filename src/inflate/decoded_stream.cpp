@@ -42,8 +42,8 @@ std::optional<Bytes> decoded_stream(const PdfDoc& doc, const ObjEntry& e, ByteBu
     // than the buffer's limit allows: asking past it would fail the buffer
     // even where the data fits.
     const std::uint64_t start = dest.len();
-    const std::uint64_t most =
-        std::min(kInflateMaxCapacity, dest.limit() > start + 1 ? dest.limit() - start - 1 : 0);
+    const std::uint64_t limit_room = dest.limit() > start + 1 ? dest.limit() - start - 1 : 0;
+    const std::uint64_t most = std::min(kInflateMaxCapacity, limit_room);
     std::uint64_t room = std::min(stored_len * kRoomPerByte + kRoomExtra, most);
     for (;;) {
         dest.reserve(room);
@@ -55,7 +55,14 @@ std::optional<Bytes> decoded_stream(const PdfDoc& doc, const ObjEntry& e, ByteBu
             return Bytes(dest.data() + start, r.produced);
         }
         dest.set_len(start);  // the decoder wrote over the terminator
-        if (r.stop != InflateStop::OutputFull || cap >= most) return std::nullopt;
+        if (r.stop != InflateStop::OutputFull) return std::nullopt;
+        if (cap >= most) {
+            // More than the buffer may hold is the buffer's limit reached,
+            // as for any append (the data is not dropped quietly); more than
+            // the decoder's capacity is a stream that cannot be inflated.
+            if (most == limit_room) dest.reserve(most + 1);
+            return std::nullopt;
+        }
         room = std::min(cap * kRoomGrowth, most);
     }
 }

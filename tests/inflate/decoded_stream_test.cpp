@@ -125,8 +125,9 @@ TEST(DecodedStream, RetriedWhenTheRoomFills) {
     EXPECT_EQ(dest.data()[dest.len()], 0);
 }
 
-// A buffer with a limit: the retries stop at what it may hold, so data that
-// fits is decoded, and data that does not fails without breaking the buffer.
+// A buffer with a limit: the retries ask no more than it may hold, so data
+// that fits is decoded; data that does not fails the buffer, as an append
+// past its limit does, instead of vanishing from a text that looks whole.
 TEST(DecodedStream, RetriesStayWithinTheBufferLimit) {
     const std::string data(8u << 20, 'z');
     const std::string z = vtest::deflate_with(data, {9});
@@ -143,8 +144,8 @@ TEST(DecodedStream, RetriesStayWithinTheBufferLimit) {
         vellix::ByteBuf dest(6u << 20);
         dest.append("head");
         EXPECT_FALSE(vellix::decoded_stream(o.doc, o.e, dest).has_value());
-        EXPECT_FALSE(dest.failed());
-        EXPECT_EQ(dest.view(), "head");
+        EXPECT_TRUE(dest.failed());
+        EXPECT_EQ(dest.data(), nullptr);
     }
 }
 
