@@ -36,14 +36,17 @@ TEST_P(FuzzRegressions, Replay) {
     const auto dir =
         std::filesystem::path(VELLIX_SOURCE_DIR) / "fuzz" / "regressions" / GetParam().name;
     ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
+    int replayed = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir)) {
         if (e.path().filename().string().starts_with(".")) continue;
+        ++replayed;
         SCOPED_TRACE(e.path().string());
         const std::string bytes = vtest::read_file(e.path());
         // A target aborts on any finding (and the sanitizer build reports
         // any memory fault): coming back is the pass.
         GetParam().run(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     }
+    if (replayed == 0) GTEST_SKIP() << "no saved input for this target yet";
 }
 
 INSTANTIATE_TEST_SUITE_P(
