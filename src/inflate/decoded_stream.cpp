@@ -57,10 +57,11 @@ std::optional<Bytes> decoded_stream(const PdfDoc& doc, const ObjEntry& e, ByteBu
         dest.set_len(start);  // the decoder wrote over the terminator
         if (r.stop != InflateStop::OutputFull) return std::nullopt;
         if (cap >= most) {
-            // More than the buffer may hold is the buffer's limit reached,
-            // as for any append (the data is not dropped quietly); more than
-            // the decoder's capacity is a stream that cannot be inflated.
-            if (most == limit_room) dest.reserve(most + 1);
+            // More than the buffer's limit or the decoder's 1 GiB can hold:
+            // a limit reached, which fails the buffer as an append past its
+            // limit does, rather than the data vanishing from a text that
+            // then looks whole.
+            dest.reserve(dest.limit());
             return std::nullopt;
         }
         room = std::min(cap * kRoomGrowth, most);

@@ -13,7 +13,8 @@ namespace vellix {
 // The stream's data: a view into the file image for stored data, or into
 // dest (appended behind what it held, NUL after it) for inflated data. A
 // stream that fills its room is retried with more, up to the decoder's 1 GiB
-// or the buffer's limit, whichever is less.
+// or the buffer's limit, whichever is less; data larger than that fails dest
+// (dest.failed()), as an append past its limit does.
 // Nothing for a non-stream, empty data, or data that cannot be inflated
 // (dest's length is then as before).
 std::optional<Bytes> decoded_stream(const PdfDoc& doc, const ObjEntry& e, ByteBuf& dest);

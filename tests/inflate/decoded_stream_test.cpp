@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "inflate/bit_writer.h"
 #include "inflate/deflate_util.h"
 #include "inflate/inflate.h"
 #include "support/fixture.h"
@@ -147,6 +148,22 @@ TEST(DecodedStream, RetriesStayWithinTheBufferLimit) {
         EXPECT_TRUE(dest.failed());
         EXPECT_EQ(dest.data(), nullptr);
     }
+}
+
+// Output past the decoder's 1 GiB is a limit reached too: one literal and
+// then copies of 258 bytes until one byte more than 1 GiB.
+TEST(DecodedStream, PastTheDecoderCapacityFailsTheBuffer) {
+    vtest::BitWriter w;
+    w.block(true, 1).fixed_sym(' ');
+    const std::uint64_t copies = vellix::kInflateMaxCapacity / 258 + 1;
+    for (std::uint64_t i = 0; i < copies; ++i) w.fixed_sym(285).fixed_dist(0);
+    w.fixed_sym(256);
+    OneObject o(vtest::stream("/Filter /FlateDecode", w.str()));
+    vellix::ByteBuf dest;
+    dest.append("head");
+    dest.reserve(vellix::kInflateMaxCapacity);  // all the room at once: one pass decides
+    EXPECT_FALSE(vellix::decoded_stream(o.doc, o.e, dest).has_value());
+    EXPECT_TRUE(dest.failed());
 }
 
 TEST(DecodedStream, FailuresLeaveTheBufferAsItWas) {
