@@ -1,9 +1,12 @@
 // Whole-pipeline checks on the real corpus: each file scaled by 100 percent
-// must render like its input, list the same fonts per page, and pass qpdf.
+// must render like its input, annotations included, list the same fonts per
+// page, and pass qpdf; fitted to A4 and to Letter, its first pages must
+// render like the input drawn at the fitted scale and offset.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -17,6 +20,7 @@
 #include "load/doc.h"
 #include "support/fixture.h"
 #include "support/ppm.h"
+#include "support/ppm_place.h"
 #include "write/placement.h"
 #include "write/scale_doc.h"
 
@@ -25,6 +29,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kMaxPages = 10;
+constexpr int kFitPages = 3;
+constexpr double kDpi = 50;
 constexpr int kPixelThreshold = 64;  // a sample this far off is a visible difference
 constexpr double kMaxFracOver = 0.01;
 constexpr double kMaxMeanAbs = 3.0;
@@ -41,9 +47,10 @@ const std::map<std::string, std::string> kKnownDifferences = {
     {"gen__fop-boxes.pdf",
      "page 3's CropBox reaches past its MediaBox: the new page takes the CropBox as it is "
      "written, pdftoppm clips it to the MediaBox"},
-    {"pdfjs__160F-2019.pdf",
-     "pdffonts also lists Arial, used only by the annotations' appearances, which the output "
-     "does not carry"},
+    {"pdf20ex__PDF_2.0_UTF-8_string_and_annotation.pdf",
+     "pdftoppm draws the input's highlight from its /QuadPoints (written in an order that makes "
+     "an hourglass) instead of its appearance stream; the output draws the appearance, as "
+     "mutool does for the input"},
 };
 
 std::string quote(const std::string& s) {
@@ -52,13 +59,15 @@ std::string quote(const std::string& s) {
     return q + "'";
 }
 
-// The rendered pages, in page order; empty when the renderer failed.
-std::vector<vtest::Image> render(const std::string& pdf, int pages, const fs::path& dir,
-                                 const std::string& prefix) {
+// Pages first..last rendered at dpi, in page order; empty when the renderer
+// failed. pdftoppm draws the input's annotations as a viewer would, so the
+// output's drawn appearances are compared with them.
+std::vector<vtest::Image> render(const std::string& pdf, int first, int last, double dpi,
+                                 const fs::path& dir, const std::string& prefix) {
     int status = 0;
-    vtest::run_command("timeout 60 pdftoppm -cropbox -hide-annotations -r 50 -f 1 -l " +
-                           std::to_string(pages) + " " + quote(pdf) + " " +
-                           quote((dir / prefix).string()) + " 2>/dev/null",
+    vtest::run_command("timeout 60 pdftoppm -cropbox -r " + std::to_string(dpi) + " -f " +
+                           std::to_string(first) + " -l " + std::to_string(last) + " " +
+                           quote(pdf) + " " + quote((dir / prefix).string()) + " 2>/dev/null",
                        &status);
     std::vector<vtest::Image> images;
     if (status != 0) return images;
@@ -119,6 +128,53 @@ struct FileCheck {
     std::vector<std::string> problems;
 };
 
+// Fits the document to width x height and compares each of its first pages
+// with the input rendered at the fitted scale, pasted at the fitted offset
+// on a blank page. At another resolution edges are resampled and may land a
+// pixel apart, and images are smoothed differently: a pixel matches when one
+// of its neighbours does, and the mean difference is not judged.
+void check_fit(const vellix::PdfDoc& doc, const std::string& in, const std::string& label,
+               double width, double height, const fs::path& dir,
+               std::vector<std::string>& problems) {
+    const vellix::ScaleTarget target{vellix::ScaleMode::Fit, width, height, 1.0};
+    const std::string out = (dir / ("fit-" + label + ".pdf")).string();
+    if (vellix::scale_doc(doc, out.c_str(), target) != 1) {
+        problems.push_back(label + ": scaling failed: " + vellix::error_text());
+        return;
+    }
+    const int pages = std::min(kFitPages, static_cast<int>(doc.pages.size()));
+    const auto got = render(out, 1, pages, kDpi, dir, label + "-out");
+    if (static_cast<int>(got.size()) != pages) {
+        problems.push_back(label + ": rendered " + std::to_string(got.size()) + " pages");
+        return;
+    }
+    for (int i = 0; i < pages; ++i) {
+        const vellix::PageInfo& info = doc.pages[static_cast<std::size_t>(i)];
+        const std::int64_t rotation = vellix::effective_rotation(doc, doc.find(info.obj_num), info);
+        const auto placed = vellix::place_page(info, rotation, target);
+        if (!placed) continue;  // scale_doc would have failed
+        const bool turned = rotation == 90 || rotation == 270;
+        const double ew = (turned ? info.height : info.width) * placed->scale;
+        const double eh = (turned ? info.width : info.height) * placed->scale;
+        const auto want =
+            render(in, i + 1, i + 1, kDpi * placed->scale, dir, label + "-in" + std::to_string(i));
+        if (want.size() != 1) continue;  // too small or large to render at that scale
+        vtest::Image canvas =
+            vtest::blank_image(got[static_cast<std::size_t>(i)].width,
+                               got[static_cast<std::size_t>(i)].height, want[0].channels);
+        const double px = kDpi / 72;
+        vtest::paste_image(canvas, want[0], static_cast<int>(std::lround((width - ew) / 2 * px)),
+                           static_cast<int>(std::lround((height - eh) / 2 * px)));
+        const vtest::ImageDiff d = vtest::compare_images_near(
+            canvas, got[static_cast<std::size_t>(i)], kPixelThreshold, 1);
+        if (!d.comparable || d.frac_over > kMaxFracOver) {
+            std::ostringstream msg;
+            msg << label << " page " << i + 1 << ": " << d.frac_over * 100 << "% pixels off";
+            problems.push_back(msg.str());
+        }
+    }
+}
+
 FileCheck check_file(const vtest::CorpusRow& row) {
     FileCheck r;
     r.file = row.file;
@@ -143,10 +199,10 @@ FileCheck check_file(const vtest::CorpusRow& row) {
     if (status != 0 || check.find("WARNING") != std::string::npos)
         r.problems.push_back("qpdf --check: " + check.substr(0, 400));
 
-    const auto want = render(in, pages, tmp.path(), "in");
+    const auto want = render(in, 1, pages, kDpi, tmp.path(), "in");
     if (!want.empty()) {
         r.rendered = true;
-        const auto got = render(out, pages, tmp.path(), "out");
+        const auto got = render(out, 1, pages, kDpi, tmp.path(), "out");
         if (got.size() != want.size()) {
             r.problems.push_back("rendered " + std::to_string(got.size()) + " pages, input " +
                                  std::to_string(want.size()));
@@ -163,6 +219,10 @@ FileCheck check_file(const vtest::CorpusRow& row) {
             }
             if (!msg.str().empty()) r.problems.push_back(msg.str());
         }
+    }
+    if (r.rendered) {
+        check_fit(doc, in, "A4", 595.28, 841.89, tmp.path(), r.problems);
+        check_fit(doc, in, "Letter", 612, 792, tmp.path(), r.problems);
     }
     for (int p = 1; p <= pages; ++p) {
         const auto a = fonts_of_page(in, p), b = fonts_of_page(out, p);
