@@ -206,20 +206,24 @@ int hex_value(std::uint8_t c) {
 
 }  // namespace
 
-std::vector<AnnotDraw> find_annotation_draws(const PdfDoc& doc, const ObjEntry& page,
+TextSpan find_page_annots(const PdfDoc& doc, const ObjEntry& page) {
+    const ObjRange r = dict_range(doc, page);
+    if (!r.valid) return {};
+    const Resolved annots = entry(doc, TextSpan{r.buf, r.from, r.to}, "Annots");
+    if (annots.stream != nullptr || annots.text.empty()) return {};
+    const Token t = next_token(annots.text.buf, annots.text.from, annots.text.to);
+    return t.kind == TokKind::ArrOpen ? annots.text : TextSpan{};
+}
+
+std::vector<AnnotDraw> find_annotation_draws(const PdfDoc& doc, const TextSpan& annots,
                                              std::int64_t rotation) {
     std::vector<AnnotDraw> out;
-    const ObjRange r = dict_range(doc, page);
-    if (!r.valid) return out;
-    const Resolved annots = entry(doc, TextSpan{r.buf, r.from, r.to}, "Annots");
-    if (annots.stream != nullptr || annots.text.empty()) return out;
-    const Bytes b = annots.text.buf;
-    const std::int64_t end = annots.text.to;
-    Token t = next_token(b, annots.text.from, end);
+    const Bytes b = annots.buf;
+    const Token t = next_token(b, annots.from, annots.to);
     if (t.kind != TokKind::ArrOpen) return out;
     std::int64_t pos = t.end;
     while (true) {
-        const Span el = value_at(b, pos, end);
+        const Span el = value_at(b, pos, annots.to);
         if (!el.found() || at(b, el.start) == ']') break;
         pos = el.end;
         const Resolved a = resolve(doc, TextSpan{b, el.start, el.end});

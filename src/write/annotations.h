@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "load/doc.h"
+#include "write/obj_text.h"
 
 namespace vellix {
 
@@ -25,12 +26,16 @@ struct AnnotDraw {
     double m[6] = {1, 0, 0, 1, 0, 0};
 };
 
-// The drawable annotations of the page's own /Annots, in array order: those
-// with a normal appearance stream (chosen by /AS among states), neither
-// Hidden nor NoView, with a /Rect and a /BBox that span an area. rotation
-// (0, 90, 180, 270) is the page's: a NoRotate annotation is turned back
-// about its rectangle's upper-left corner, so that it stays upright.
-std::vector<AnnotDraw> find_annotation_draws(const PdfDoc& doc, const ObjEntry& page,
+// The page's own /Annots array, references followed; empty when there is none.
+// Pages may share one array: its text is the same span for all of them.
+TextSpan find_page_annots(const PdfDoc& doc, const ObjEntry& page);
+
+// The drawable annotations of an /Annots array, in array order: those with a
+// normal appearance stream (chosen by /AS among states), neither Hidden nor
+// NoView, with a /Rect and a /BBox that span an area. rotation (0, 90, 180,
+// 270) is the page's: a NoRotate annotation is turned back about its
+// rectangle's upper-left corner, so that it stays upright.
+std::vector<AnnotDraw> find_annotation_draws(const PdfDoc& doc, const TextSpan& annots,
                                              std::int64_t rotation);
 
 // "q a b c d e f cm /<name> Do Q".

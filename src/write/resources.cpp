@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 
 #include "load/classify.h"
@@ -237,14 +239,30 @@ ResourcePlan ResourcePlan::collect(const PdfDoc& doc, std::int64_t first_num) {
 
     // Then what only the pages' groups and annotations reach, numbered after
     // everything the resources reach.
+    // Pages that repeat one page object, or share an /Annots array and their
+    // resources, share what they add: the work and the memory stay
+    // proportional to the file, not to pages times annotations.
     p.page_extra.assign(doc.pages.size(), -1);
+    using ExtraKey =
+        std::tuple<const std::uint8_t*, const std::uint8_t*, std::int64_t, std::int32_t>;
+    std::map<ExtraKey, std::int32_t> extra_of;
     for (std::size_t i = 0; i < doc.pages.size(); ++i) {
         const ObjEntry* page = doc.find(doc.pages[i].obj_num);
         if (page == nullptr) continue;
         Impl::PageExtra x;
         x.group = page_group(doc, *page);
+        const TextSpan annots = find_page_annots(doc, *page);
+        if (x.group.empty() && annots.empty()) continue;
+        const std::int64_t rotation = effective_rotation(doc, page, doc.pages[i]);
+        const ExtraKey key{x.group.empty() ? nullptr : x.group.buf.data() + x.group.from,
+                           annots.empty() ? nullptr : annots.buf.data() + annots.from, rotation,
+                           p.page_text[i]};
+        if (auto it = extra_of.find(key); it != extra_of.end()) {
+            p.page_extra[i] = it->second;
+            continue;
+        }
         if (!x.group.empty()) p.assign_all(doc, x.group.buf, x.group.from, x.group.to);
-        x.draws = find_annotation_draws(doc, *page, effective_rotation(doc, page, doc.pages[i]));
+        if (!annots.empty()) x.draws = find_annotation_draws(doc, annots, rotation);
         if (!x.draws.empty()) {
             const std::int32_t t = p.page_text[i];
             x.slot = locate_xobjects(doc, t < 0 ? TextSpan{} : texts[static_cast<std::size_t>(t)]);
@@ -259,8 +277,11 @@ ResourcePlan ResourcePlan::collect(const PdfDoc& doc, std::int64_t first_num) {
             if (!dict_value(sd.buf, sd.from, sd.to, "Subtype").found())
                 p.make_form[d.appearance] = true;
         }
-        if (x.group.empty() && x.draws.empty()) continue;
-        p.page_extra[i] = static_cast<std::int32_t>(p.extras.size());
+        const bool adds = !x.group.empty() || !x.draws.empty();
+        const std::int32_t idx = adds ? static_cast<std::int32_t>(p.extras.size()) : -1;
+        extra_of.emplace(key, idx);
+        if (!adds) continue;
+        p.page_extra[i] = idx;
         p.extras.push_back(std::move(x));
     }
     for (; followed < p.copies.size(); ++followed) p.follow(doc, p.copies[followed]);

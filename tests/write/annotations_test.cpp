@@ -291,6 +291,29 @@ TEST(Annotations, AppearancesCopiedAfterTheResources) {
     EXPECT_NE(out.find("trailer\n<< /Size 10 "), std::string::npos);
 }
 
+// Pages sharing one /Annots array each draw it, under names that fit each
+// page's own resources, from one copy of the appearance.
+TEST(Annotations, SharedArrayDrawnOnEveryPage) {
+    const std::string shared = "/MediaBox [0 0 612 792] /Annots 20 0 R";
+    const std::string out = build(vtest::make_pdf({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R " + shared +
+                " /Resources << /XObject << /Ap0 22 0 R >> >> >>"},
+        {4, "<< /Type /Page /Parent 2 0 R " + shared + " >>"},
+        {5, "<< /Type /Page /Parent 2 0 R " + shared + " /Rotate 90 >>"},
+        {20, "[21 0 R]"},
+        {21, "<< /F 16 /Rect [0 0 10 10] /AP << /N 22 0 R >> >>"},
+        {22, appearance("/BBox [0 0 10 10]")},
+    }));
+    // Forms are objects 4, 7 and 10; the one copy is object 12.
+    EXPECT_EQ(data_of(object(out, 4)), "\nq 1 0 0 1 0 0 cm /Apx0 Do Q");
+    EXPECT_NE(object(out, 4).find("/XObject << /Ap0 12 0 R /Apx0 12 0 R >>"), std::string::npos);
+    EXPECT_EQ(data_of(object(out, 7)), "\nq 1 0 0 1 0 0 cm /Ap0 Do Q");
+    EXPECT_EQ(data_of(object(out, 10)), "\nq 0 1 -1 0 10 10 cm /Ap0 Do Q");
+    EXPECT_NE(out.find("trailer\n<< /Size 13 "), std::string::npos);
+}
+
 // A rotated page's annotations are drawn in its own coordinates, so the
 // form's matrix turns them with it; a NoRotate one is turned back about its
 // rectangle's upper-left corner and stays upright.
