@@ -5,10 +5,14 @@
  * beyond finding "stream" keywords and the dictionary before them, so it
  * costs what any tool doing the same job must at least pay.
  *
- * usage: zlib_floor IN OUT */
+ * With --fsync the output is also flushed to the disk before the program
+ * ends, as a writer that replaces its output durably must do.
+ *
+ * usage: zlib_floor [--fsync] IN OUT */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 #include <zlib.h>
 
 static unsigned char* read_all(const char* path, size_t* len) {
@@ -88,8 +92,13 @@ static int inflate_into(struct out* o, const unsigned char* p, size_t n) {
 }
 
 int main(int argc, char** argv) {
+    int sync = argc == 4 && strcmp(argv[1], "--fsync") == 0;
+    if (sync) {
+        argv++;
+        argc--;
+    }
     if (argc != 3) {
-        fprintf(stderr, "usage: zlib_floor IN OUT\n");
+        fprintf(stderr, "usage: zlib_floor [--fsync] IN OUT\n");
         return 2;
     }
     size_t len = 0;
@@ -131,7 +140,8 @@ int main(int argc, char** argv) {
     }
     if (!put(&o, copied, (size_t)(end - copied))) return 1;
     FILE* f = fopen(argv[2], "wb");
-    if (!f || fwrite(o.p, 1, o.len, f) != o.len || fclose(f) != 0) {
+    if (!f || fwrite(o.p, 1, o.len, f) != o.len || fflush(f) != 0 ||
+        (sync && fsync(fileno(f)) != 0) || fclose(f) != 0) {
         perror(argv[2]);
         return 1;
     }

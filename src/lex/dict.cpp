@@ -4,6 +4,7 @@
 // strings and comments.
 #include "lex/dict.h"
 
+#include <array>
 #include <cstring>
 
 #include "lex/tokens.h"
@@ -45,6 +46,13 @@ std::int64_t find_eol(Bytes buf, std::int64_t i, std::int64_t end) {
     }
     return -1;
 }
+
+// The bytes the top-level /Type scan acts on; every other byte is stepped over.
+constexpr std::array<bool, 256> kTopSpecial = [] {
+    std::array<bool, 256> t{};
+    for (const char c : {'%', '(', '<', '>', '/'}) t[static_cast<std::uint8_t>(c)] = true;
+    return t;
+}();
 
 std::int64_t find_byte(Bytes buf, std::int64_t i, std::int64_t end, char c) {
     if (i >= end) return -1;
@@ -171,7 +179,9 @@ std::int64_t find_name_top(Bytes buf, std::int64_t from, std::int64_t to) {
                 ++i;
                 break;
             default:
+                // Runs of bytes that mean nothing here are passed in one go.
                 ++i;
+                while (i < w && !kTopSpecial[byte_at(buf, i)]) ++i;
                 break;
         }
     }

@@ -3,9 +3,14 @@
 
 #include <cstring>
 
+#include "lex/byte_search.h"
+
 namespace vellix {
 
 namespace {
+
+// Names up to this long are searched for with their slash as one pattern.
+constexpr std::int64_t kFastNameLen = 31;
 
 const std::uint8_t* at(Bytes buf, std::int64_t pos) {
     return buf.data() + pos;
@@ -88,6 +93,21 @@ std::int64_t find_name(Bytes buf, std::int64_t from, std::int64_t to, std::strin
     const std::int64_t w = to < ssize(buf) ? to : ssize(buf);
     const std::int64_t m = static_cast<std::int64_t>(name.size());
     std::int64_t p = from < 0 ? 0 : from;
+    // The slash and the name are searched for as one pattern, which passes
+    // over the bytes between hits many at a time; a hit is a token when the
+    // name ends there.
+    char pat[kFastNameLen + 1];
+    if (m > 0 && m <= kFastNameLen) {
+        pat[0] = '/';
+        std::memcpy(pat + 1, name.data(), name.size());
+        const std::string_view slashed(pat, name.size() + 1);
+        for (p = search_bytes(buf, p, w, slashed); p >= 0;
+             p = search_bytes(buf, p + 1, w, slashed)) {
+            const std::int64_t after = p + 1 + m;
+            if (after == w || !continues_name(buf[static_cast<std::size_t>(after)])) return p;
+        }
+        return -1;
+    }
     // Only slashes can start a token: jump from one to the next.
     while (p + 1 + m <= w) {
         const void* hit = std::memchr(at(buf, p), '/', static_cast<std::size_t>(w - m - p));

@@ -1,0 +1,305 @@
+#!/usr/bin/python3
+"""Turns the measurements of bench/run into RESULTS.md.
+
+usage: report.py RESULTS_DIR OUT.md
+"""
+import datetime
+import json
+import os
+import platform
+import subprocess
+import sys
+
+MIB = 1024 * 1024
+
+
+def load(path):
+    try:
+        with open(path) as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return None
+
+
+FAILED = set()  # (file of the export, command) whose runs did not all exit 0
+
+
+def medians(path):
+    """name -> median seconds, from a hyperfine export; failed commands left out."""
+    data = load(path)
+    if not data:
+        return {}
+    out = {}
+    for r in data["results"]:
+        if any(c != 0 for c in r.get("exit_codes") or [0]):
+            FAILED.add((path, r["command"]))
+            continue
+        out[r["command"]] = r["median"]
+    return out
+
+
+def ms(s):
+    return "—" if s is None else ("%.1f" % (s * 1000) if s < 10 else "%.0f" % (s * 1000))
+
+
+def ratio(a, b):
+    return "—" if a is None or b is None or b == 0 else "%.2f" % (a / b)
+
+
+def cpu_model():
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.processor() or "unknown"
+
+
+def tool_version(cmd):
+    try:
+        out = subprocess.run(cmd, capture_output=True, text=True, timeout=20)
+        return (out.stdout or out.stderr).strip().splitlines()[0]
+    except (OSError, IndexError, subprocess.TimeoutExpired):
+        return "absent"
+
+
+def read_tsv(path):
+    rows = []
+    try:
+        with open(path) as f:
+            for line in f:
+                rows.append(line.rstrip("\n").split("\t"))
+    except OSError:
+        pass
+    return rows
+
+
+def main():
+    res, dst = sys.argv[1], sys.argv[2]
+    js = os.path.join(res, "json")
+    inputs = [(r[0], r[1], int(r[2])) for r in read_tsv(os.path.join(res, "inputs.tsv"))]
+    memory = {(r[0], r[1]): r[2] for r in read_tsv(os.path.join(res, "memory.tsv")) if len(r) == 3}
+    out_sizes = {r[0]: int(r[2]) for r in read_tsv(os.path.join(res, "sizes.tsv"))}
+    times = {}
+    for label, _, _ in inputs:
+        t = medians(os.path.join(js, label + ".fast.json"))
+        t.update(medians(os.path.join(js, label + ".peers.json")))
+        times[label] = t
+
+    L = []
+    L.append("# Benchmark results")
+    L.append("")
+    L.append("Written by `bench/run` on %s. Medians of whole processes (hyperfine, `-N`); "
+             "ratios are taken within one run, since the machine is shared and noisy." %
+             datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"))
+    L.append("")
+    L.append("- Machine: %d processors (`nproc`), %s, Linux %s" %
+             (os.cpu_count() or 0, cpu_model(), platform.release()))
+    load_avg = os.getloadavg()
+    L.append("- Load average when the report was written: %.1f %.1f %.1f" % load_avg)
+    L.append("- Tools: %s; %s; %s; pikepdf %s" % (
+        tool_version(["hyperfine", "--version"]), tool_version(["mutool", "-v"]),
+        tool_version(["qpdf", "--version"]),
+        tool_version(["/usr/bin/python3", "-c", "import pikepdf; print(pikepdf.__version__)"])))
+    L.append("")
+    L.append("Commands timed for each input (FILE):")
+    L.append("")
+    L.append("| name | command |")
+    L.append("| --- | --- |")
+    for name, cmd in [
+        ("vellix fit a4", "vellix fit --paper a4 -q -o OUT FILE"),
+        ("vellix scale 50", "vellix scale --percent 50 -q -o OUT FILE"),
+        ("vellix size page 1", "vellix size --page 1 FILE"),
+        ("cat", "cat FILE (through a pipe)"),
+        ("cp", "cp FILE OUT"),
+        ("zlib floor", "zlib_floor FILE OUT: read, inflate every content and object stream "
+                       "with zlib, write the file with them decoded (bench/zlib_floor.c)"),
+        ("zlib floor+fsync", "zlib_floor --fsync FILE OUT: the same, and the output flushed to "
+                             "the disk, as vellix's atomic replacement does"),
+        ("pikepdf fit a4", "/usr/bin/python3 bench/peers/pikepdf_fit.py FILE OUT"),
+        ("mutool fit a4", "mutool run bench/peers/mutool_fit.js FILE OUT"),
+        ("mutool info page 1", "mutool info FILE 1"),
+        ("mutool pages page 1", "mutool pages FILE 1"),
+    ]:
+        L.append("| %s | `%s` |" % (name, cmd))
+    L.append("")
+
+    # Targets.
+    L.append("## Targets")
+    L.append("")
+    L.append("| target | measured | verdict |")
+    L.append("| --- | --- | --- |")
+
+    def t(label, name):
+        return times.get(label, {}).get(name)
+
+    def verdict(ok):
+        return "—" if ok is None else ("met" if ok else "**not met**")
+
+    for label in ("text-2000", "text-2000-plain", "text-2000-objstm"):
+        v, pk, fl = t(label, "vellix fit a4"), t(label, "pikepdf fit a4"), t(label, "zlib floor")
+        if v is None:
+            continue
+        L.append("| %s fit A4: ≥ 10x faster than pikepdf | %s ms vs %s ms: %sx | %s |" % (
+            label, ms(v), ms(pk), ratio(pk, v), verdict(pk / v >= 10 if pk else None)))
+        L.append("| %s fit A4: ≤ 1.5x the zlib floor | %s ms vs %s ms: %sx | %s |" % (
+            label, ms(v), ms(fl), ratio(v, fl), verdict(v / fl <= 1.5 if fl else None)))
+        fs = t(label, "zlib floor+fsync")
+        L.append("| %s fit A4: ≤ 1.5x the zlib floor with fsync | %s ms vs %s ms: %sx | %s |" % (
+            label, ms(v), ms(fs), ratio(v, fs), verdict(v / fs <= 1.5 if fs else None)))
+    for label in ("tiny-20000-objstm", "tiny-20000-plain"):
+        v, pk = t(label, "vellix fit a4"), t(label, "pikepdf fit a4")
+        if v is None:
+            continue
+        L.append("| %s fit A4: ≥ 50x faster than pikepdf | %s ms vs %s ms: %sx | %s |" % (
+            label, ms(v), ms(pk), ratio(pk, v), verdict(pk / v >= 50 if pk else None)))
+        s, mi = t(label, "vellix size page 1"), t(label, "mutool info page 1")
+        L.append("| %s size --page 1: no slower than `mutool info` | %s ms vs %s ms: %sx | %s |" % (
+            label, ms(s), ms(mi), ratio(s, mi), verdict(s <= mi if mi else None)))
+    size_of = {label: size for label, _, size in inputs}
+    for label in ("text-2000", "text-2000-plain"):
+        m = memory.get((label, "vellix fit a4"))
+        if not m or m == "failed" or label not in out_sizes:
+            continue
+        peak = int(m.split()[0]) * 1024
+        bound = size_of[label] + out_sizes[label] + 32 * MIB
+        L.append("| %s peak memory ≤ input + output + 32 MiB | %.1f MiB vs %.1f MiB | %s |" % (
+            label, peak / MIB, bound / MIB, verdict(peak <= bound)))
+    lin = medians(os.path.join(js, "linearity.json"))
+    if lin.get("1x"):
+        worst = max(lin[k] / (lin["1x"] * int(k[:-1])) for k in lin)
+        L.append("| time linear in pages (1x to 8x) | largest time per page against 1x: %.2f | %s |"
+                 % (worst, verdict(worst <= 1.25)))
+    inf = load(os.path.join(js, "inflate_bench.json"))
+    if inf:
+        runs = [b for b in inf.get("benchmarks", [])
+                if b.get("run_type", "iteration") == "iteration" and not b.get("error_occurred")]
+        for b in inf.get("benchmarks", []):
+            if b.get("error_occurred") and b["name"].startswith("vellix/"):
+                L.append("| inflate %s: at least as fast as zlib | error: %s | **not met** |" % (
+                    b["name"].split("/", 1)[1], b.get("error_message", "")))
+        by = {b["name"]: b["real_time"] for b in runs}
+        units = {b["name"]: b.get("time_unit", "ns") for b in runs}
+        for name, v in sorted(by.items()):
+            if not name.startswith("vellix/"):
+                continue
+            tag = name.split("/", 1)[1]
+            z = by.get("zlib_uncompress/" + tag)
+            if z:
+                L.append("| inflate %s: at least as fast as zlib | %.2f vs %.2f %s: %sx "
+                         "zlib's time | %s |" % (tag, v, z, units.get(name, ""), ratio(v, z),
+                                                 verdict(v <= z)))
+    L.append("")
+
+    # Whole-process tables.
+    L.append("## Whole processes")
+    L.append("")
+    L.append("Median milliseconds; in brackets the ratio to vellix's time for the same job "
+             "(fit for the floors and fit peers, size for the size reports).")
+    L.append("")
+    L.append("| input | bytes | vellix fit | scale | cat | cp | zlib floor | floor+fsync | "
+             "pikepdf fit | mutool fit | vellix size | mutool info | mutool pages |")
+    L.append("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: "
+             "| ---: |")
+    for label, _, size in inputs:
+        tt = times[label]
+        v = tt.get("vellix fit a4")
+        s = tt.get("vellix size page 1")
+
+        def rel(name, base):
+            x = tt.get(name)
+            return "%s (%s)" % (ms(x), ratio(x, base)) if x is not None else failed(name)
+
+        def failed(name):
+            for kind in (".fast.json", ".peers.json"):
+                if (os.path.join(js, label + kind), name) in FAILED:
+                    return "failed"
+            return "—"
+
+        L.append("| %s | %d | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
+            label, size, ms(v), ms(tt.get("vellix scale 50")), rel("cat", v), rel("cp", v),
+            rel("zlib floor", v), rel("zlib floor+fsync", v), rel("pikepdf fit a4", v), rel("mutool fit a4", v), ms(s),
+            rel("mutool info page 1", s), rel("mutool pages page 1", s)))
+    L.append("")
+
+    L.append("## Peak memory")
+    L.append("")
+    L.append("Maximum resident set size of one run (`/usr/bin/time`), MiB.")
+    L.append("")
+    L.append("| input | input MiB | fit output MiB | vellix fit | vellix size | zlib floor | "
+             "pikepdf fit | mutool fit |")
+    L.append("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |")
+    for label, _, size in inputs:
+        def mem(name):
+            m = memory.get((label, name))
+            if not m:
+                return "—"
+            if m == "failed":
+                return "failed"
+            return "%.1f" % (int(m.split()[0]) / 1024)
+        L.append("| %s | %.1f | %.1f | %s | %s | %s | %s | %s |" % (
+            label, size / MIB, out_sizes.get(label, 0) / MIB, mem("vellix fit a4"),
+            mem("vellix size page 1"), mem("zlib floor"), mem("pikepdf fit a4"),
+            mem("mutool fit a4")))
+    L.append("")
+
+    if lin:
+        L.append("## Linearity")
+        L.append("")
+        L.append("`vellix fit --paper a4` on the first 250 pages of the text document joined "
+                 "with itself 1, 2, 4 and 8 times (every copy its own objects).")
+        L.append("")
+        L.append("| copies | pages | median ms | ms per 1,000 pages | against 1x |")
+        L.append("| --- | ---: | ---: | ---: | ---: |")
+        for k in ("1x", "2x", "4x", "8x"):
+            if k in lin:
+                n = int(k[:-1])
+                L.append("| %s | %d | %s | %.1f | %.2f |" % (
+                    k, 250 * n, ms(lin[k]), lin[k] * 1000 / (0.25 * n),
+                    lin[k] / (lin["1x"] * n)))
+        L.append("")
+
+    for title, name in (("Loader and assembly micro-benchmarks", "load_bench.json"),
+                        ("Inflate micro-benchmarks", "inflate_bench.json")):
+        data = load(os.path.join(js, name))
+        if not data:
+            continue
+        L.append("## " + title)
+        L.append("")
+        L.append("Google Benchmark, in one process (`build/bench-release/bench/`).")
+        L.append("")
+        L.append("| benchmark | time | throughput | counters |")
+        L.append("| --- | ---: | ---: | --- |")
+        for b in data.get("benchmarks", []):
+            if b.get("run_type", "iteration") != "iteration":
+                continue
+            extra = ", ".join("%s=%s" % (k, ("%.4g" % v) if isinstance(v, float) else v)
+                              for k, v in b.items()
+                              if k not in ("name", "run_name", "run_type", "repetitions",
+                                           "repetition_index", "threads", "iterations",
+                                           "real_time", "cpu_time", "time_unit",
+                                           "bytes_per_second", "family_index",
+                                           "per_family_instance_index", "aggregate_name",
+                                           "error_occurred", "error_message"))
+            if b.get("error_occurred"):
+                L.append("| %s | error: %s | — | — |" % (b["name"], b.get("error_message", "")))
+                continue
+            bps = b.get("bytes_per_second")
+            L.append("| %s | %.3f %s | %s | %s |" % (
+                b["name"], b["real_time"], b.get("time_unit", "ns"),
+                "%.0f MB/s" % (bps / 1e6) if bps else "—", extra))
+        L.append("")
+
+    notes = os.path.join(os.path.dirname(os.path.abspath(__file__)), "NOTES.md")
+    if os.path.exists(notes):
+        with open(notes) as f:
+            L.append(f.read().rstrip())
+            L.append("")
+    with open(dst, "w") as f:
+        f.write("\n".join(L))
+
+
+if __name__ == "__main__":
+    main()
