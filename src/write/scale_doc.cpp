@@ -3,6 +3,7 @@
 // copied resource objects, a classic cross-reference table and the trailer.
 #include "write/scale_doc.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "api/error.h"
 #include "write/atomic_write.h"
 #include "write/content.h"
+#include "write/content_state.h"
 #include "write/format_number.h"
 #include "write/resources.h"
 
@@ -109,12 +111,17 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan) {
     if (scratch.failed()) return Build::Lost;
 
     // Visible annotations are drawn after the page's content, in its own
-    // coordinates. Content kept encoded cannot take operators after it, so
-    // for such a page the new page draws them itself, through the form's
-    // matrix and clipped to its box as the form would.
+    // coordinates, from the state the content started with. Content kept
+    // encoded cannot take operators after it, nor can content that ends
+    // inside a string or an array: for such a page the new page draws them
+    // itself, through the form's matrix and clipped to its box as the form
+    // would.
     std::string annots = plan.annotation_ops(i);
-    const bool on_page = !annots.empty() && !content.filter_entries.empty();
-    if (!annots.empty() && !on_page) annots.insert(0, "\n");
+    std::optional<std::string> closing;
+    if (!annots.empty() && content.filter_entries.empty())
+        closing = closing_operators(content.data);
+    const bool on_page = !annots.empty() && !closing;
+    if (!annots.empty() && !on_page) annots.insert(0, "\n" + *closing);
 
     const auto p = 3 * static_cast<std::int64_t>(i) + 3;
     const std::int64_t f = p + 1, c = p + 2;

@@ -291,6 +291,27 @@ TEST(Annotations, AppearancesCopiedAfterTheResources) {
     EXPECT_NE(out.find("trailer\n<< /Size 10 "), std::string::npos);
 }
 
+// Annotations start from the state the content started with: what it left
+// open is closed first; content that would swallow the operators (an open
+// string) leaves them to the new page.
+TEST(Annotations, ContentLeftOpenIsClosedFirst) {
+    const std::vector<Obj> annot = {{10, "<< /Rect [0 0 10 10] /AP << /N 11 0 R >> >>"},
+                                    {11, appearance("/BBox [0 0 10 10]")}};
+    const auto with_content = [&](const std::string& data) {
+        std::vector<Obj> objs = annot;
+        objs.push_back({4, stream("", data)});
+        return build(
+            vtest::one_page_pdf("/MediaBox [0 0 612 792] /Contents 4 0 R /Annots [10 0 R]", objs));
+    };
+    EXPECT_EQ(data_of(object(with_content("q 2 0 0 2 0 0 cm BT (a) Tj"), 4)),
+              "q 2 0 0 2 0 0 cm BT (a) Tj\nET\nQ\nq 1 0 0 1 0 0 cm /Ap0 Do Q");
+    const std::string open = with_content("BT (a) Tj (open");
+    EXPECT_EQ(data_of(object(open, 4)), "BT (a) Tj (open");
+    EXPECT_EQ(data_of(object(open, 5)),
+              "q 1 0 0 1 0 0 cm /F0 Do Q\nq 1 0 0 1 0 0 cm 0 0 612 792 re W n\n"
+              "q 1 0 0 1 0 0 cm /Ap0 Do Q\nQ");
+}
+
 // Pages sharing one /Annots array each draw it, under names that fit each
 // page's own resources, from one copy of the appearance.
 TEST(Annotations, SharedArrayDrawnOnEveryPage) {
