@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 
 #include "lex/tokens.h"
 #include "write/format_number.h"
@@ -14,12 +17,31 @@
 #include "write/ref_scan.h"
 
 namespace vellix {
+
+// A rectangle with its corners in order.
+struct AnnotBox {
+    double x0, y0, x1, y1;
+    bool has_area() const { return x1 - x0 > 0 && y1 - y0 > 0; }
+};
+
+// One annotation's placement before any turn for NoRotate.
+struct PlacedAnnot {
+    AnnotDraw draw;
+    bool no_rotate = false;
+    double px = 0, py = 0;  // the rectangle's upper-left corner
+};
+
 namespace {
 
 // A reference to a reference is followed this far; a loop ends here.
 constexpr int kMaxRefHops = 8;
 // Numbers at or past this size print cut or as "inf" (as in placement).
 constexpr double kMaxPrintable = 1e50;
+
+AnnotBox normalised(const double* v) {
+    return AnnotBox{std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]),
+                    std::max(v[1], v[3])};
+}
 
 std::uint8_t at(Bytes b, std::int64_t i) {
     return b[static_cast<std::size_t>(i)];
@@ -100,16 +122,6 @@ bool read_numbers(const Resolved& r, double* out, int n) {
     return next_token(b, t.end, r.text.to).kind == TokKind::ArrClose;
 }
 
-struct Rect {
-    double x0, y0, x1, y1;
-    bool has_area() const { return x1 - x0 > 0 && y1 - y0 > 0; }
-};
-
-Rect normalised(const double* v) {
-    return Rect{std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]),
-                std::max(v[1], v[3])};
-}
-
 std::uint32_t annotation_flags(const PdfDoc& doc, const TextSpan& annot) {
     const Resolved f = entry(doc, annot, "F");
     if (f.stream != nullptr || f.text.empty()) return 0;
@@ -117,28 +129,6 @@ std::uint32_t annotation_flags(const PdfDoc& doc, const TextSpan& annot) {
     // Flags are a 32-bit field; a negative value is its two's complement.
     if (!v || std::fabs(*v) >= 4294967296.0) return 0;
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(*v)));
-}
-
-// The normal appearance: /AP /N itself when it is a stream, else the state
-// of /N that /AS names.
-const ObjEntry* normal_appearance(const PdfDoc& doc, const TextSpan& annot) {
-    const Resolved ap = entry(doc, annot, "AP");
-    if (!is_dict(ap)) return nullptr;
-    const Resolved n = entry(doc, ap.text, "N");
-    if (n.stream != nullptr) return n.stream;
-    if (!is_dict(n)) return nullptr;
-    const Resolved as = entry(doc, annot, "AS");
-    if (as.stream != nullptr || as.text.empty()) return nullptr;
-    const Token state = next_token(as.text.buf, as.text.from, as.text.to);
-    if (state.kind != TokKind::Name) return nullptr;
-    const std::string wanted = decode_name(as_view(as.text.buf, state.start, state.end));
-    const ObjEntry* chosen = nullptr;
-    for_each_entry(n.text.buf, n.text.from, n.text.to, [&](const Token& k, const Span& v) {
-        if (decode_name(as_view(n.text.buf, k.start, k.end)) != wanted) return true;
-        chosen = resolve(doc, TextSpan{n.text.buf, v.start, v.end}).stream;
-        return false;
-    });
-    return chosen;
 }
 
 // The page turns clockwise by rotation when shown; the appearance is turned
@@ -156,45 +146,6 @@ void turn_upright(AnnotDraw& d, double px, double py, std::int64_t rotation) {
     d.m[3] = cc * sn + dd * c;
     d.m[4] = e * c - f * sn + px;
     d.m[5] = e * sn + f * c + py;
-}
-
-// Where one annotation's appearance lands, or nothing when it is not drawn.
-std::optional<AnnotDraw> draw_of(const PdfDoc& doc, const TextSpan& annot, std::int64_t rotation) {
-    const std::uint32_t flags = annotation_flags(doc, annot);
-    if (flags & (kAnnotHidden | kAnnotNoView)) return std::nullopt;
-    const ObjEntry* ap = normal_appearance(doc, annot);
-    if (ap == nullptr) return std::nullopt;
-    double rv[4], bv[4], m[6] = {1, 0, 0, 1, 0, 0};
-    if (!read_numbers(entry(doc, annot, "Rect"), rv, 4)) return std::nullopt;
-    const TextSpan sd = stream_dict(doc, *ap);
-    if (sd.empty() || !read_numbers(entry(doc, sd, "BBox"), bv, 4)) return std::nullopt;
-    if (dict_value(sd.buf, sd.from, sd.to, "Matrix").found() &&
-        !read_numbers(entry(doc, sd, "Matrix"), m, 6))
-        return std::nullopt;
-
-    const Rect rect = normalised(rv), box = normalised(bv);
-    const double xs[4] = {box.x0, box.x1, box.x0, box.x1};
-    const double ys[4] = {box.y0, box.y0, box.y1, box.y1};
-    Rect t{INFINITY, INFINITY, -INFINITY, -INFINITY};
-    for (int k = 0; k < 4; ++k) {
-        const double x = m[0] * xs[k] + m[2] * ys[k] + m[4];
-        const double y = m[1] * xs[k] + m[3] * ys[k] + m[5];
-        t = Rect{std::min(t.x0, x), std::min(t.y0, y), std::max(t.x1, x), std::max(t.y1, y)};
-    }
-    if (!rect.has_area() || !t.has_area()) return std::nullopt;
-    AnnotDraw d;
-    d.appearance = ap->num;
-    const double sx = (rect.x1 - rect.x0) / (t.x1 - t.x0);
-    const double sy = (rect.y1 - rect.y0) / (t.y1 - t.y0);
-    d.m[0] = sx;
-    d.m[3] = sy;
-    d.m[4] = rect.x0 - sx * t.x0;
-    d.m[5] = rect.y0 - sy * t.y0;
-    if ((flags & kAnnotNoRotate) && rotation % 360 != 0)
-        turn_upright(d, rect.x0, rect.y1, rotation);
-    for (double v : d.m)
-        if (!std::isfinite(v) || std::fabs(v) >= kMaxPrintable) return std::nullopt;
-    return d;
 }
 
 int hex_value(std::uint8_t c) {
@@ -215,8 +166,109 @@ TextSpan find_page_annots(const PdfDoc& doc, const ObjEntry& page) {
     return t.kind == TokKind::ArrOpen ? annots.text : TextSpan{};
 }
 
-std::vector<AnnotDraw> find_annotation_draws(const PdfDoc& doc, const TextSpan& annots,
-                                             std::int64_t rotation) {
+// Many annotations may share one annotation dictionary, one dictionary of
+// states or one appearance: each is read once, so that the work stays
+// proportional to the file however often the input names them.
+struct AnnotationFinder::Cache {
+    std::unordered_map<const std::uint8_t*, std::optional<PlacedAnnot>> annots;
+    std::map<std::pair<const std::uint8_t*, std::string>, const ObjEntry*> states;
+    std::unordered_map<std::int64_t, std::optional<AnnotBox>> boxes;  // /BBox through /Matrix
+};
+
+AnnotationFinder::AnnotationFinder(const PdfDoc& doc)
+    : doc_(doc), cache_(std::make_unique<Cache>()) {}
+
+AnnotationFinder::~AnnotationFinder() = default;
+
+// The normal appearance: /AP /N itself when it is a stream, else the state
+// of /N that /AS names.
+const ObjEntry* AnnotationFinder::normal_appearance(const TextSpan& annot) {
+    const Resolved ap = entry(doc_, annot, "AP");
+    if (!is_dict(ap)) return nullptr;
+    const Resolved n = entry(doc_, ap.text, "N");
+    if (n.stream != nullptr) return n.stream;
+    if (!is_dict(n)) return nullptr;
+    const Resolved as = entry(doc_, annot, "AS");
+    if (as.stream != nullptr || as.text.empty()) return nullptr;
+    const Token state = next_token(as.text.buf, as.text.from, as.text.to);
+    if (state.kind != TokKind::Name) return nullptr;
+    auto key = std::make_pair(n.text.buf.data() + n.text.from,
+                              decode_name(as_view(as.text.buf, state.start, state.end)));
+    if (auto it = cache_->states.find(key); it != cache_->states.end()) return it->second;
+    const ObjEntry* chosen = nullptr;
+    for_each_entry(n.text.buf, n.text.from, n.text.to, [&](const Token& k, const Span& v) {
+        if (decode_name(as_view(n.text.buf, k.start, k.end)) != key.second) return true;
+        chosen = resolve(doc_, TextSpan{n.text.buf, v.start, v.end}).stream;
+        return false;
+    });
+    cache_->states.emplace(std::move(key), chosen);
+    return chosen;
+}
+
+// The bounding box of the appearance's /BBox transformed by its /Matrix.
+std::optional<AnnotBox> AnnotationFinder::appearance_box(const ObjEntry& ap) {
+    if (auto it = cache_->boxes.find(ap.num); it != cache_->boxes.end()) return it->second;
+    std::optional<AnnotBox> out;
+    double bv[4], m[6] = {1, 0, 0, 1, 0, 0};
+    const TextSpan sd = stream_dict(doc_, ap);
+    if (!sd.empty() && read_numbers(entry(doc_, sd, "BBox"), bv, 4) &&
+        (!dict_value(sd.buf, sd.from, sd.to, "Matrix").found() ||
+         read_numbers(entry(doc_, sd, "Matrix"), m, 6))) {
+        const AnnotBox box = normalised(bv);
+        const double xs[4] = {box.x0, box.x1, box.x0, box.x1};
+        const double ys[4] = {box.y0, box.y0, box.y1, box.y1};
+        AnnotBox t{INFINITY, INFINITY, -INFINITY, -INFINITY};
+        for (int k = 0; k < 4; ++k) {
+            const double x = m[0] * xs[k] + m[2] * ys[k] + m[4];
+            const double y = m[1] * xs[k] + m[3] * ys[k] + m[5];
+            t = AnnotBox{std::min(t.x0, x), std::min(t.y0, y), std::max(t.x1, x),
+                         std::max(t.y1, y)};
+        }
+        if (t.has_area()) out = t;
+    }
+    cache_->boxes.emplace(ap.num, out);
+    return out;
+}
+
+// Where one annotation's appearance lands, or nothing when it is not drawn.
+std::optional<AnnotDraw> AnnotationFinder::draw_of(const TextSpan& annot, std::int64_t rotation) {
+    const std::uint8_t* key = annot.buf.data() + annot.from;
+    auto it = cache_->annots.find(key);
+    if (it == cache_->annots.end()) it = cache_->annots.emplace(key, place(annot)).first;
+    if (!it->second) return std::nullopt;
+    AnnotDraw d = it->second->draw;
+    if (it->second->no_rotate && rotation % 360 != 0)
+        turn_upright(d, it->second->px, it->second->py, rotation);
+    for (double v : d.m)
+        if (!std::isfinite(v) || std::fabs(v) >= kMaxPrintable) return std::nullopt;
+    return d;
+}
+
+std::optional<PlacedAnnot> AnnotationFinder::place(const TextSpan& annot) {
+    const std::uint32_t flags = annotation_flags(doc_, annot);
+    if (flags & (kAnnotHidden | kAnnotNoView)) return std::nullopt;
+    const ObjEntry* ap = normal_appearance(annot);
+    if (ap == nullptr) return std::nullopt;
+    double rv[4];
+    if (!read_numbers(entry(doc_, annot, "Rect"), rv, 4)) return std::nullopt;
+    const AnnotBox rect = normalised(rv);
+    const std::optional<AnnotBox> t = appearance_box(*ap);
+    if (!rect.has_area() || !t) return std::nullopt;
+    PlacedAnnot p;
+    p.draw.appearance = ap->num;
+    const double sx = (rect.x1 - rect.x0) / (t->x1 - t->x0);
+    const double sy = (rect.y1 - rect.y0) / (t->y1 - t->y0);
+    p.draw.m[0] = sx;
+    p.draw.m[3] = sy;
+    p.draw.m[4] = rect.x0 - sx * t->x0;
+    p.draw.m[5] = rect.y0 - sy * t->y0;
+    p.no_rotate = (flags & kAnnotNoRotate) != 0;
+    p.px = rect.x0;
+    p.py = rect.y1;
+    return p;
+}
+
+std::vector<AnnotDraw> AnnotationFinder::draws(const TextSpan& annots, std::int64_t rotation) {
     std::vector<AnnotDraw> out;
     const Bytes b = annots.buf;
     const Token t = next_token(b, annots.from, annots.to);
@@ -226,9 +278,9 @@ std::vector<AnnotDraw> find_annotation_draws(const PdfDoc& doc, const TextSpan& 
         const Span el = value_at(b, pos, annots.to);
         if (!el.found() || at(b, el.start) == ']') break;
         pos = el.end;
-        const Resolved a = resolve(doc, TextSpan{b, el.start, el.end});
+        const Resolved a = resolve(doc_, TextSpan{b, el.start, el.end});
         if (!is_dict(a)) continue;
-        if (auto d = draw_of(doc, a.text, rotation)) out.push_back(*d);
+        if (auto d = draw_of(a.text, rotation)) out.push_back(*d);
     }
     return out;
 }

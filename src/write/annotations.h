@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,13 +32,35 @@ struct AnnotDraw {
 // Pages may share one array: its text is the same span for all of them.
 TextSpan find_page_annots(const PdfDoc& doc, const ObjEntry& page);
 
-// The drawable annotations of an /Annots array, in array order: those with a
-// normal appearance stream (chosen by /AS among states), neither Hidden nor
-// NoView, with a /Rect and a /BBox that span an area. rotation (0, 90, 180,
-// 270) is the page's: a NoRotate annotation is turned back about its
-// rectangle's upper-left corner, so that it stays upright.
-std::vector<AnnotDraw> find_annotation_draws(const PdfDoc& doc, const TextSpan& annots,
-                                             std::int64_t rotation);
+struct AnnotBox;
+struct PlacedAnnot;
+
+// Finds the drawable annotations of /Annots arrays, remembering what it read
+// for the arrays that follow.
+class AnnotationFinder {
+  public:
+    explicit AnnotationFinder(const PdfDoc& doc);
+    ~AnnotationFinder();
+    AnnotationFinder(const AnnotationFinder&) = delete;
+    AnnotationFinder& operator=(const AnnotationFinder&) = delete;
+
+    // The drawable annotations of an /Annots array, in array order: those
+    // with a normal appearance stream (chosen by /AS among states), neither
+    // Hidden nor NoView, with a /Rect and a /BBox that span an area.
+    // rotation (0, 90, 180, 270) is the page's: a NoRotate annotation is
+    // turned back about its rectangle's upper-left corner, so that it stays
+    // upright.
+    std::vector<AnnotDraw> draws(const TextSpan& annots, std::int64_t rotation);
+
+  private:
+    struct Cache;
+    const ObjEntry* normal_appearance(const TextSpan& annot);
+    std::optional<AnnotBox> appearance_box(const ObjEntry& ap);
+    std::optional<AnnotDraw> draw_of(const TextSpan& annot, std::int64_t rotation);
+    std::optional<PlacedAnnot> place(const TextSpan& annot);
+    const PdfDoc& doc_;
+    std::unique_ptr<Cache> cache_;
+};
 
 // "q a b c d e f cm /<name> Do Q".
 std::string draw_operator(const AnnotDraw& d, std::string_view name);

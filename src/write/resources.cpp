@@ -246,6 +246,7 @@ ResourcePlan ResourcePlan::collect(const PdfDoc& doc, std::int64_t first_num) {
     using ExtraKey =
         std::tuple<const std::uint8_t*, const std::uint8_t*, std::int64_t, std::int32_t>;
     std::map<ExtraKey, std::int32_t> extra_of;
+    AnnotationFinder finder(doc);
     for (std::size_t i = 0; i < doc.pages.size(); ++i) {
         const ObjEntry* page = doc.find(doc.pages[i].obj_num);
         if (page == nullptr) continue;
@@ -262,7 +263,7 @@ ResourcePlan ResourcePlan::collect(const PdfDoc& doc, std::int64_t first_num) {
             continue;
         }
         if (!x.group.empty()) p.assign_all(doc, x.group.buf, x.group.from, x.group.to);
-        if (!annots.empty()) x.draws = find_annotation_draws(doc, annots, rotation);
+        if (!annots.empty()) x.draws = finder.draws(annots, rotation);
         if (!x.draws.empty()) {
             const std::int32_t t = p.page_text[i];
             x.slot = locate_xobjects(doc, t < 0 ? TextSpan{} : texts[static_cast<std::size_t>(t)]);
