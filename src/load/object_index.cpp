@@ -35,19 +35,24 @@ void build_object_index(PdfDoc& doc) {
             file.set(e.num, pos);
         }
     }
-    std::vector<ObjEntry> kept;
+    // The winners move to the front in list order: the positions the tables
+    // hold are read before anything at or after them is overwritten, and no
+    // second list of entries is built.
+    auto& list = doc.objs;
+    std::size_t kept = 0;
     doc.max_num = 0;
-    for (std::size_t i = 0; i < objs.size(); ++i) {
-        const ObjEntry& e = objs[i];
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const ObjEntry& e = list[i];
         if (e.num > kMaxObjNum) continue;
         const auto pos = static_cast<std::int32_t>(i);
         const bool keep =
             e.in_objstm ? file.get(e.num) < 0 && member.get(e.num) == pos : file.get(e.num) == pos;
         if (!keep) continue;
-        kept.push_back(e);
         doc.max_num = std::max(doc.max_num, e.num);
+        if (kept != i) list[kept] = e;
+        ++kept;
     }
-    doc.objs = std::move(kept);
+    list.resize(kept);
     doc.by_num.assign(static_cast<std::size_t>(doc.max_num) + 1, -1);
     for (std::size_t i = 0; i < doc.objs.size(); ++i) {
         auto& slot = doc.by_num[static_cast<std::size_t>(doc.objs[i].num)];

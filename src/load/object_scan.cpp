@@ -2,6 +2,7 @@
 // its body is analysed for a dictionary, a stream keyword or an endobj. The
 // scan steps one byte on after each header, so headers inside strings and
 // stream data are found too (the pruning pass removes the latter).
+#include <algorithm>
 #include <optional>
 
 #include "lex/tokens.h"
@@ -89,6 +90,10 @@ void scan_objects(PdfDoc& doc, const ScanKeywords& kw, WalkBudget& budget) {
     const Bytes b = doc.image();
     const std::int64_t len = doc.len;
     if (len <= 3) return;
+    // Nearly every object ends in one of the two keywords: room for that
+    // many entries saves growing the list step by step.
+    doc.objs.reserve(
+        std::min(kMaxEntries, kw.endobj.positions().size() + kw.endstream.positions().size() + 16));
     std::int64_t i = 0;
     // Jump from one "obj" candidate to the next; each is tested by the
     // keyword rule in increasing order, as a byte-wise scan would.

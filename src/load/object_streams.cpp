@@ -146,9 +146,27 @@ void Expander::expand(const ObjEntry& e) {
     }
 }
 
+// Room for the members the object streams announce, so that the list grows
+// once instead of doubling (and copying) while they are appended. A claim
+// larger than any real file makes costs address space only: reserved room
+// is touched as entries arrive.
+void reserve_members(PdfDoc& doc) {
+    constexpr std::int64_t kMaxReserved = std::int64_t{1} << 20;
+    std::int64_t announced = 0;
+    const Bytes b = doc.image();
+    for (const ObjEntry& e : doc.objs) {
+        if (!is_object_stream(doc, e)) continue;
+        const std::int64_t to = e.stream_kw_off > 0 ? e.stream_kw_off : doc.len;
+        const auto n = first_value(b, e.dict_off, to, "N", [](std::int64_t v) { return v > 0; });
+        if (n && *n <= kMaxObjStmCount) announced = std::min(kMaxReserved, announced + *n);
+    }
+    doc.objs.reserve(doc.objs.size() + static_cast<std::size_t>(announced));
+}
+
 }  // namespace
 
 void expand_object_streams(PdfDoc& doc) {
+    reserve_members(doc);
     Expander ex(doc);
     // Members appended here are visited as well and skipped.
     for (std::size_t i = 0; i < doc.objs.size(); ++i) {

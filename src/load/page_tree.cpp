@@ -32,7 +32,11 @@ struct Facts {
 class TreeWalker {
   public:
     TreeWalker(PdfDoc& doc, WalkBudget& budget)
-        : doc_(doc), budget_(budget), fact_slot_(doc.objs.size(), -1) {}
+        : doc_(doc), budget_(budget), fact_slot_(doc.objs.size(), -1) {
+        // At most one record per object: reserved room is only touched as
+        // records are made, and the records never move.
+        facts_.reserve(doc.objs.size());
+    }
 
     Walk walk(std::int64_t root);
 
