@@ -148,7 +148,7 @@ void Expander::expand(const ObjEntry& e) {
 
 // Room for the members the object streams announce, so that the list grows
 // once instead of doubling (and copying) while they are appended. A claim
-// larger than any real file makes costs address space only: reserved room
+// larger than any real file makes costs only address space: reserved room
 // is touched as entries arrive.
 void reserve_members(PdfDoc& doc) {
     constexpr std::int64_t kMaxReserved = std::int64_t{1} << 20;
