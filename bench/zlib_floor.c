@@ -127,7 +127,8 @@ int main(int argc, char** argv) {
         const unsigned char* dict = at;
         while (dict > in && !(dict - in >= 3 && memcmp(dict - 3, "obj", 3) == 0)) dict--;
         if (has(dict, at, "/FlateDecode") && !has(dict, at, "/Subtype") &&
-            !has(dict, at, "/Length1") && !has(dict, at, "/XRef") && !has(dict, at, "/DecodeParms")) {
+            !has(dict, at, "/Length1") && !has(dict, at, "/XRef") &&
+            !has(dict, at, "/DecodeParms")) {
             if (!put(&o, copied, (size_t)(data - copied)) ||
                 !inflate_into(&o, data, (size_t)(stop - data))) {
                 fprintf(stderr, "out of memory\n");
