@@ -22,15 +22,8 @@ const char kDefault1[] = R"({"width_pt":595,"height_pt":842,"page":1,"size":"A4"
 const char kBroken[] =
     "could not resolve the page tree (obj 2 is not a /Pages or /Page object, or tree is broken)";
 
-// A sanitizer build walks a shallower tree: the AddressSanitizer's memmem
-// interceptor checks the whole rest of the haystack on every call, so the
-// loader's object scan (one memmem per header) turns quadratic there while it
-// stays linear in a normal build.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kDeepLevels = 20'000;
-#else
+// A page tree a million levels deep, in the sanitizer build too.
 constexpr int kDeepLevels = 1'000'000;
-#endif
 
 struct HostileCase {
     const char* name;
