@@ -9,6 +9,10 @@ var out = new PDFDocument();
 var graft = out.newGraftMap();
 var TW = 595.28, TH = 841.89;
 var n = src.countPages();
+// The new pages hang from the root page node directly: inserting each one
+// with insertPage walks the tree every time, which is quadratic in pages.
+var tree = out.getTrailer().Root.Pages;
+var kids = tree.Kids;
 
 function contentOf(page) {
     var c = page.Contents;
@@ -46,6 +50,8 @@ for (var i = 0; i < n; i++) {
     var draw = "q " + s.toFixed(4) + " 0 0 " + s.toFixed(4) + " " + tx.toFixed(4) + " " +
         ty.toFixed(4) + " cm /F0 Do Q\n";
     var newPage = out.addPage([0, 0, TW, TH], 0, { XObject: { F0: form } }, draw);
-    out.insertPage(-1, newPage);
+    newPage.Parent = tree;
+    kids.push(newPage);
 }
+tree.Count = n;
 out.save(scriptArgs[1], "");
