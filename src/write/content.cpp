@@ -43,6 +43,14 @@ PageContent single_stream(const PdfDoc& doc, const ObjEntry& e, ByteBuf& scratch
     return out;
 }
 
+// Content that would pass kMaxGathered: dropping the rest would leave a
+// page that looks whole but lacks part of its drawing.
+PageContent cut_content() {
+    PageContent out;
+    out.cut = true;
+    return out;
+}
+
 // The streams of an array, decoded and joined with one line feed between
 // them: every stream boundary is a token boundary, and back to back the
 // last token of one would fuse with the first of the next.
@@ -71,17 +79,15 @@ PageContent stream_array(const PdfDoc& doc, Bytes buf, std::int64_t from, std::i
         Piece p;
         if (seen != done.end()) {
             p = seen->second;
-            if (start + p.len > kMaxGathered) {
-                scratch.set_len(before);
-                break;
-            }
+            if (start + p.len > kMaxGathered) return cut_content();
             scratch.reserve(p.len);
             if (scratch.data() != nullptr) scratch.append(scratch.data() + p.off, p.len);
         } else {
             const auto filter = stream_filter(doc, *e);
             if (filter && filter->coding == StreamCoding::Plain) {
                 const Bytes d = stream_data(doc, *e);
-                if (!d.empty() && start + d.size() <= kMaxGathered) {
+                if (start + d.size() > kMaxGathered) return cut_content();
+                if (!d.empty()) {
                     scratch.append(d.data(), d.size());
                     p = Piece{start, d.size(), true};
                 }
@@ -103,7 +109,7 @@ PageContent stream_array(const PdfDoc& doc, Bytes buf, std::int64_t from, std::i
             continue;
         }
         any = true;
-        if (scratch.len() > kMaxGathered) break;
+        if (scratch.len() > kMaxGathered) return cut_content();
     }
     PageContent out;
     if (any && scratch.data() != nullptr) out.data = Bytes(scratch.data(), scratch.len());

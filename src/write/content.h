@@ -15,9 +15,13 @@ struct PageContent {
     // Entries the form dictionary must carry for data kept encoded, such as
     // " /Filter /DCTDecode /DecodeParms << .. >>"; empty for decoded data.
     std::string filter_entries;
+    // True when the joined streams would pass what one page may gather: data
+    // is then incomplete and must not be written as the page's drawing.
+    bool cut = false;
 };
 
-// Never fails: unreadable contents give empty data. scratch must be empty.
+// Unreadable contents give empty data; content too large to gather sets cut
+// (or fails scratch). scratch must be empty.
 PageContent gather_page_content(const PdfDoc& doc, const ObjEntry& page, ByteBuf& scratch);
 
 }  // namespace vellix

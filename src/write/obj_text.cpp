@@ -39,6 +39,18 @@ TextSpan object_body(const PdfDoc& doc, const ObjEntry& e) {
     return v.found() ? TextSpan{img, v.start, v.end} : TextSpan{};
 }
 
+// An object whose endobj went missing runs on to the next endobj in the file,
+// so a value left open takes in the next object's header and body. Copied as
+// it stands, that header would sit inside the output's object and the output
+// would no longer load; what the open value was meant to hold is unknowable,
+// so it is not used at all. A value that closes is the same span as before.
+TextSpan complete_body(const PdfDoc& doc, const ObjEntry& e) {
+    const TextSpan body = object_body(doc, e);
+    if (body.empty()) return body;
+    const Span v = closed_value_at(body.buf, body.from, body.to);
+    return v.found() ? body : TextSpan{};
+}
+
 TextSpan stream_dict(const PdfDoc& doc, const ObjEntry& e) {
     const Bytes img = doc.image();
     if (e.in_objstm || e.dict_off < 0) return {};

@@ -24,6 +24,10 @@ struct TextSpan {
 // file object's bytes between "N G obj" and endobj. Empty when there is none.
 TextSpan object_body(const PdfDoc& doc, const ObjEntry& e);
 
+// object_body when its value is complete, for text copied into the output:
+// empty when a dictionary or array in it does not close within the body.
+TextSpan complete_body(const PdfDoc& doc, const ObjEntry& e);
+
 // A file stream's dictionary, "<<" to its ">>"; empty when it does not close
 // before the stream keyword.
 TextSpan stream_dict(const PdfDoc& doc, const ObjEntry& e);

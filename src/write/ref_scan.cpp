@@ -160,6 +160,12 @@ Span value_at(Bytes buf, std::int64_t pos, std::int64_t end) {
     return value_from(buf, next_token(buf, pos, end), end, closed);
 }
 
+Span closed_value_at(Bytes buf, std::int64_t pos, std::int64_t end) {
+    bool closed = true;
+    const Span s = value_from(buf, next_token(buf, pos, end), end, closed);
+    return closed ? s : Span{};
+}
+
 Span dict_at(Bytes buf, std::int64_t from, std::int64_t to) {
     const Token tok = next_token(buf, from, to);
     if (tok.kind != TokKind::DictOpen) return Span{};

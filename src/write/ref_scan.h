@@ -51,6 +51,10 @@ void for_each_entry(Bytes buf, std::int64_t from, std::int64_t to,
 // ">>"; not found when none opens there or it does not close before to.
 Span dict_at(Bytes buf, std::int64_t from, std::int64_t to);
 
+// Like value_at, but not found when a dictionary or array there does not
+// close before end.
+Span closed_value_at(Bytes buf, std::int64_t pos, std::int64_t end);
+
 // An indirect reference "N G R" (or "N R") inside a text.
 struct Ref {
     std::int64_t num = 0;    // N; kIntSaturated-like huge values stay as read

@@ -133,7 +133,8 @@ struct ResourcePlan::Impl {
             assign_all(doc, b, 0, ssize(b));
             return;
         }
-        const TextSpan body = object_body(doc, *e);
+        // What append_copies writes as null reaches nothing.
+        const TextSpan body = complete_body(doc, *e);
         assign_all(doc, body.buf, body.from, body.to);
     }
 };
@@ -153,8 +154,12 @@ ResourcesEntry own_resources(const PdfDoc& doc, const ObjEntry& holder) {
     if (!r.valid) return out;
     const Span v = dict_value(r.buf, r.from, r.to, "Resources");
     if (!v.found()) return out;
+    // A dictionary that does not close within the page's own text has run on
+    // into the next object (whose header it would carry into the output): the
+    // page then has no resources of its own and may inherit some.
     if (next_token(r.buf, v.start, v.end).kind == TokKind::DictOpen) {
-        out.inline_dict = TextSpan{r.buf, v.start, v.end};
+        if (dict_at(r.buf, v.start, v.end).found())
+            out.inline_dict = TextSpan{r.buf, v.start, v.end};
         return out;
     }
     for_each_ref(r.buf, v.start, v.end, [&](const Ref& ref) {
@@ -386,13 +391,13 @@ void ResourcePlan::append_copies(const PdfDoc& doc, ByteBuf& out,
             out.append("\nendstream\nendobj\n");
             continue;
         }
-        const TextSpan body = e ? object_body(doc, *e) : TextSpan{};
+        const TextSpan body = e ? complete_body(doc, *e) : TextSpan{};
         const std::size_t head = text.size();
         if (!body.empty()) rewrite_refs(body.buf, body.from, body.to, replace, text);
         if (next_token(as_bytes(text), static_cast<std::int64_t>(head), ssize(as_bytes(text)))
                 .kind == TokKind::End) {
             text.resize(head);
-            text += "null";  // missing or empty: an empty body is not an object
+            text += "null";  // missing, empty or left open: no usable value
         }
         if (text.back() != '\n' && text.back() != '\r') text += '\n';
         text += "endobj\n";

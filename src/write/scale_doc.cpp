@@ -106,9 +106,10 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan) {
     // Decoded content must fit into what is left of the image it is copied into.
     ByteBuf scratch(limit_ > out_.len() ? limit_ - out_.len() : 1);
     const PageContent content = gather_page_content(doc_, *page, scratch);
-    // A scratch buffer that lost its storage means content was dropped: the
-    // form would silently miss the page's drawing.
-    if (scratch.failed()) return Build::Lost;
+    // A scratch buffer that lost its storage, or content cut at the gathering
+    // limit, means content was dropped: the form would silently miss part of
+    // the page's drawing.
+    if (scratch.failed() || content.cut) return Build::Lost;
 
     // Visible annotations are drawn after the page's content, in its own
     // coordinates, from the state the content started with. Content kept

@@ -15,7 +15,7 @@ namespace {
 
 // A page whose joined content passes what the output may hold must fail the
 // call, not lose the content past the first GiB and report success.
-TEST(OpenFindings, DISABLED_PageContentPastTheLimitFailsTheCall) {
+TEST(OpenFindings, PageContentPastTheLimitFailsTheCall) {
     vtest::TempDir dir;
     const std::string in =
         dir.file("in.pdf", vhostile::contents_array_bomb(2100, std::uint64_t{1} << 20));
@@ -26,7 +26,7 @@ TEST(OpenFindings, DISABLED_PageContentPastTheLimitFailsTheCall) {
 
 // Text copied from an object without an endobj of its own must not carry the
 // next object's header into the output: the output loads again, with its pages.
-TEST(OpenFindings, DISABLED_OutputOfDamagedInputLoadsAgain) {
+TEST(OpenFindings, OutputOfDamagedInputLoadsAgain) {
     vtest::TempDir dir;
     const auto findings = std::filesystem::path(VELLIX_SOURCE_DIR) / "fuzz" / "findings";
     for (const auto& f : std::filesystem::directory_iterator(findings)) {
