@@ -130,7 +130,7 @@ void page_tree(benchmark::State& state, const fs::path& path) {
         benchmark::DoNotOptimize(doc.pages.data());
     }
     state.counters["pages"] = static_cast<double>(doc.pages.size());
-    state.counters["ns_per_page"] = benchmark::Counter(
+    state.counters["seconds_per_page"] = benchmark::Counter(
         static_cast<double>(doc.pages.size()),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }

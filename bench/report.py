@@ -168,10 +168,12 @@ def main():
         L.append("| %s peak memory ≤ input + output + 32 MiB | %.1f MiB vs %.1f MiB | %s |" % (
             label, peak / MIB, bound / MIB, verdict(peak <= bound)))
     lin = medians(os.path.join(js, "linearity.json"))
-    if lin.get("1x"):
-        worst = max(lin[k] / (lin["1x"] * int(k[:-1])) for k in lin)
-        L.append("| time linear in pages (1x to 8x) | largest time per page against 1x: %.2f | %s |"
-                 % (worst, verdict(worst <= 1.25)))
+    if all(k in lin for k in ("1x", "2x", "4x", "8x")):
+        # The cost of the added pages: the process's fixed cost drops out.
+        first = (lin["2x"] - lin["1x"]) / 250
+        last = (lin["8x"] - lin["4x"]) / 1000
+        L.append("| time linear in pages (1x to 8x) | cost per added page from 4x to 8x against "
+                 "1x to 2x: %.2f | %s |" % (last / first, verdict(last / first <= 1.5)))
     inf = load(os.path.join(js, "inflate_bench.json"))
     if inf:
         runs = [b for b in inf.get("benchmarks", [])
@@ -251,14 +253,17 @@ def main():
         L.append("`vellix fit --paper a4` on the first 250 pages of the text document joined "
                  "with itself 1, 2, 4 and 8 times (every copy its own objects).")
         L.append("")
-        L.append("| copies | pages | median ms | ms per 1,000 pages | against 1x |")
+        L.append("| copies | pages | median ms | ms per 1,000 pages | ms per 1,000 added pages |")
         L.append("| --- | ---: | ---: | ---: | ---: |")
+        prev = None
         for k in ("1x", "2x", "4x", "8x"):
             if k in lin:
                 n = int(k[:-1])
-                L.append("| %s | %d | %s | %.1f | %.2f |" % (
-                    k, 250 * n, ms(lin[k]), lin[k] * 1000 / (0.25 * n),
-                    lin[k] / (lin["1x"] * n)))
+                added = "—" if prev is None else "%.1f" % (
+                    (lin[k] - lin[prev]) * 1000 / (0.25 * (n - int(prev[:-1]))))
+                L.append("| %s | %d | %s | %.1f | %s |" % (
+                    k, 250 * n, ms(lin[k]), lin[k] * 1000 / (0.25 * n), added))
+                prev = k
         L.append("")
 
     for title, name in (("Loader and assembly micro-benchmarks", "load_bench.json"),
