@@ -14,8 +14,28 @@ constexpr bool is_delim(std::uint8_t c) {
            c == '}' || c == '/' || c == '%';
 }
 
+// Byte classes as a table: the tokenizer asks once per byte of every
+// dictionary it walks, and a lookup is cheaper than the sixteen comparisons.
+enum : std::uint8_t { kRegularByte = 1, kSpaceByte = 2 };
+constexpr std::array<std::uint8_t, 256> kByteClass = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        const auto b = static_cast<std::uint8_t>(c);
+        if (is_pdf_ws(b)) {
+            t[static_cast<std::size_t>(c)] = kSpaceByte;
+        } else if (!is_delim(b)) {
+            t[static_cast<std::size_t>(c)] = kRegularByte;
+        }
+    }
+    return t;
+}();
+
 constexpr bool is_regular(std::uint8_t c) {
-    return !is_pdf_ws(c) && !is_delim(c);
+    return kByteClass[c] == kRegularByte;
+}
+
+constexpr bool is_space(std::uint8_t c) {
+    return kByteClass[c] == kSpaceByte;
 }
 
 std::uint8_t at(Bytes buf, std::int64_t i) {
@@ -115,7 +135,7 @@ Token next_token(Bytes buf, std::int64_t pos, std::int64_t end) {
     std::int64_t i = pos < 0 ? 0 : pos;
     while (i < end) {
         const std::uint8_t c = at(buf, i);
-        if (is_pdf_ws(c)) {
+        if (is_space(c)) {
             ++i;
         } else if (c == '%') {
             while (i < end && at(buf, i) != '\n' && at(buf, i) != '\r') ++i;
