@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
+#include "lex/byte_search.h"
 #include "lex/tokens.h"
 
 namespace vellix {
@@ -219,6 +221,16 @@ void for_each_entry(Bytes buf, std::int64_t from, std::int64_t to,
 
 Span dict_value(Bytes buf, std::int64_t from, std::int64_t to, std::string_view key) {
     Span found;
+    // A key is a name token inside [from, to): where the slash and the key's
+    // bytes occur nowhere there, no entry can match, and the walk is spared
+    // (most pages have no /Group, many no /Annots).
+    char slashed[32];
+    if (key.size() < sizeof slashed) {
+        slashed[0] = '/';
+        std::memcpy(slashed + 1, key.data(), key.size());
+        if (search_bytes(buf, from, to, std::string_view(slashed, key.size() + 1)) < 0)
+            return found;
+    }
     for_each_entry(buf, from, to, [&](const Token& k, const Span& v) {
         if (as_view(buf, k.start + 1, k.end) != key) return true;
         found = v;
