@@ -78,6 +78,16 @@ std::int64_t digits_value(Bytes buf, const Token& t) {
     return v;
 }
 
+// The keywords that frame objects and stream data. None can stand inside a
+// dictionary or an array: meeting one there means the value ran on into the
+// file's next object (a damaged file), and copying it would put that
+// object's header into the output.
+bool is_framing_keyword(Bytes buf, const Token& t) {
+    if (t.kind != TokKind::Regular) return false;
+    const std::string_view w = as_view(buf, t.start, t.end);
+    return w == "obj" || w == "endobj" || w == "stream" || w == "endstream";
+}
+
 // When tok (all digits) begins a reference, its end (past the R), else -1.
 std::int64_t ref_end(Bytes buf, const Token& tok, std::int64_t end) {
     const Token t2 = next_token(buf, tok.end, end);
@@ -88,7 +98,8 @@ std::int64_t ref_end(Bytes buf, const Token& tok, std::int64_t end) {
 }
 
 // Extent of the value starting with tok; closed is false when a dictionary or
-// array runs out before end (or past the depth limit). A closer closes the
+// array runs out before end, meets a framing keyword, or passes the depth
+// limit. A closer closes the
 // innermost opener of its kind and whatever is open inside it ("<< /A [1 >>"
 // ends the array and the dictionary); a closer with no opener of its kind is
 // a stray byte and is stepped over ("/Length 17]" in a dictionary).
@@ -103,6 +114,10 @@ Span value_from(Bytes buf, const Token& tok, std::int64_t end, bool& closed) {
         while (true) {
             const Token t = next_token(buf, pos, end);
             if (t.kind == TokKind::End) {
+                closed = false;
+                return Span{tok.start, t.start};
+            }
+            if (is_framing_keyword(buf, t)) {
                 closed = false;
                 return Span{tok.start, t.start};
             }

@@ -39,8 +39,9 @@ TEST(FoundFaults, OutputOfDamagedInputLoadsAgain) {
 }
 
 // The same for a value that closes but holds the keyword obj: a dictionary
-// cannot, and copying it puts a header for object 1 into the output.
-TEST(FoundFaults, DISABLED_ClosedValueWithObjectHeaderIsNotCopied) {
+// cannot, so the value counts as running into the next object and is not
+// copied; otherwise a header for object 1 would land in the output.
+TEST(FoundFaults, ValueHoldingAnObjectHeaderIsNotCopied) {
     vtest::TempDir dir;
     const auto in = std::filesystem::path(VELLIX_SOURCE_DIR) / "fuzz" / "regressions" / "scale" /
                     "closed-resources-hold-object-header.pdf";
