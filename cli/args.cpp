@@ -138,53 +138,53 @@ class Parser {
     void long_option(std::string_view body) {
         const auto eq = body.find('=');
         const std::string_view name = body.substr(0, eq);
-        const OptSpec* spec = find_long(name);
-        if (!spec) return stop("unknown option " + quoted("--" + std::string(name)));
+        const OptSpec* opt = find_long(name);
+        if (!opt) return stop("unknown option " + quoted("--" + std::string(name)));
         const std::string shown = "--" + std::string(name);
         if (eq != std::string_view::npos) {
-            if (!spec->takes_value) return stop("option " + quoted(shown) + " takes no value");
-            return apply(*spec, shown, body.substr(eq + 1));
+            if (!opt->takes_value) return stop("option " + quoted(shown) + " takes no value");
+            return apply(*opt, shown, body.substr(eq + 1));
         }
-        if (!spec->takes_value) return apply(*spec, shown, {});
+        if (!opt->takes_value) return apply(*opt, shown, {});
         if (i_ + 1 >= args_.size()) return stop("option " + quoted(shown) + " needs a value");
-        apply(*spec, shown, args_[++i_]);
+        apply(*opt, shown, args_[++i_]);
     }
 
     // A cluster such as -q, -j4, -qj 4 or -oOUT.
     void short_options(std::string_view body) {
         for (std::size_t k = 0; k < body.size() && !done_; ++k) {
-            const OptSpec* spec = find_short(body[k]);
+            const OptSpec* opt = find_short(body[k]);
             const std::string shown = std::string("-") + body[k];
-            if (!spec) return stop("unknown option " + quoted(shown));
-            if (!spec->takes_value) {
-                apply(*spec, shown, {});
+            if (!opt) return stop("unknown option " + quoted(shown));
+            if (!opt->takes_value) {
+                apply(*opt, shown, {});
                 continue;
             }
-            if (k + 1 < body.size()) return apply(*spec, shown, body.substr(k + 1));
+            if (k + 1 < body.size()) return apply(*opt, shown, body.substr(k + 1));
             if (i_ + 1 >= args_.size()) return stop("option " + quoted(shown) + " needs a value");
-            return apply(*spec, shown, args_[++i_]);
+            return apply(*opt, shown, args_[++i_]);
         }
     }
 
-    void apply(const OptSpec& spec, const std::string& shown, std::string_view value) {
+    void apply(const OptSpec& opt, const std::string& shown, std::string_view value) {
         Options& o = out_.options;
-        if (spec.id == Opt::help) {
+        if (opt.id == Opt::help) {
             out_.kind = ParsedArgs::Kind::help;
             done_ = true;
             return;
         }
-        if (spec.id == Opt::version) {
+        if (opt.id == Opt::version) {
             out_.kind = ParsedArgs::Kind::version;
             done_ = true;
             return;
         }
-        if ((spec.commands & command_bit(o.command)) == 0)
+        if ((opt.commands & command_bit(o.command)) == 0)
             return stop("option " + quoted(shown) + " does not apply to " +
                         quoted(command_name(o.command)));
         const auto bad_value = [&](const char* expected) {
             stop("invalid value " + quoted(value) + " for " + shown + ": expected " + expected);
         };
-        switch (spec.id) {
+        switch (opt.id) {
             case Opt::paper:
                 if (!(o.paper = parse_paper(value)))
                     return bad_value("a4, letter, a3, a5 or legal");
