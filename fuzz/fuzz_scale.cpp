@@ -1,9 +1,9 @@
 // Fuzz target: the whole scaling path in memory (load, then build the output
 // image) and the soundness of every image it builds. With VELLIX_FUZZ_ROUNDTRIP
 // set, also that the image loads again with one page per input page (of the A4
-// box, when fitting). That check hunts writer faults but is no invariant: the
-// loader finds object headers inside strings on purpose, so a copied string
-// such as <1 0 obj> reads back as a second object 1; its findings need a look.
+// box, when fitting). It stays opt-in while a copied string such as
+// (see 1 0 obj) still reads back as a second object 1 (the object scan finds
+// headers inside strings on purpose).
 // The first byte picks fitting to A4 or scaling by a percentage.
 #include <cstddef>
 #include <cstdint>

@@ -51,4 +51,18 @@ TEST(FoundFaults, ValueHoldingAnObjectHeaderIsNotCopied) {
               R"({"width_pt":595.2800,"height_pt":841.8900,"page":1,"size":"A4"})");
 }
 
+// A valid file whose resource object holds the text "1 0 obj" in a string:
+// the output is valid too (qpdf finds no fault), but the copied string stands
+// after the output's catalog, and the object scan, which finds headers inside
+// strings too, takes it for a later object 1. The output must read back.
+TEST(FoundFaults, DISABLED_StringHoldingAnObjectHeaderReadsBack) {
+    vtest::TempDir dir;
+    const auto in = std::filesystem::path(VELLIX_SOURCE_DIR) / "fuzz" / "regressions" / "scale" /
+                    "string-holds-object-header.pdf";
+    const std::string out = dir.join("out.pdf");
+    ASSERT_TRUE(vhostile::scale_a4(in.string(), out).ok);
+    EXPECT_EQ(vhostile::page_size(out, 1).text,
+              R"({"width_pt":595.2800,"height_pt":841.8900,"page":1,"size":"A4"})");
+}
+
 }  // namespace
