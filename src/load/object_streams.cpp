@@ -36,12 +36,18 @@ std::optional<std::int64_t> first_value(Bytes b, std::int64_t from, std::int64_t
     return std::nullopt;
 }
 
-// Inflates L bytes into a block of 8L + 64 bytes, and into one four times
-// larger only while the decoder stopped because its output was full; a block
-// that did not do is released before the next is taken. Damaged data keeps
-// what was decoded before the damage.
+// Inflates L bytes into blocks of the sizes 8L + 64, four times that, and so
+// on, taking the next only while the decoder stopped because its output was
+// full; a block that did not do is released before the next is taken.
+// Damaged data keeps what was decoded before the damage.
 std::optional<Decoded> inflate_block(const std::uint8_t* z, std::int64_t len) {
     std::uint64_t size = 8 * static_cast<std::uint64_t>(len) + 64;
+    // Most object streams decode to more than eight times their length, so
+    // a first try at 8L + 64 decodes most of the stream only to do it again.
+    // Starting at the size the first retry would take gives the same result:
+    // a stream that fits the smaller block decodes the same in the larger,
+    // and the sizes that follow are the same.
+    if (size <= kMaxObjStmRetryFrom) size *= 4;
     for (;;) {
         const std::uint64_t cap = std::min(size, kInflateMaxCapacity);
         Block block = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(cap));
