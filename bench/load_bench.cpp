@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 fs::path inputs_dir() {
     if (const char* d = std::getenv("VELLIX_BENCH_INPUTS")) return d;
-    return fs::path(VELLIX_BENCH_CORPUS_DIR) / ".." / ".." / "main" / "build" / "bench-inputs";
+    return VELLIX_BENCH_INPUTS_DIR;
 }
 
 struct Input {
