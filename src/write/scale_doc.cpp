@@ -43,8 +43,9 @@ std::string annotations_on_page(const PageInfo& info, const PagePlacement& place
 
 class Assembler {
   public:
-    Assembler(const PdfDoc& doc, const ScaleTarget& target, ByteBuf& out, std::uint64_t limit)
-        : doc_(doc), target_(target), out_(out), limit_(limit) {}
+    Assembler(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions& options,
+              ByteBuf& out, std::uint64_t limit)
+        : doc_(doc), target_(target), options_(options), out_(out), limit_(limit) {}
 
     Build run();
 
@@ -61,6 +62,7 @@ class Assembler {
 
     const PdfDoc& doc_;
     const ScaleTarget& target_;
+    [[maybe_unused]] const ScaleOptions& options_;
     ByteBuf& out_;
     std::uint64_t limit_;
     std::vector<std::int64_t> offsets_;
@@ -193,7 +195,8 @@ std::uint64_t output_limit(std::int64_t input_len) {
     return scaled > kOutputLimitFloor ? scaled : kOutputLimitFloor;
 }
 
-bool build_output(const PdfDoc& doc, const ScaleTarget& target, ByteBuf& out, std::uint64_t limit) {
+bool build_output(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions& options,
+                  ByteBuf& out, std::uint64_t limit) {
     if (!check_scale_target(doc, target)) return false;
     out = ByteBuf(limit);
     out.reserve(0);
@@ -201,7 +204,7 @@ bool build_output(const PdfDoc& doc, const ScaleTarget& target, ByteBuf& out, st
         set_error("out of memory");
         return false;
     }
-    switch (Assembler(doc, target, out, limit).run()) {
+    switch (Assembler(doc, target, options, out, limit).run()) {
         case Build::Ok:
             return true;
         case Build::Damaged:
@@ -214,17 +217,24 @@ bool build_output(const PdfDoc& doc, const ScaleTarget& target, ByteBuf& out, st
     return false;
 }
 
+bool build_output(const PdfDoc& doc, const ScaleTarget& target, ByteBuf& out, std::uint64_t limit) {
+    return build_output(doc, target, ScaleOptions{}, out, limit);
+}
+
 bool build_output(const PdfDoc& doc, const ScaleTarget& target, ByteBuf& out) {
     return build_output(doc, target, out, output_limit(static_cast<std::int64_t>(doc.data.size())));
 }
 
-int scale_doc(const PdfDoc& doc, const char* out_path, const ScaleTarget& target) {
+int scale_doc(const PdfDoc& doc, const char* out_path, const ScaleTarget& target,
+              const ScaleOptions& options) {
     if (!out_path) {
         set_error("NULL path argument");
         return 0;
     }
     ByteBuf out;
-    if (!build_output(doc, target, out)) return 0;
+    if (!build_output(doc, target, options, out,
+                      output_limit(static_cast<std::int64_t>(doc.data.size()))))
+        return 0;
     if (!write_file_atomic(out_path, Bytes(out.data(), out.len()))) return 0;
     clear_error();
     return 1;
