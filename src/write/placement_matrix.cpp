@@ -5,7 +5,7 @@
 #include <charconv>
 #include <string>
 
-#include "write/format_number.h"
+#include "base/format_number.h"
 
 namespace vellix {
 namespace {
