@@ -7,8 +7,7 @@ namespace vellix {
 
 std::int64_t effective_rotation(const PdfDoc& doc, const ObjEntry* page, const PageInfo& info) {
     if (page) {
-        const std::int64_t own = obj_rotate_own(doc, *page);
-        if (own >= 0) return own % 360;
+        if (const auto own = obj_rotate_own(doc, *page)) return *own;
     }
     const std::int64_t r = info.rotate % 360;
     return r < 0 ? r + 360 : r;
