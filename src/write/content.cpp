@@ -148,9 +148,15 @@ PageContent inline_stream(const PdfDoc& doc, Bytes buf, std::int64_t dict_pos, s
 }  // namespace
 
 PageContent gather_page_content(const PdfDoc& doc, const ObjEntry& page, ByteBuf& scratch) {
+    ObjCache cache(doc);
+    return gather_page_content(cache, page, scratch);
+}
+
+PageContent gather_page_content(ObjCache& cache, const ObjEntry& page, ByteBuf& scratch) {
+    const PdfDoc& doc = cache.doc();
     const ObjRange r = dict_range(doc, page);
     if (!r.valid) return {};
-    const Span v = dict_value(r.buf, r.from, r.to, "Contents");
+    const Span v = cache.value(r.buf, r.from, r.to, "Contents");
     if (!v.found()) return {};
     const std::uint8_t first = r.buf[static_cast<std::size_t>(v.start)];
     if (first == '[') return stream_array(doc, r.buf, v.start + 1, v.end, scratch);

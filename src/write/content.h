@@ -5,6 +5,7 @@
 
 #include "load/doc.h"
 #include "write/bytebuf.h"
+#include "write/obj_cache.h"
 
 namespace vellix {
 
@@ -23,5 +24,6 @@ struct PageContent {
 // Unreadable contents give empty data; content too large to gather sets cut
 // (or fails scratch). scratch must be empty.
 PageContent gather_page_content(const PdfDoc& doc, const ObjEntry& page, ByteBuf& scratch);
+PageContent gather_page_content(ObjCache& cache, const ObjEntry& page, ByteBuf& scratch);
 
 }  // namespace vellix

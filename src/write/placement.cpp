@@ -46,13 +46,22 @@ bool check_scale_target(const PdfDoc& doc, const ScaleTarget& target) {
     return true;
 }
 
-std::int64_t effective_rotation(const PdfDoc& doc, const ObjEntry* page, const PageInfo& info) {
-    if (page) {
-        const std::int64_t own = obj_rotate_own(doc, *page);
-        if (own >= 0) return own % 360;
-    }
+namespace {
+
+std::int64_t rotation_of(std::int64_t own, const PageInfo& info) {
+    if (own >= 0) return own % 360;
     const std::int64_t r = info.rotate % 360;
     return r < 0 ? r + 360 : r;
+}
+
+}  // namespace
+
+std::int64_t effective_rotation(const PdfDoc& doc, const ObjEntry* page, const PageInfo& info) {
+    return rotation_of(page ? obj_rotate_own(doc, *page) : -1, info);
+}
+
+std::int64_t effective_rotation(ObjCache& cache, const ObjEntry* page, const PageInfo& info) {
+    return rotation_of(page ? cache.rotate_own(*page) : -1, info);
 }
 
 std::optional<PagePlacement> place_page(const PageInfo& info, std::int64_t rotation,

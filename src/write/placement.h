@@ -10,6 +10,7 @@
 
 #include "load/doc.h"
 #include "write/bytebuf.h"
+#include "write/obj_cache.h"
 
 namespace vellix {
 
@@ -36,6 +37,8 @@ bool check_scale_target(const PdfDoc& doc, const ScaleTarget& target);
 // The page object's own /Rotate when it has a usable one, else the inherited
 // one; 0..359. page may be null (no object for the page): the inherited one.
 std::int64_t effective_rotation(const PdfDoc& doc, const ObjEntry* page, const PageInfo& info);
+// The same, the page's own /Rotate read once per call.
+std::int64_t effective_rotation(ObjCache& cache, const ObjEntry* page, const PageInfo& info);
 
 // Nothing when a fit scale is not positive (or NaN), or when any number the
 // page's objects would carry is not finite or too large to print whole.

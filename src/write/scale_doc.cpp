@@ -45,7 +45,7 @@ class Assembler {
   public:
     Assembler(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions& options,
               ByteBuf& out, std::uint64_t limit)
-        : doc_(doc), target_(target), options_(options), out_(out), limit_(limit) {}
+        : doc_(doc), target_(target), options_(options), out_(out), limit_(limit), cache_(doc) {}
 
     Build run();
 
@@ -66,11 +66,12 @@ class Assembler {
     ByteBuf& out_;
     std::uint64_t limit_;
     std::vector<std::int64_t> offsets_;
+    ObjCache cache_;
 };
 
 Build Assembler::run() {
     const auto n = static_cast<std::int64_t>(doc_.pages.size());
-    const ResourcePlan plan = ResourcePlan::collect(doc_, 3 * n + 3);
+    const ResourcePlan plan = ResourcePlan::collect(cache_, 3 * n + 3);
     offsets_.assign(static_cast<std::size_t>(3 * n + 3 + plan.count()), -1);
 
     // The binary comment tells transfer programs the file is not text.
@@ -102,12 +103,12 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan) {
     const PageInfo& info = doc_.pages[i];
     const ObjEntry* page = doc_.find(info.obj_num);
     if (!page) return Build::Damaged;
-    const auto placed = place_page(info, effective_rotation(doc_, page, info), target_);
+    const auto placed = place_page(info, effective_rotation(cache_, page, info), target_);
     if (!placed) return Build::Damaged;
 
     // Decoded content must fit into what is left of the image it is copied into.
     ByteBuf scratch(limit_ > out_.len() ? limit_ - out_.len() : 1);
-    const PageContent content = gather_page_content(doc_, *page, scratch);
+    const PageContent content = gather_page_content(cache_, *page, scratch);
     // A scratch buffer that lost its storage, or content cut at the gathering
     // limit, means content was dropped: the form would silently miss part of
     // the page's drawing.
