@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "api/error.h"
+#include "base/error.h"
 #include "lex/tokens.h"
 #include "load/classify.h"
 #include "load/keyword_index.h"

@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "base/bytebuf.h"
 #include "load/doc.h"
-#include "write/bytebuf.h"
 #include "write/obj_cache.h"
 
 namespace vellix {

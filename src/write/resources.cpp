@@ -10,9 +10,10 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "base/format_number.h"
 #include "load/classify.h"
+#include "load/page_rotation.h"
 #include "write/annotations.h"
-#include "write/format_number.h"
 #include "write/obj_cache.h"
 #include "write/obj_text.h"
 #include "write/placement.h"
@@ -283,7 +284,7 @@ ResourcePlan ResourcePlan::collect(ObjCache& cache, std::int64_t first_num) {
         x.group = read->second.group;
         const TextSpan annots = read->second.annots;
         if (x.group.empty() && annots.empty()) continue;
-        const std::int64_t rotation = effective_rotation(cache, page, doc.pages[i]);
+        const std::int64_t rotation = effective_rotation(cache.rotate_own(*page), doc.pages[i]);
         const ExtraKey key{x.group.empty() ? nullptr : x.group.buf.data() + x.group.from,
                            annots.empty() ? nullptr : annots.buf.data() + annots.from, rotation,
                            p.page_text[i]};

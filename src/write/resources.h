@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/bytebuf.h"
 #include "load/doc.h"
-#include "write/bytebuf.h"
 #include "write/obj_cache.h"
 
 namespace vellix {

@@ -8,11 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "api/error.h"
+#include "base/error.h"
+#include "base/format_number.h"
+#include "load/page_rotation.h"
 #include "write/atomic_write.h"
 #include "write/content.h"
 #include "write/content_state.h"
-#include "write/format_number.h"
 #include "write/resources.h"
 
 namespace vellix {
@@ -103,7 +104,8 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan) {
     const PageInfo& info = doc_.pages[i];
     const ObjEntry* page = doc_.find(info.obj_num);
     if (!page) return Build::Damaged;
-    const auto placed = place_page(info, effective_rotation(cache_, page, info), target_);
+    const auto placed =
+        place_page(info, effective_rotation(cache_.rotate_own(*page), info), target_);
     if (!placed) return Build::Damaged;
 
     // Decoded content must fit into what is left of the image it is copied into.

@@ -7,7 +7,7 @@
 #include <map>
 #include <sstream>
 
-#include "api/error.h"
+#include "base/error.h"
 #include "load/classify.h"
 #include "load/doc.h"
 #include "support/fixture.h"

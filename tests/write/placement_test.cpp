@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "api/error.h"
+#include "base/error.h"
+#include "load/page_rotation.h"
 #include "support/fixture.h"
 
 namespace {

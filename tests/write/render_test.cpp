@@ -16,8 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "api/error.h"
+#include "base/error.h"
 #include "load/doc.h"
+#include "load/page_rotation.h"
 #include "support/fixture.h"
 #include "support/ppm.h"
 #include "support/ppm_place.h"
