@@ -46,7 +46,13 @@ class Assembler {
   public:
     Assembler(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions& options,
               ByteBuf& out, std::uint64_t limit)
-        : doc_(doc), target_(target), options_(options), out_(out), limit_(limit), cache_(doc) {}
+        : doc_(doc),
+          target_(target),
+          options_(options),
+          out_(out),
+          limit_(limit),
+          cache_(doc),
+          decoded_(out) {}
 
     Build run();
 
@@ -68,6 +74,7 @@ class Assembler {
     std::uint64_t limit_;
     std::vector<std::int64_t> offsets_;
     ObjCache cache_;
+    DecodedStreams decoded_;
 };
 
 Build Assembler::run() {
@@ -110,7 +117,7 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan) {
 
     // Decoded content must fit into what is left of the image it is copied into.
     ByteBuf scratch(limit_ > out_.len() ? limit_ - out_.len() : 1);
-    const PageContent content = gather_page_content(cache_, *page, scratch);
+    const PageContent content = gather_page_content(cache_, *page, scratch, &decoded_);
     // A scratch buffer that lost its storage, or content cut at the gathering
     // limit, means content was dropped: the form would silently miss part of
     // the page's drawing.
@@ -149,7 +156,12 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan) {
     start_object(f);
     const std::uint64_t form_len = content.data.size() + (on_page ? 0 : annots.size());
     add(form_header(info, placed->rotation, form_len, extra));
-    add(content.data);
+    decoded_.remember(content, out_.len());
+    if (content.output_off >= 0) {
+        add(Bytes(out_.data() + content.output_off, content.data.size()));
+    } else {
+        add(content.data);
+    }
     if (!on_page) add(annots);
     add("\nendstream\nendobj\n");
 
