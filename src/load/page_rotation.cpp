@@ -6,11 +6,11 @@
 namespace vellix {
 
 std::int64_t effective_rotation(const PdfDoc& doc, const ObjEntry* page, const PageInfo& info) {
-    return effective_rotation(page ? obj_rotate_own(doc, *page) : -1, info);
+    return effective_rotation(page ? obj_rotate_own(doc, *page) : std::nullopt, info);
 }
 
-std::int64_t effective_rotation(std::int64_t own_rotate, const PageInfo& info) {
-    if (own_rotate >= 0) return own_rotate % 360;
+std::int64_t effective_rotation(std::optional<std::int64_t> own_rotate, const PageInfo& info) {
+    if (own_rotate) return *own_rotate;
     const std::int64_t r = info.rotate % 360;
     return r < 0 ? r + 360 : r;
 }

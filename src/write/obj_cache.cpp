@@ -25,8 +25,8 @@ const TextSpan& ObjCache::body(const ObjEntry& e) {
     return bodies_[i];
 }
 
-std::int64_t ObjCache::rotate_own(const ObjEntry& e) {
-    auto [it, fresh] = rotations_.try_emplace(e.num, -1);
+std::optional<std::int64_t> ObjCache::rotate_own(const ObjEntry& e) {
+    auto [it, fresh] = rotations_.try_emplace(e.num);
     if (fresh) it->second = obj_rotate_own(doc_, e);
     return it->second;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -35,7 +36,7 @@ class ObjCache {
     Span value(const TextSpan& d, std::string_view key) { return value(d.buf, d.from, d.to, key); }
 
     // obj_rotate_own(doc, e), read once per object.
-    std::int64_t rotate_own(const ObjEntry& e);
+    std::optional<std::int64_t> rotate_own(const ObjEntry& e);
 
     // The value of the first entry of d whose key, decoded (decode_name),
     // is name; not found when none is.
@@ -57,9 +58,9 @@ class ObjCache {
     DictRecord* record(Bytes buf, std::int64_t from, std::int64_t to);
 
     const PdfDoc& doc_;
-    std::vector<TextSpan> bodies_;                              // by index in doc.objs
-    std::vector<std::uint8_t> measured_;                        // by index in doc.objs
-    std::unordered_map<std::int64_t, std::int64_t> rotations_;  // by object number
+    std::vector<TextSpan> bodies_;        // by index in doc.objs
+    std::vector<std::uint8_t> measured_;  // by index in doc.objs
+    std::unordered_map<std::int64_t, std::optional<std::int64_t>> rotations_;  // by number
     std::vector<Entry> entries_;
     std::unordered_map<const std::uint8_t*, DictRecord> dicts_;
     std::unordered_map<const std::uint8_t*, std::unordered_map<std::string, Span>> decoded_;
