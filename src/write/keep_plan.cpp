@@ -169,8 +169,9 @@ bool KeepPlan::wanted(const ScaleOptions& options) {
     return options.keep_document || options.annotations != AnnotationMode::Flatten;
 }
 
-KeepPlan::KeepPlan(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions& options)
-    : impl_(std::make_unique<Impl>(doc, options)) {
+KeepPlan::KeepPlan(ObjCache& cache, const ScaleTarget& target, const ScaleOptions& options)
+    : impl_(std::make_unique<Impl>(cache.doc(), options)) {
+    const PdfDoc& doc = cache.doc();
     Impl& p = *impl_;
     p.live = options.annotations == AnnotationMode::Live;
     const std::size_t n = doc.pages.size();
@@ -181,11 +182,11 @@ KeepPlan::KeepPlan(const PdfDoc& doc, const ScaleTarget& target, const ScaleOpti
         const ObjEntry* page = doc.find(info.obj_num);
         p.page_of.emplace(info.obj_num, i);
         if (!page) continue;
-        const std::int64_t rotation = effective_rotation(doc, page, info);
+        const std::int64_t rotation = effective_rotation(cache.rotate_own(*page), info);
         if (const auto placed = place_page(info, rotation, target))
             p.geometry[i] = PageGeometry{placement_matrix(info, *placed), rotation, placed->scale};
         if (!p.live) continue;
-        p.annots[i] = find_page_annots(doc, *page);
+        p.annots[i] = find_page_annots(cache, *page);
         if (p.annots[i].empty()) continue;
         const TextSpan& a = p.annots[i];
         for_each_ref(a.buf, a.from, a.to, [&](const Ref& r) { p.annot_of.emplace(r.num, i); });

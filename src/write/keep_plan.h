@@ -11,6 +11,7 @@
 
 #include "base/bytebuf.h"
 #include "load/doc.h"
+#include "write/obj_cache.h"
 #include "write/placement.h"
 #include "write/resources.h"
 #include "write/scale_options.h"
@@ -25,7 +26,8 @@ class KeepPlan {
     // Whether options ask for more than the calls write.
     static bool wanted(const ScaleOptions& options);
 
-    KeepPlan(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions& options);
+    // Reads the input through the call's cache.
+    KeepPlan(ObjCache& cache, const ScaleTarget& target, const ScaleOptions& options);
     ~KeepPlan();
     KeepPlan(const KeepPlan&) = delete;
     KeepPlan& operator=(const KeepPlan&) = delete;

@@ -12,6 +12,7 @@
 
 #include "base/bytebuf.h"
 #include "load/doc.h"
+#include "write/obj_cache.h"
 #include "write/obj_text.h"
 
 namespace vellix {
@@ -37,7 +38,10 @@ class ResourcePlan {
   public:
     // Walks, before anything is written, every page's resources and all that
     // they reach. Copies are numbered from first_num on.
-    static ResourcePlan collect(const PdfDoc& doc, std::int64_t first_num,
+    static ResourcePlan collect(const PdfDoc& doc, std::int64_t first_num);
+    // The same, reading through the call's cache; a kept document adds its
+    // hooks.
+    static ResourcePlan collect(ObjCache& cache, std::int64_t first_num,
                                 const CopyHooks* hooks = nullptr);
 
     // What a reference to the input's object num becomes: "12 0 R" or "null".
