@@ -4,7 +4,10 @@
 // box, when fitting). It stays opt-in while a copied string such as
 // (see 1 0 obj) still reads back as a second object 1 (the object scan finds
 // headers inside strings on purpose).
-// The first byte picks fitting to A4 or scaling by a percentage.
+// The first byte picks fitting to A4 or scaling by a percentage; the last
+// byte (bit 1, set for most files' final line feed or "F") the command's kept
+// document (live annotations, destinations, outlines, forms, the catalog's
+// parts) instead of the calls' output.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,9 +25,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     vellix::ScaleTarget target{vellix::ScaleMode::Fit, 595.28, 841.89, 1.0};
     if (size > 0 && (data[0] & 1)) target = {vellix::ScaleMode::Percent, 0, 0, 0.37};
+    vellix::ScaleOptions options;
+    vellix::KeepReport report;
+    if (size > 0 && (data[size - 1] & 2)) {
+        options.keep_document = true;
+        options.annotations = vellix::AnnotationMode::Live;
+        options.report = &report;
+    }
     vellix::ByteBuf out;
     // A bound well below the fuzzer's memory limit; the real one is tested apart.
-    if (vellix::build_output(doc, target, out, std::uint64_t{256} << 20)) {
+    if (vellix::build_output(doc, target, options, out, std::uint64_t{256} << 20)) {
         vfuzz::check(vfuzz::output_problem(out.view()).empty(), "a built image is sound");
         static const bool roundtrip = std::getenv("VELLIX_FUZZ_ROUNDTRIP") != nullptr;
         if (roundtrip) vfuzz::check_roundtrip(doc, target, out);

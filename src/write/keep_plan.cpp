@@ -80,10 +80,12 @@ struct KeepPlan::Impl {
             if (!v.is(Value::Kind::Ref) || v.ref_is_new) return;
             if (const auto n = wrapper(v.ref, rotation)) v = make_new_ref(*n);
         };
-        for (auto& [key, v] : ap->entries) {
+        for (std::size_t i = 0; i < ap->keys.size(); ++i) {
+            const std::string& key = ap->keys[i];
             if (key != "/N" && key != "/R" && key != "/D") continue;
+            Value& v = ap->items[i];
             if (v.is(Value::Kind::Dict)) {
-                for (auto& [state, s] : v.entries) wrap(s);
+                for (Value& state : v.items) wrap(state);
             } else {
                 wrap(v);
             }
@@ -128,10 +130,12 @@ struct KeepPlan::Impl {
                 return;
             }
             for (Value& i : v.items) rewrite_inside(i);
-        } else if (v.is(Value::Kind::Dict)) {
+            return;
+        }
+        if (v.is(Value::Kind::Dict)) {
             // An outline item's structure element is not carried over.
             if (v.get("/Title")) v.erase("/SE");
-            for (auto& [k, e] : v.entries) rewrite_inside(e);
+            for (Value& e : v.items) rewrite_inside(e);
         }
     }
 

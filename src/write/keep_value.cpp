@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "base/format_number.h"
 #include "lex/tokens.h"
@@ -80,7 +81,10 @@ struct Parser {
                     if (!value) return std::nullopt;
                     // A repeated key: the first one counts, as in lookups.
                     const std::string key(as_view(buf, k.start, k.end));
-                    if (!v.get(key)) v.entries.emplace_back(key, std::move(*value));
+                    if (!v.get(key)) {
+                        v.keys.push_back(key);
+                        v.items.push_back(std::move(*value));
+                    }
                 }
             }
             case TokKind::Regular:
@@ -114,19 +118,23 @@ struct Parser {
 }  // namespace
 
 const Value* Value::get(std::string_view key) const {
-    for (const auto& [k, v] : entries)
-        if (k == key) return &v;
+    if (kind != Kind::Dict) return nullptr;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (keys[i] == key) return &items[i];
     return nullptr;
 }
 
 Value* Value::get(std::string_view key) {
-    for (auto& [k, v] : entries)
-        if (k == key) return &v;
-    return nullptr;
+    return const_cast<Value*>(std::as_const(*this).get(key));
 }
 
 void Value::erase(std::string_view key) {
-    std::erase_if(entries, [&](const auto& e) { return e.first == key; });
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] != key) continue;
+        keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(i));
+        items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+        return;
+    }
 }
 
 void Value::set(std::string_view key, Value v) {
@@ -134,7 +142,8 @@ void Value::set(std::string_view key, Value v) {
         *old = std::move(v);
         return;
     }
-    entries.emplace_back(std::string(key), std::move(v));
+    keys.emplace_back(key);
+    items.push_back(std::move(v));
 }
 
 Value make_number(double v) {
@@ -181,11 +190,11 @@ void write_value(const Value& v, const std::function<std::string(std::int64_t)>&
             return;
         case Value::Kind::Dict:
             out += "<<";
-            for (const auto& [k, e] : v.entries) {
+            for (std::size_t i = 0; i < v.keys.size() && i < v.items.size(); ++i) {
                 out += ' ';
-                out += k;
+                out += v.keys[i];
                 out += ' ';
-                write_value(e, ref_text, out);
+                write_value(v.items[i], ref_text, out);
             }
             out += " >>";
             return;

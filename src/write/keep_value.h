@@ -19,12 +19,12 @@ namespace vellix {
 struct Value {
     enum class Kind : std::uint8_t { Null, Bool, Number, Name, String, Keyword, Array, Dict, Ref };
     Kind kind = Kind::Null;
-    std::string text;          // a scalar's bytes ("/Rect", "(a)", "12.5", "true")
-    double number = 0;         // Number
-    std::int64_t ref = 0;      // Ref: the input's object number
-    bool ref_is_new = false;   // Ref: already a number of the output
-    std::vector<Value> items;  // Array
-    std::vector<std::pair<std::string, Value>> entries;  // Dict: key with its slash
+    std::string text;               // a scalar's bytes ("/Rect", "(a)", "12.5", "true")
+    double number = 0;              // Number
+    std::int64_t ref = 0;           // Ref: the input's object number
+    bool ref_is_new = false;        // Ref: already a number of the output
+    std::vector<Value> items;       // Array, and a Dict's values
+    std::vector<std::string> keys;  // Dict: keys[i] (with its slash) names items[i]
 
     bool is(Kind k) const { return kind == k; }
     bool is_name(std::string_view name) const { return kind == Kind::Name && text == name; }
