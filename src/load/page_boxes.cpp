@@ -129,4 +129,27 @@ std::optional<Box> read_box(const PdfDoc& doc, const ObjEntry& e, std::string_vi
     return std::nullopt;
 }
 
+Box page_box(const PdfDoc& doc, const PageInfo& info, PageBoxKind kind) {
+    const Box visible{info.x0, info.y0, info.width, info.height};
+    const char* key = nullptr;
+    switch (kind) {
+        case PageBoxKind::crop:
+            return visible;
+        case PageBoxKind::media:
+            return {info.media_x0, info.media_y0, info.media_width, info.media_height};
+        case PageBoxKind::trim:
+            key = "TrimBox";
+            break;
+        case PageBoxKind::bleed:
+            key = "BleedBox";
+            break;
+        case PageBoxKind::art:
+            key = "ArtBox";
+            break;
+    }
+    const ObjEntry* page = doc.find(info.obj_num);
+    if (!page) return visible;
+    return read_box(doc, *page, key).value_or(visible);
+}
+
 }  // namespace vellix
