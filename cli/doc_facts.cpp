@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/paper.h"
+#include "load/page_rotation.h"
 #include "write/annotations.h"
 #include "write/obj_text.h"
 #include "write/placement.h"
@@ -125,7 +126,8 @@ ShownSize shown_size(const PdfDoc& doc, const PageInfo& page) {
     return s;
 }
 
-PageFacts page_facts(const PdfDoc& doc, const PageInfo& page) {
+PageFacts page_facts(ObjCache& cache, const PageInfo& page) {
+    const PdfDoc& doc = cache.doc();
     PageFacts f;
     f.crop = page_box(doc, page, PageBoxKind::crop);
     f.media = page_box(doc, page, PageBoxKind::media);
@@ -142,7 +144,7 @@ PageFacts page_facts(const PdfDoc& doc, const PageInfo& page) {
                     : f.width_pt < f.height_pt ? "portrait"
                                                : "square";
     if (obj) {
-        const TextSpan annots = find_page_annots(doc, *obj);
+        const TextSpan annots = find_page_annots(cache, *obj);
         if (!annots.empty()) {
             for_each_ref(annots.buf, annots.from, annots.to, [&](const Ref& r) {
                 ++f.annotations;

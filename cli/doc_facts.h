@@ -9,6 +9,7 @@
 
 #include "load/doc.h"
 #include "load/page_boxes.h"
+#include "write/obj_cache.h"
 
 namespace vellix::cli {
 
@@ -35,7 +36,8 @@ struct ShownSize {
 };
 ShownSize shown_size(const PdfDoc& doc, const PageInfo& page);
 
-PageFacts page_facts(const PdfDoc& doc, const PageInfo& page);
+// cache: the document's, kept for all its pages.
+PageFacts page_facts(ObjCache& cache, const PageInfo& page);
 DocFacts doc_facts(const PdfDoc& doc);
 
 }  // namespace vellix::cli

@@ -2,13 +2,13 @@
 // options; --dry-run prints the plan instead of writing.
 #include <cstdio>
 
+#include "base/format_number.h"
 #include "batch.h"
 #include "commands.h"
 #include "input.h"
 #include "json_text.h"
 #include "progress.h"
 #include "report.h"
-#include "write/format_number.h"
 #include "write_batch.h"
 
 namespace vellix::cli {

@@ -1,11 +1,11 @@
 // info: what a file holds, page by page, as text or as JSON lines.
+#include "base/format_number.h"
 #include "commands.h"
 #include "doc_facts.h"
 #include "json_text.h"
 #include "page_report.h"
 #include "report.h"
 #include "units.h"
-#include "write/format_number.h"
 
 namespace vellix::cli {
 namespace {
@@ -56,8 +56,9 @@ int run_info(const Options& o) {
                                      ",\"outline_items\":" + std::to_string(d.outline_items) +
                                      ",\"fields\":" + std::to_string(d.fields) +
                                      ",\"encrypted\":" + (d.encrypted ? "true" : "false");
+        ObjCache cache(doc);
         for (const std::size_t i : pages) {
-            const PageFacts f = page_facts(doc, doc.pages[i]);
+            const PageFacts f = page_facts(cache, doc.pages[i]);
             const std::string page = std::to_string(i + 1);
             if (o.json) {
                 out.lines +=

@@ -10,8 +10,8 @@
 #include <new>
 #include <vector>
 
-#include "api/error.h"
-#include "load/fd.h"
+#include "base/error.h"
+#include "base/fd.h"
 #include "report.h"
 
 namespace vellix::cli {

@@ -1,9 +1,9 @@
 // scale: every page by one percentage, refused for a file where that would
 // make a page smaller or larger than any viewer shows.
+#include "base/format_number.h"
 #include "commands.h"
 #include "load/page_boxes.h"
 #include "units.h"
-#include "write/format_number.h"
 #include "write_batch.h"
 
 namespace vellix::cli {

@@ -1,12 +1,12 @@
 // size: the visible size of pages and the paper each matches, one JSON line
 // per page naming file and page, in the library report's numbers and order.
 #include "api/paper.h"
+#include "base/format_number.h"
 #include "commands.h"
 #include "doc_facts.h"
 #include "json_text.h"
 #include "page_report.h"
 #include "report.h"
-#include "write/format_number.h"
 #include "write_batch.h"
 
 namespace vellix::cli {

@@ -9,7 +9,7 @@
 #include <span>
 
 #include "api/paper.h"
-#include "write/format_number.h"
+#include "base/format_number.h"
 
 namespace vellix::cli {
 namespace {

@@ -11,18 +11,19 @@
 #include <filesystem>
 #include <mutex>
 
-#include "api/error.h"
+#include "base/error.h"
+#include "base/format_number.h"
 #include "batch.h"
 #include "commands.h"
 #include "input.h"
 #include "interrupt.h"
 #include "json_text.h"
 #include "load/page_boxes.h"
+#include "load/page_rotation.h"
 #include "naming.h"
 #include "progress.h"
 #include "report.h"
 #include "write/atomic_write.h"
-#include "write/format_number.h"
 #include "write/scale_doc.h"
 
 namespace vellix::cli {

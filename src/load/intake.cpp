@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <new>
 
-#include "load/fd.h"
+#include "base/fd.h"
 
 namespace vellix {
 

@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
-#include "api/error.h"
-#include "load/fd.h"
+#include "base/error.h"
+#include "base/fd.h"
 
 namespace vellix {
 namespace {
