@@ -4,6 +4,7 @@
 #pragma once
 
 #include "load/page_boxes.h"
+#include "write/keep_report.h"
 
 namespace vellix {
 
@@ -29,6 +30,10 @@ enum class PageAnchor {
     bottom_right,
 };
 
+// What becomes of the pages' annotations: drawn into the page's picture (the
+// calls' way), kept live on the new page with their geometry mapped, or left out.
+enum class AnnotationMode : int { Flatten = 0, Live = 1, Drop = 2 };
+
 struct ScaleOptions {
     // Page policy of a fit (the scale call ignores all but box).
     PaperOrientation orientation = PaperOrientation::as_given;
@@ -39,6 +44,17 @@ struct ScaleOptions {
     double margin[4] = {0, 0, 0, 0};
     // The box of the input page that is placed (and that bounds its drawing).
     PageBoxKind box = PageBoxKind::crop;
+
+    // Kept document parts. With keep_document the catalog carries what the
+    // reader had (destinations mapped, metadata, viewer settings, and the
+    // parts below that are not turned off); without it only the pages.
+    bool keep_document = false;
+    AnnotationMode annotations = AnnotationMode::Flatten;
+    bool keep_outlines = true;     // with keep_document
+    bool keep_labels = true;       // with keep_document
+    bool keep_metadata = true;     // with keep_document: /Info and /Metadata
+    bool keep_attachments = true;  // with keep_document
+    KeepReport* report = nullptr;  // filled in when given
 };
 
 }  // namespace vellix
