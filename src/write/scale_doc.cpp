@@ -46,7 +46,13 @@ class Assembler {
   public:
     Assembler(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions& options,
               ByteBuf& out, std::uint64_t limit)
-        : doc_(doc), target_(target), options_(options), out_(out), limit_(limit) {}
+        : doc_(doc),
+          target_(target),
+          options_(options),
+          out_(out),
+          limit_(limit),
+          cache_(doc),
+          decoded_(out) {}
 
     Build run();
 
@@ -67,11 +73,13 @@ class Assembler {
     ByteBuf& out_;
     std::uint64_t limit_;
     std::vector<std::int64_t> offsets_;
+    ObjCache cache_;
+    DecodedStreams decoded_;
 };
 
 Build Assembler::run() {
     const auto n = static_cast<std::int64_t>(doc_.pages.size());
-    const ResourcePlan plan = ResourcePlan::collect(doc_, 3 * n + 3);
+    const ResourcePlan plan = ResourcePlan::collect(cache_, 3 * n + 3);
     offsets_.assign(static_cast<std::size_t>(3 * n + 3 + plan.count()), -1);
 
     // The binary comment tells transfer programs the file is not text.
@@ -103,12 +111,13 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan) {
     const PageInfo& info = doc_.pages[i];
     const ObjEntry* page = doc_.find(info.obj_num);
     if (!page) return Build::Damaged;
-    const auto placed = place_page(info, effective_rotation(doc_, page, info), target_);
+    const auto placed =
+        place_page(info, effective_rotation(cache_.rotate_own(*page), info), target_);
     if (!placed) return Build::Damaged;
 
     // Decoded content must fit into what is left of the image it is copied into.
     ByteBuf scratch(limit_ > out_.len() ? limit_ - out_.len() : 1);
-    const PageContent content = gather_page_content(doc_, *page, scratch);
+    const PageContent content = gather_page_content(cache_, *page, scratch, &decoded_);
     // A scratch buffer that lost its storage, or content cut at the gathering
     // limit, means content was dropped: the form would silently miss part of
     // the page's drawing.
@@ -147,7 +156,12 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan) {
     start_object(f);
     const std::uint64_t form_len = content.data.size() + (on_page ? 0 : annots.size());
     add(form_header(info, placed->rotation, form_len, extra));
-    add(content.data);
+    decoded_.remember(content, out_.len());
+    if (content.output_off >= 0) {
+        add(Bytes(out_.data() + content.output_off, content.data.size()));
+    } else {
+        add(content.data);
+    }
     if (!on_page) add(annots);
     add("\nendstream\nendobj\n");
 
