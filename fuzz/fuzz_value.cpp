@@ -11,28 +11,28 @@
 
 namespace {
 
-using vellix::Value;
 using vellix::ValueKind;
+using vellix::ValueView;
 
 // Checks v's children; false when a part of v is cut short or prints cut
 // (a real of 10^15 and more), so that its canonical text cannot read back.
-bool check_tree(const Value& v, int depth) {
+bool check_tree(const ValueView& v, int depth) {
     vfuzz::check(depth <= vellix::kMaxValueDepth, "depth within the limit");
     bool whole = v.closed();
     if (const auto r = v.number(); r && v.is(ValueKind::Real) && !(std::fabs(*r) < 1e15))
         whole = false;
     std::int64_t at = v.span().from;
     std::int64_t n = 0;
-    const auto inside = [&](const Value& c) {
+    const auto inside = [&](const ValueView& c) {
         vfuzz::check(c.span().from >= at && c.span().to <= v.span().to, "a part lies inside");
         at = c.span().to;
         if (!check_tree(c, depth + 1)) whole = false;
         ++n;
     };
     if (v.is_array()) {
-        for (const Value c : v.items()) inside(c);
+        for (const ValueView c : v.items()) inside(c);
     } else if (v.is_dict()) {
-        for (const Value::Entry& e : v.entries()) {
+        for (const ValueView::Entry& e : v.entries()) {
             vfuzz::check(e.key.is(ValueKind::Name), "a key is a name");
             inside(e.key);
             inside(e.value);
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         vfuzz::check(!tree.root(), "no value, no root");
         return 0;
     }
-    const Value root = tree.root();
+    const ValueView root = tree.root();
     vfuzz::check(root.span().from == r.start && root.span().to == r.end,
                  "the root spans the value");
     const bool whole = check_tree(root, 1) && r.ok();

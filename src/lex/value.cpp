@@ -7,88 +7,88 @@
 
 namespace vellix {
 
-ValueKind Value::kind() const {
+ValueKind ValueView::kind() const {
     return tree_ ? tree_->nodes_[static_cast<std::size_t>(index_)].kind : ValueKind::Null;
 }
 
-bool Value::closed() const {
+bool ValueView::closed() const {
     return tree_ && tree_->nodes_[static_cast<std::size_t>(index_)].closed;
 }
 
-TextSpan Value::span() const {
+TextSpan ValueView::span() const {
     if (!tree_) return {};
     const auto& n = tree_->nodes_[static_cast<std::size_t>(index_)];
     return TextSpan{tree_->buf_, n.start, n.end};
 }
 
-std::optional<bool> Value::boolean() const {
+std::optional<bool> ValueView::boolean() const {
     if (!is(ValueKind::Bool)) return std::nullopt;
     return tree_->nodes_[static_cast<std::size_t>(index_)].num.i != 0;
 }
 
-std::optional<std::int64_t> Value::integer() const {
+std::optional<std::int64_t> ValueView::integer() const {
     if (!is(ValueKind::Integer)) return std::nullopt;
     return tree_->nodes_[static_cast<std::size_t>(index_)].num.i;
 }
 
-std::optional<double> Value::number() const {
+std::optional<double> ValueView::number() const {
     if (is(ValueKind::Real)) return tree_->nodes_[static_cast<std::size_t>(index_)].num.r;
     if (is(ValueKind::Integer))
         return static_cast<double>(tree_->nodes_[static_cast<std::size_t>(index_)].num.i);
     return std::nullopt;
 }
 
-std::string_view Value::name() const {
+std::string_view ValueView::name() const {
     if (!is(ValueKind::Name)) return {};
     return text().substr(1);
 }
 
-std::optional<ObjRef> Value::ref() const {
+std::optional<ObjRef> ValueView::ref() const {
     if (!is(ValueKind::Ref)) return std::nullopt;
     const auto& n = tree_->nodes_[static_cast<std::size_t>(index_)];
     return ObjRef{n.num.i, n.count};
 }
 
-std::int64_t Value::size() const {
+std::int64_t ValueView::size() const {
     if (!is(ValueKind::Array) && !is(ValueKind::Dict)) return 0;
     return tree_->nodes_[static_cast<std::size_t>(index_)].count;
 }
 
-Value Value::get(std::string_view key) const {
+ValueView ValueView::get(std::string_view key) const {
     if (!is(ValueKind::Dict)) return {};
     for (const Entry& e : entries())
         if (e.name() == key) return e.value;
     return {};
 }
 
-Value Value::at(std::int64_t i) const {
+ValueView ValueView::at(std::int64_t i) const {
     if (!is(ValueKind::Array) || i < 0) return {};
-    for (const Value v : items())
+    for (const ValueView v : items())
         if (i-- == 0) return v;
     return {};
 }
 
-Value::Items Value::items() const {
+ValueView::Items ValueView::items() const {
     if (!is(ValueKind::Array)) return Items(tree_, 0, 0);
     return Items(tree_, index_ + 1, tree_->nodes_[static_cast<std::size_t>(index_)].next);
 }
 
-Value::Entries Value::entries() const {
+ValueView::Entries ValueView::entries() const {
     if (!is(ValueKind::Dict)) return Entries(tree_, 0, 0);
     return Entries(tree_, index_ + 1, tree_->nodes_[static_cast<std::size_t>(index_)].next);
 }
 
-Value::Items::iterator& Value::Items::iterator::operator++() {
+ValueView::Items::iterator& ValueView::Items::iterator::operator++() {
     index_ = tree_->nodes_[static_cast<std::size_t>(index_)].next;
     return *this;
 }
 
-Value::Entries::iterator& Value::Entries::iterator::operator++() {
+ValueView::Entries::iterator& ValueView::Entries::iterator::operator++() {
     index_ = tree_->nodes_[static_cast<std::size_t>(index_ + 1)].next;
     return *this;
 }
 
-void write_value(const Value& v, std::string& out) {
+void write_value(const ValueView& v, std::string& out) {
     switch (v.kind()) {
         case ValueKind::Null:
             if (v.found()) out += "null";
@@ -113,7 +113,7 @@ void write_value(const Value& v, std::string& out) {
         case ValueKind::Array: {
             out += '[';
             bool first = true;
-            for (const Value item : v.items()) {
+            for (const ValueView item : v.items()) {
                 if (!first) out += ' ';
                 first = false;
                 write_value(item, out);
@@ -123,7 +123,7 @@ void write_value(const Value& v, std::string& out) {
         }
         case ValueKind::Dict:
             out += "<<";
-            for (const Value::Entry& e : v.entries()) {
+            for (const ValueView::Entry& e : v.entries()) {
                 out += ' ';
                 out += e.key.text();
                 out += ' ';

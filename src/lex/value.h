@@ -4,9 +4,9 @@
 //
 //   ValueTree t;
 //   if (t.parse(span).ok())
-//       if (Value res = t.root().get("Resources")) ...   // own key only
+//       if (ValueView res = t.root().get("Resources")) ...   // own key only
 //
-// A Value is a borrowed view: valid while its tree lives and is not parsed
+// A ValueView is borrowed: valid while its tree lives and is not parsed
 // again. The tree reuses its storage from one parse to the next, so a reader
 // that parses many objects keeps one tree.
 #pragma once
@@ -63,13 +63,13 @@ struct ParseResult {
 
 class ValueTree;
 
-class Value {
+class ValueView {
   public:
     struct Entry;
     class Items;
     class Entries;
 
-    Value() = default;  // absent: what a lookup gives for a missing key
+    ValueView() = default;  // absent: what a lookup gives for a missing key
 
     bool found() const { return tree_ != nullptr; }
     explicit operator bool() const { return found(); }
@@ -98,16 +98,16 @@ class Value {
     std::int64_t size() const;
     // The dictionary's own entry for key (without its slash), the first when
     // it repeats; nested dictionaries are not searched. Absent otherwise.
-    Value get(std::string_view key) const;
+    ValueView get(std::string_view key) const;
     // The array's element i, absent past the end.
-    Value at(std::int64_t i) const;
+    ValueView at(std::int64_t i) const;
 
     Items items() const;      // the elements of an array
     Entries entries() const;  // the entries of a dictionary, in order
 
   private:
     friend class ValueTree;
-    Value(const ValueTree* tree, std::int32_t index) : tree_(tree), index_(index) {}
+    ValueView(const ValueTree* tree, std::int32_t index) : tree_(tree), index_(index) {}
     const ValueTree* tree_ = nullptr;
     std::int32_t index_ = 0;
 };
@@ -124,11 +124,11 @@ class ValueTree {
     [[nodiscard]] ParseResult parse(const TextSpan& s) { return parse(s.buf, s.from, s.to); }
 
     // The value parsed last; absent when there was none.
-    Value root() const { return nodes_.empty() ? Value() : Value(this, 0); }
+    ValueView root() const { return nodes_.empty() ? ValueView() : ValueView(this, 0); }
     Bytes buf() const { return buf_; }
 
   private:
-    friend class Value;
+    friend class ValueView;
     template <bool Build>
     friend class ValueParser;
 
@@ -148,17 +148,17 @@ class ValueTree {
     Bytes buf_;
 };
 
-struct Value::Entry {
-    Value key;  // a Name
-    Value value;
+struct ValueView::Entry {
+    ValueView key;  // a Name
+    ValueView value;
     std::string_view name() const { return key.name(); }
 };
 
-class Value::Items {
+class ValueView::Items {
   public:
     class iterator {
       public:
-        Value operator*() const { return Value(tree_, index_); }
+        ValueView operator*() const { return ValueView(tree_, index_); }
         iterator& operator++();
         bool operator!=(const iterator& o) const { return index_ != o.index_; }
 
@@ -172,18 +172,20 @@ class Value::Items {
     iterator end() const { return iterator(tree_, last_); }
 
   private:
-    friend class Value;
+    friend class ValueView;
     Items(const ValueTree* t, std::int32_t first, std::int32_t last)
         : tree_(t), first_(first), last_(last) {}
     const ValueTree* tree_;
     std::int32_t first_, last_;
 };
 
-class Value::Entries {
+class ValueView::Entries {
   public:
     class iterator {
       public:
-        Entry operator*() const { return Entry{Value(tree_, index_), Value(tree_, index_ + 1)}; }
+        Entry operator*() const {
+            return Entry{ValueView(tree_, index_), ValueView(tree_, index_ + 1)};
+        }
         iterator& operator++();
         bool operator!=(const iterator& o) const { return index_ != o.index_; }
 
@@ -197,7 +199,7 @@ class Value::Entries {
     iterator end() const { return iterator(tree_, last_); }
 
   private:
-    friend class Value;
+    friend class ValueView;
     Entries(const ValueTree* t, std::int32_t first, std::int32_t last)
         : tree_(t), first_(first), last_(last) {}
     const ValueTree* tree_;
@@ -235,7 +237,7 @@ inline ParseResult value_extent(Bytes buf, const Token& first, std::int64_t to) 
 // Appends v in canonical form: numbers as the library prints them
 // (format_number.h), names and strings as written, "[a b]", "<< /K v >>",
 // "N G R". An absent value writes nothing.
-void write_value(const Value& v, std::string& out);
+void write_value(const ValueView& v, std::string& out);
 
 // The position of the slash of the first "/name" token anywhere in s, at any
 // depth, strings and streams included: for the few readers that mean a name

@@ -11,9 +11,9 @@
 namespace {
 
 using vellix::ParseStatus;
-using vellix::Value;
 using vellix::ValueKind;
 using vellix::ValueTree;
+using vellix::ValueView;
 
 struct ParseCase {
     const char* name;
@@ -103,7 +103,7 @@ TEST(ValueLookup, OwnKeysOnly) {
         "<< /Type /Pages /Extra << /Resources 9 0 R >> /Kids [3 0 R 4 0 R] /Type /Page "
         "/Count 2 /Scale 1.5 /Open true /Title (a \\(b) >>";
     ASSERT_TRUE(t.parse(vellix::as_bytes(in), 0, len(in)).ok());
-    const Value d = t.root();
+    const ValueView d = t.root();
     EXPECT_TRUE(d.is_dict());
     EXPECT_EQ(d.size(), 8);
     // A key nested in another entry is not the dictionary's own.
@@ -121,17 +121,17 @@ TEST(ValueLookup, OwnKeysOnly) {
     EXPECT_FALSE(d.get("Missing"));
     EXPECT_FALSE(d.get("Count").get("X"));  // not a dictionary
 
-    const Value kids = d.get("Kids");
+    const ValueView kids = d.get("Kids");
     ASSERT_TRUE(kids.is_array());
     EXPECT_EQ(kids.size(), 2);
     std::vector<std::int64_t> nums;
-    for (const Value k : kids.items()) nums.push_back(k.ref()->num);
+    for (const ValueView k : kids.items()) nums.push_back(k.ref()->num);
     EXPECT_EQ(nums, (std::vector<std::int64_t>{3, 4}));
     EXPECT_EQ(kids.at(1).ref()->num, 4);
     EXPECT_FALSE(kids.at(2));
 
     std::vector<std::string> keys;
-    for (const Value::Entry& e : d.entries()) keys.emplace_back(e.name());
+    for (const ValueView::Entry& e : d.entries()) keys.emplace_back(e.name());
     EXPECT_EQ(keys, (std::vector<std::string>{"Type", "Extra", "Kids", "Type", "Count", "Scale",
                                               "Open", "Title"}));
 }
