@@ -1,7 +1,7 @@
-// A parsed value for the objects a kept document rewrites (annotations,
-// destinations, outline items, catalog entries): a small tagged tree read with
-// the writer's tokenizer, nesting bounded, written back in one canonical form.
-// Scalars keep the bytes they were read from.
+// The writer's kept-value tree: a mutable copy of a value parsed by the object
+// model (lex/value.h), for the objects a kept document rewrites (annotations,
+// destinations, outline items, catalog entries), written back in the model's
+// canonical form. Scalars keep the bytes they were read from.
 #pragma once
 
 #include <cstdint>
@@ -40,8 +40,8 @@ Value make_null();
 Value make_new_ref(std::int64_t num);
 
 // The value whose first token is at or after from, below to. Nothing when
-// there is none, when a dictionary or array does not close, or when it nests
-// deeper than the writer's value depth.
+// there is none, when a dictionary or array in it does not close, or when it
+// is past the model's depth or size limits.
 std::optional<Value> parse_value(Bytes buf, std::int64_t from, std::int64_t to);
 
 // Appends v; an input reference is written as ref_text(number) gives it.
