@@ -18,10 +18,14 @@ struct PageContent {
     // True when the joined streams would pass what one page may gather: data
     // is then incomplete and must not be written as the page's drawing.
     bool cut = false;
+    // True when data joins the streams of an array (decoded, in scratch).
+    bool joined = false;
 };
 
 // Unreadable contents give empty data; content too large to gather sets cut
-// (or fails scratch). scratch must be empty.
-PageContent gather_page_content(const PdfDoc& doc, const ObjEntry& page, ByteBuf& scratch);
+// (or fails scratch). scratch must be empty. With keep_stored, a page's one
+// Flate stream is taken as stored too, with its filter entries.
+PageContent gather_page_content(const PdfDoc& doc, const ObjEntry& page, ByteBuf& scratch,
+                                bool keep_stored = false);
 
 }  // namespace vellix

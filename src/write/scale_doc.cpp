@@ -1,17 +1,22 @@
 // Output file assembly: a catalog, one flat page tree, three objects per page
 // (the new page, the form holding the input page, the stream drawing it), the
-// copied resource objects, a classic cross-reference table and the trailer.
+// copied resource objects, a classic cross-reference table and the trailer;
+// or, for compact output, those objects regrouped behind a cross-reference
+// stream.
 #include "write/scale_doc.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "api/error.h"
 #include "write/atomic_write.h"
+#include "write/compact_objects.h"
 #include "write/content.h"
 #include "write/content_state.h"
+#include "write/flate_writer.h"
 #include "write/format_number.h"
 #include "write/resources.h"
 
@@ -41,6 +46,12 @@ std::string annotations_on_page(const PageInfo& info, const PagePlacement& place
     return out;
 }
 
+// Which stored bytes a form shows: their place in the input image.
+std::string form_identity(Bytes data) {
+    return "\n" + fmt_ld(static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(data.data()))) +
+           " " + fmt_ld(static_cast<std::int64_t>(data.size()));
+}
+
 class Assembler {
   public:
     Assembler(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions& options,
@@ -59,13 +70,22 @@ class Assembler {
     }
     Build add_page(std::size_t i, const ResourcePlan& plan);
     Build add_xref_and_trailer();
+    Build add_compact_index();
+    static std::int64_t shared_number(std::unordered_map<std::string, std::int64_t>& seen,
+                                      std::string key, std::int64_t own) {
+        return seen.emplace(std::move(key), own).first->second;
+    }
+    // What the trailer (or the cross-reference stream) names besides /Size.
+    std::string trailer_entries() const { return " /Root 1 0 R"; }
 
     const PdfDoc& doc_;
     const ScaleTarget& target_;
-    [[maybe_unused]] const ScaleOptions& options_;
+    const ScaleOptions& options_;
     ByteBuf& out_;
     std::uint64_t limit_;
     std::vector<std::int64_t> offsets_;
+    // Compact output: the first number written for each form or drawing text.
+    std::unordered_map<std::string, std::int64_t> shared_forms_, shared_ops_;
 };
 
 Build Assembler::run() {
@@ -74,7 +94,9 @@ Build Assembler::run() {
     offsets_.assign(static_cast<std::size_t>(3 * n + 3 + plan.count()), -1);
 
     // The binary comment tells transfer programs the file is not text.
-    add("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    // Object streams and cross-reference streams came with PDF 1.5.
+    add(options_.compact ? "%PDF-1.5\n" : "%PDF-1.4\n");
+    add("%\xE2\xE3\xCF\xD3\n");
     start_object(1);
     add("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
     start_object(2);
@@ -95,7 +117,7 @@ Build Assembler::run() {
         if (out_.failed()) return Build::Lost;
     }
     plan.append_copies(doc_, out_, offsets_);
-    return add_xref_and_trailer();
+    return options_.compact ? add_compact_index() : add_xref_and_trailer();
 }
 
 Build Assembler::add_page(std::size_t i, const ResourcePlan& plan) {
@@ -107,7 +129,7 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan) {
 
     // Decoded content must fit into what is left of the image it is copied into.
     ByteBuf scratch(limit_ > out_.len() ? limit_ - out_.len() : 1);
-    const PageContent content = gather_page_content(doc_, *page, scratch);
+    const PageContent content = gather_page_content(doc_, *page, scratch, options_.compact);
     // A scratch buffer that lost its storage, or content cut at the gathering
     // limit, means content was dropped: the form would silently miss part of
     // the page's drawing.
@@ -126,8 +148,38 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan) {
     const bool on_page = !annots.empty() && !closing;
     if (!annots.empty() && !on_page) annots.insert(0, "\n" + *closing);
 
+    // Compact output stores joined content (and what is drawn after it)
+    // compressed rather than decoded.
+    Bytes data = content.data;
+    std::string filters = content.filter_entries;
+    ByteBuf packed(limit_ > out_.len() ? limit_ - out_.len() : 1);
+    if (options_.compact && content.joined && !content.data.empty()) {
+        if (!deflate_parts({content.data, on_page ? Bytes() : as_bytes(annots)}, packed))
+            return Build::Lost;
+        data = Bytes(packed.data(), packed.len());
+        filters = " /Filter /FlateDecode";
+        if (!on_page) annots.clear();
+    }
+    const std::string extra =
+        filters + plan.resources_suffix(doc_, i, !on_page) + plan.group_entry(i);
+    const std::uint64_t form_len = data.size() + (on_page ? 0 : annots.size());
+    const std::string header = form_header(info, placed->rotation, form_len, extra);
+    std::string op = form_operator(placed->scale, placed->tx, placed->ty);
+    if (on_page) op += annotations_on_page(info, *placed, annots);
+
     const auto p = 3 * static_cast<std::int64_t>(i) + 3;
-    const std::int64_t f = p + 1, c = p + 2;
+    const std::int64_t own_f = p + 1, own_c = p + 2;
+    std::int64_t f = own_f, c = own_c;
+    if (options_.compact) {
+        // Pages that show one stored stream the same way (a document that
+        // repeats its pages) share one form, and pages placed alike share
+        // the stream that draws it; the numbers left over hold null.
+        const bool stored = !data.empty() && data.data() >= doc_.data.data() &&
+                            data.data() < doc_.data.data() + doc_.data.size();
+        if (stored && (on_page || annots.empty()))
+            f = shared_number(shared_forms_, header + form_identity(data), own_f);
+        c = shared_number(shared_ops_, op, own_c);
+    }
     start_object(p);
     add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ");
     add(fmt_f(placed->media_w));
@@ -141,18 +193,21 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan) {
     if (on_page) add(plan.annotation_xobjects(i));
     add(" >> >> >>\nendobj\n");
 
-    const std::string extra =
-        content.filter_entries + plan.resources_suffix(doc_, i, !on_page) + plan.group_entry(i);
-    start_object(f);
-    const std::uint64_t form_len = content.data.size() + (on_page ? 0 : annots.size());
-    add(form_header(info, placed->rotation, form_len, extra));
-    add(content.data);
-    if (!on_page) add(annots);
-    add("\nendstream\nendobj\n");
+    start_object(own_f);
+    if (f != own_f) {
+        add("null\nendobj\n");
+    } else {
+        add(header);
+        add(data);
+        if (!on_page) add(annots);
+        add("\nendstream\nendobj\n");
+    }
 
-    std::string op = form_operator(placed->scale, placed->tx, placed->ty);
-    if (on_page) op += annotations_on_page(info, *placed, annots);
-    start_object(c);
+    start_object(own_c);
+    if (c != own_c) {
+        add("null\nendobj\n");
+        return Build::Ok;
+    }
     add("<< /Length ");
     add(fmt_ld(static_cast<std::int64_t>(op.size())));
     add(" >>\nstream\n");
@@ -179,10 +234,23 @@ Build Assembler::add_xref_and_trailer() {
     }
     add("trailer\n<< /Size ");
     add(fmt_ld(size));
-    add(" /Root 1 0 R >>\nstartxref\n");
+    add(trailer_entries());
+    add(" >>\nstartxref\n");
     add(fmt_ld(xref));
     add("\n%%EOF\n");
     return out_.failed() ? Build::Lost : Build::Ok;
+}
+
+Build Assembler::add_compact_index() {
+    switch (compact_objects(out_, offsets_, trailer_entries())) {
+        case Compacted::Ok:
+            return Build::Ok;
+        case Compacted::Gap:
+            return Build::Damaged;
+        case Compacted::Lost:
+            break;
+    }
+    return Build::Lost;
 }
 
 }  // namespace
