@@ -9,16 +9,13 @@
 namespace vellix {
 namespace {
 
-// Level 6 is zlib's own default: output within a few percent of level 9 at
-// a fraction of its time.
-constexpr int kLevel = 6;
 // zlib counts in 32-bit unsigned: larger parts are fed in slices.
 constexpr std::uint64_t kSlice = std::uint64_t{1} << 30;
 
 // Owns a z_stream set up for deflate.
 class Deflater {
   public:
-    Deflater() { ok_ = deflateInit(&z_, kLevel) == Z_OK; }
+    explicit Deflater(Effort effort) { ok_ = deflateInit(&z_, static_cast<int>(effort)) == Z_OK; }
     ~Deflater() {
         if (ok_) deflateEnd(&z_);
     }
@@ -62,8 +59,8 @@ bool Deflater::feed(Bytes in, bool finish, ByteBuf& out) {
 
 }  // namespace
 
-bool deflate_parts(std::initializer_list<Bytes> parts, ByteBuf& out) {
-    Deflater d;
+bool deflate_parts(std::initializer_list<Bytes> parts, ByteBuf& out, Effort effort) {
+    Deflater d(effort);
     if (!d.ok()) return false;
     const Bytes* last = parts.size() > 0 ? parts.end() - 1 : nullptr;
     if (last == nullptr) return d.feed(Bytes(), true, out);

@@ -22,8 +22,10 @@ void ObjectStreamWriter::add(std::int64_t num, Bytes body) {
 
 bool ObjectStreamWriter::flush() {
     if (open_num_ < 0) return true;
-    ByteBuf packed;
-    const bool packed_ok = deflate_parts({as_bytes(offsets_), as_bytes(bodies_)}, packed);
+    ByteBuf& packed = packed_;
+    packed.set_len(0);
+    const bool packed_ok =
+        deflate_parts({as_bytes(offsets_), as_bytes(bodies_)}, packed, Effort::Fast);
     const auto at = static_cast<std::size_t>(open_num_);
     if (xref_.size() <= at) xref_.resize(at + 1);
     xref_[at] = {XrefEntry::Kind::InFile, out_.len(), 0};

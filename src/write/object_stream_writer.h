@@ -45,6 +45,7 @@ class ObjectStreamWriter {
     std::string offsets_;  // "num offset " pairs
     std::string bodies_;
     std::size_t members_ = 0;
+    ByteBuf packed_;  // one stream's compressed data, storage reused
     bool ok_ = true;
 };
 

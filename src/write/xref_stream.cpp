@@ -77,7 +77,7 @@ bool append_xref_stream(const std::vector<XrefEntry>& entries, std::int64_t self
         }
     }
     ByteBuf packed;
-    if (!deflate_parts({as_bytes(rows)}, packed)) return false;
+    if (!deflate_parts({as_bytes(rows)}, packed, Effort::Fast)) return false;
 
     const auto self_at = entries[static_cast<std::size_t>(self)].where;
     std::string head = fmt_ld(self) + " 0 obj\n<< /Type /XRef /Size " +
