@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "write/format_number.h"
+#include "base/format_number.h"
 #include "write/object_stream_writer.h"
 #include "write/ref_scan.h"
 #include "write/xref_stream.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "write/bytebuf.h"
+#include "base/bytebuf.h"
 
 namespace vellix {
 

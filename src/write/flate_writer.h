@@ -4,8 +4,8 @@
 
 #include <initializer_list>
 
+#include "base/bytebuf.h"
 #include "lex/bytes.h"
-#include "write/bytebuf.h"
 
 namespace vellix {
 

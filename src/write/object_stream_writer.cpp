@@ -2,8 +2,8 @@
 // line each, compressed as one Flate stream.
 #include "write/object_stream_writer.h"
 
+#include "base/format_number.h"
 #include "write/flate_writer.h"
-#include "write/format_number.h"
 
 namespace vellix {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/bytebuf.h"
 #include "lex/bytes.h"
-#include "write/bytebuf.h"
 #include "write/xref_stream.h"
 
 namespace vellix {

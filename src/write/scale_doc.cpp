@@ -11,13 +11,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "api/error.h"
+#include "base/error.h"
+#include "base/format_number.h"
+#include "load/page_rotation.h"
 #include "write/atomic_write.h"
 #include "write/compact_objects.h"
 #include "write/content.h"
 #include "write/content_state.h"
 #include "write/flate_writer.h"
-#include "write/format_number.h"
 #include "write/resources.h"
 
 namespace vellix {

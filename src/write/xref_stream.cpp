@@ -1,8 +1,8 @@
 // Encoding the cross-reference stream of a compact file.
 #include "write/xref_stream.h"
 
+#include "base/format_number.h"
 #include "write/flate_writer.h"
-#include "write/format_number.h"
 
 namespace vellix {
 namespace {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "write/bytebuf.h"
+#include "base/bytebuf.h"
 
 namespace vellix {
 

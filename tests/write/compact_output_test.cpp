@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "../../fuzz/output_check.h"
-#include "api/error.h"
-#include "inflate/decoded_stream.h"
+#include "base/bytebuf.h"
+#include "base/error.h"
+#include "load/decoded_stream.h"
 #include "load/doc.h"
 #include "support/fixture.h"
 #include "support/ppm.h"
-#include "write/bytebuf.h"
 #include "write/scale_doc.h"
 
 namespace {

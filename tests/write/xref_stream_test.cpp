@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "write/bytebuf.h"
+#include "base/bytebuf.h"
 #include "write/xref_stream.h"
 
 namespace {
