@@ -11,6 +11,7 @@
 
 #include "base/bytebuf.h"
 #include "load/doc.h"
+#include "write/obj_cache.h"
 
 namespace vellix {
 
@@ -19,6 +20,8 @@ class ResourcePlan {
     // Walks, before anything is written, every page's resources and all that
     // they reach. Copies are numbered from first_num on.
     static ResourcePlan collect(const PdfDoc& doc, std::int64_t first_num);
+    // The same, reading through the call's cache.
+    static ResourcePlan collect(ObjCache& cache, std::int64_t first_num);
 
     // " /Resources <<..>>" with references rewritten, for page index i of
     // doc.pages, or "" when the page has no usable resources. With

@@ -57,7 +57,13 @@ class Assembler {
   public:
     Assembler(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions& options,
               ByteBuf& out, std::uint64_t limit)
-        : doc_(doc), target_(target), options_(options), out_(out), limit_(limit) {}
+        : doc_(doc),
+          target_(target),
+          options_(options),
+          out_(out),
+          limit_(limit),
+          cache_(doc),
+          decoded_(out) {}
 
     Build run();
 
@@ -87,11 +93,13 @@ class Assembler {
     std::vector<std::int64_t> offsets_;
     // Compact output: the first number written for each form or drawing text.
     std::unordered_map<std::string, std::int64_t> shared_forms_, shared_ops_;
+    ObjCache cache_;
+    DecodedStreams decoded_;
 };
 
 Build Assembler::run() {
     const auto n = static_cast<std::int64_t>(doc_.pages.size());
-    const ResourcePlan plan = ResourcePlan::collect(doc_, 3 * n + 3);
+    const ResourcePlan plan = ResourcePlan::collect(cache_, 3 * n + 3);
     offsets_.assign(static_cast<std::size_t>(3 * n + 3 + plan.count()), -1);
 
     // The binary comment tells transfer programs the file is not text.
@@ -125,12 +133,14 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan) {
     const PageInfo& info = doc_.pages[i];
     const ObjEntry* page = doc_.find(info.obj_num);
     if (!page) return Build::Damaged;
-    const auto placed = place_page(info, effective_rotation(doc_, page, info), target_);
+    const auto placed =
+        place_page(info, effective_rotation(cache_.rotate_own(*page), info), target_);
     if (!placed) return Build::Damaged;
 
     // Decoded content must fit into what is left of the image it is copied into.
     ByteBuf scratch(limit_ > out_.len() ? limit_ - out_.len() : 1);
-    const PageContent content = gather_page_content(doc_, *page, scratch, options_.compact);
+    const PageContent content =
+        gather_page_content(cache_, *page, scratch, &decoded_, options_.compact);
     // A scratch buffer that lost its storage, or content cut at the gathering
     // limit, means content was dropped: the form would silently miss part of
     // the page's drawing.
@@ -154,7 +164,8 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan) {
     Bytes data = content.data;
     std::string filters = content.filter_entries;
     ByteBuf packed(limit_ > out_.len() ? limit_ - out_.len() : 1);
-    if (options_.compact && content.joined && !content.data.empty()) {
+    const bool repack = options_.compact && content.joined && !content.data.empty();
+    if (repack) {
         if (!deflate_parts({content.data, on_page ? Bytes() : as_bytes(annots)}, packed))
             return Build::Lost;
         data = Bytes(packed.data(), packed.len());
@@ -199,7 +210,13 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan) {
         add("null\nendobj\n");
     } else {
         add(header);
-        add(data);
+        if (!repack) decoded_.remember(content, out_.len());
+        // Data taken from the output is read from there once it stops growing.
+        if (content.output_off >= 0 && !repack) {
+            add(Bytes(out_.data() + content.output_off, data.size()));
+        } else {
+            add(data);
+        }
         if (!on_page) add(annots);
         add("\nendstream\nendobj\n");
     }
