@@ -78,6 +78,9 @@ struct ResourcePlan::Impl {
     // Appearance streams whose dictionary lacks /Subtype: Do needs a form,
     // and viewers draw appearances as forms whatever they say.
     std::unordered_map<std::int64_t, bool> make_form;
+    // Kept documents: where references that are not copied lead instead.
+    const CopyHooks* hooks = nullptr;
+    std::unordered_map<std::int64_t, std::int64_t> redirected;
 
     const PageExtra* extra(std::size_t page_index) const {
         if (page_index >= page_extra.size() || page_extra[page_index] < 0) return nullptr;
@@ -99,6 +102,13 @@ struct ResourcePlan::Impl {
             slot = &by_old_far[num];
         }
         if (*slot != kUnassigned) return;
+        if (hooks && hooks->redirect) {
+            if (const std::int64_t to = hooks->redirect(num); to >= 0) {
+                *slot = kNull;
+                if (to > 0) redirected.emplace(num, to);
+                return;
+            }
+        }
         if (const ObjEntry* e = doc.find(num)) {
             const ObjType t = obj_type(doc, *e);
             if (t == ObjType::Page || t == ObjType::Pages) {
@@ -116,7 +126,10 @@ struct ResourcePlan::Impl {
 
     std::string replacement(std::int64_t num) const {
         const std::int32_t k = lookup(num);
-        return k > 0 ? fmt_ld(first_num + k - 1) + " 0 R" : std::string("null");
+        if (k > 0) return fmt_ld(first_num + k - 1) + " 0 R";
+        if (const auto it = redirected.find(num); it != redirected.end())
+            return fmt_ld(it->second) + " 0 R";
+        return "null";
     }
 
     void assign_all(const PdfDoc& doc, Bytes buf, std::int64_t from, std::int64_t to) {
@@ -197,11 +210,13 @@ ResourcePlan ResourcePlan::collect(const PdfDoc& doc, std::int64_t first_num) {
     return collect(cache, first_num);
 }
 
-ResourcePlan ResourcePlan::collect(ObjCache& cache, std::int64_t first_num) {
+ResourcePlan ResourcePlan::collect(ObjCache& cache, std::int64_t first_num,
+                                   const CopyHooks* hooks) {
     const PdfDoc& doc = cache.doc();
     auto impl = std::make_shared<Impl>();
     Impl& p = *impl;
     p.first_num = first_num;
+    p.hooks = hooks;
     p.by_old.assign(doc.by_num.size(), kUnassigned);
     p.page_text.assign(doc.pages.size(), -1);
 
@@ -293,7 +308,8 @@ ResourcePlan ResourcePlan::collect(ObjCache& cache, std::int64_t first_num) {
             continue;
         }
         if (!x.group.empty()) p.assign_all(doc, x.group.buf, x.group.from, x.group.to);
-        if (!annots.empty()) x.draws = finder.draws(annots, rotation);
+        if (!annots.empty() && (!hooks || hooks->draw_annotations))
+            x.draws = finder.draws(annots, rotation);
         if (!x.draws.empty()) {
             const std::int32_t t = p.page_text[i];
             x.slot = locate_xobjects(doc, t < 0 ? TextSpan{} : texts[static_cast<std::size_t>(t)]);
@@ -315,6 +331,13 @@ ResourcePlan ResourcePlan::collect(ObjCache& cache, std::int64_t first_num) {
         p.extras.push_back(std::move(x));
     }
     for (; followed < p.copies.size(); ++followed) p.follow(doc, p.copies[followed]);
+
+    // Then what only a kept document's further parts reach.
+    if (hooks) {
+        for (const TextSpan& r : hooks->roots) p.assign_all(doc, r.buf, r.from, r.to);
+        for (; followed < p.copies.size(); ++followed) p.follow(doc, p.copies[followed]);
+    }
+    p.hooks = nullptr;  // not kept past the call
 
     p.suffixes.reserve(texts.size());
     for (const TextSpan& t : texts) {
@@ -374,12 +397,17 @@ std::string ResourcePlan::group_entry(std::size_t page_index) const {
     return x ? x->group_entry : std::string();
 }
 
+std::string ResourcePlan::reference(std::int64_t num) const {
+    return impl_ ? impl_->replacement(num) : std::string("null");
+}
+
 std::int64_t ResourcePlan::count() const {
     return impl_ ? static_cast<std::int64_t>(impl_->copies.size()) : 0;
 }
 
 void ResourcePlan::append_copies(const PdfDoc& doc, ByteBuf& out,
-                                 std::vector<std::int64_t>& offsets) const {
+                                 std::vector<std::int64_t>& offsets,
+                                 const BodyRewriter* rewrite) const {
     if (!impl_) return;
     const Impl& p = *impl_;
     const auto replace = [&](std::int64_t n) { return p.replacement(n); };
@@ -417,7 +445,8 @@ void ResourcePlan::append_copies(const PdfDoc& doc, ByteBuf& out,
         }
         const TextSpan body = e ? complete_body(doc, *e) : TextSpan{};
         const std::size_t head = text.size();
-        if (!body.empty()) rewrite_refs(body.buf, body.from, body.to, replace, text);
+        if (!body.empty() && !(rewrite && (*rewrite)(p.copies[j], body, text)))
+            rewrite_refs(body.buf, body.from, body.to, replace, text);
         if (next_token(as_bytes(text), static_cast<std::int64_t>(head), ssize(as_bytes(text)))
                 .kind == TokKind::End) {
             text.resize(head);

@@ -19,6 +19,7 @@
 #include "write/content.h"
 #include "write/content_state.h"
 #include "write/flate_writer.h"
+#include "write/keep_plan.h"
 #include "write/resources.h"
 
 namespace vellix {
@@ -75,7 +76,7 @@ class Assembler {
         add(fmt_ld(num));
         add(" 0 obj\n");
     }
-    Build add_page(std::size_t i, const ResourcePlan& plan);
+    Build add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* keep);
     Build add_xref_and_trailer();
     Build add_compact_index();
     static std::int64_t shared_number(std::unordered_map<std::string, std::int64_t>& seen,
@@ -83,7 +84,7 @@ class Assembler {
         return seen.emplace(std::move(key), own).first->second;
     }
     // What the trailer (or the cross-reference stream) names besides /Size.
-    std::string trailer_entries() const { return " /Root 1 0 R"; }
+    std::string trailer_entries() const { return " /Root 1 0 R" + trailer_extra_; }
 
     const PdfDoc& doc_;
     const ScaleTarget& target_;
@@ -95,11 +96,17 @@ class Assembler {
     std::unordered_map<std::string, std::int64_t> shared_forms_, shared_ops_;
     ObjCache cache_;
     DecodedStreams decoded_;
+    std::string trailer_extra_;
 };
 
 Build Assembler::run() {
     const auto n = static_cast<std::int64_t>(doc_.pages.size());
-    const ResourcePlan plan = ResourcePlan::collect(cache_, 3 * n + 3);
+    // Only the command asks for more than the pages' pictures.
+    std::optional<KeepPlan> keep;
+    if (KeepPlan::wanted(options_)) keep.emplace(cache_, target_, options_);
+    const ResourcePlan plan =
+        ResourcePlan::collect(cache_, 3 * n + 3, keep ? &keep->hooks() : nullptr);
+    if (keep) keep->attach(plan);
     offsets_.assign(static_cast<std::size_t>(3 * n + 3 + plan.count()), -1);
 
     // The binary comment tells transfer programs the file is not text.
@@ -107,7 +114,9 @@ Build Assembler::run() {
     add(options_.compact ? "%PDF-1.5\n" : "%PDF-1.4\n");
     add("%\xE2\xE3\xCF\xD3\n");
     start_object(1);
-    add("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
+    add("<< /Type /Catalog /Pages 2 0 R");
+    if (keep) add(keep->catalog_entries());
+    add(" >>\nendobj\n");
     start_object(2);
     add("<< /Type /Pages /Kids [");
     for (std::int64_t i = 0; i < n; ++i) {
@@ -120,16 +129,21 @@ Build Assembler::run() {
     add(" >>\nendobj\n");
 
     for (std::size_t i = 0; i < doc_.pages.size(); ++i) {
-        const Build b = add_page(i, plan);
+        const Build b = add_page(i, plan, keep ? &*keep : nullptr);
         if (b != Build::Ok) return b;
         // Stop at the limit rather than assemble the rest in vain.
         if (out_.failed()) return Build::Lost;
     }
-    plan.append_copies(doc_, out_, offsets_);
+    plan.append_copies(doc_, out_, offsets_, keep ? &keep->rewriter() : nullptr);
+    if (keep) {
+        keep->append_made_objects(doc_, out_, offsets_);
+        trailer_extra_ = keep->trailer_entries();
+        keep->finish_report();
+    }
     return options_.compact ? add_compact_index() : add_xref_and_trailer();
 }
 
-Build Assembler::add_page(std::size_t i, const ResourcePlan& plan) {
+Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* keep) {
     const PageInfo& info = doc_.pages[i];
     const ObjEntry* page = doc_.find(info.obj_num);
     if (!page) return Build::Damaged;
@@ -203,7 +217,9 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan) {
     add(fmt_ld(f));
     add(" 0 R");
     if (on_page) add(plan.annotation_xobjects(i));
-    add(" >> >> >>\nendobj\n");
+    add(" >> >>");
+    if (keep) add(keep->page_annots(i));
+    add(" >>\nendobj\n");
 
     start_object(own_f);
     if (f != own_f) {
