@@ -102,8 +102,9 @@ leaves out the structure tree of tagged files and article threads (--report
 says what was left out). --plain writes the pages only, with visible
 annotations drawn in place, exactly as the library does. An input is never
 changed, and an output is replaced only by a complete new file: a file that
-fails, or a run that is interrupted, leaves its output path as it was. An output that would replace an input, or that
-two inputs would both write, is refused.
+fails, or a run that is interrupted, leaves its output path as it was. An
+output that would replace an input, or that two inputs would both write, is
+refused.
 
 Failures are reported as "vellix: FILE: reason" on standard error and the
 other files go on; a batch of more than one file ends with a summary line.

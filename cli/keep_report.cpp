@@ -14,7 +14,11 @@ std::string num(std::int64_t v) {
 
 ScaleOptions writer_options(const Options& o, KeepReport* report) {
     ScaleOptions s = o.scale;
-    if (o.plain) return s;
+    if (o.plain) {
+        // The calls' own output: classic, not compact.
+        s.compact = false;
+        return s;
+    }
     s.keep_document = true;
     s.annotations = o.annotations.value_or(AnnotationMode::Live);
     s.keep_outlines = !o.drop_outlines;

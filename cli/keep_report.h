@@ -11,7 +11,8 @@
 namespace vellix::cli {
 
 // The writer's options for one input: the command's keep-everything default
-// unless --plain, then --annotations and --drop.
+// and compact output, then --annotations and --drop; with --plain the calls'
+// output (page policy only).
 ScaleOptions writer_options(const Options& o, KeepReport* report);
 
 struct ReportFacts {

@@ -299,7 +299,7 @@ class PlainTest(Case):
         def one(row):
             src = os.path.join(ARGS.corpus, "dev", row["file"])
             base = self.path(row["file"])
-            diffs = []
+            diffs, same = [], 0
             for kind, call, args in (
                     ("a4", lambda o: lib.vellix_to_size(src.encode(), o.encode(), 0),
                      ["fit", "--paper", "a4"]),
@@ -313,14 +313,17 @@ class PlainTest(Case):
                                  f"command exit {rc}")
                 elif ok and open(want, "rb").read() != open(got, "rb").read():
                     diffs.append(f"{kind}: outputs differ")
-            return row["file"], diffs
+                else:
+                    same += ok
+            return row["file"], diffs, same
 
-        written = 0
-        for name, diffs in in_parallel(one, rows):
+        compared = 0
+        for name, diffs, same in in_parallel(one, rows):
             with self.subTest(file=name):
                 self.assertEqual(diffs, [])
-            written += 1
-        self.assertEqual(written, len(rows))
+            compared += same
+        print(f"{compared} outputs of the library's calls equal the command's --plain ones")
+        self.assertGreater(compared, len(rows))
 
 
 class OptionsTest(Case):
