@@ -13,7 +13,7 @@
 
 #include "base/format_number.h"
 #include "lex/tokens.h"
-#include "write/obj_text.h"
+#include "load/object_text.h"
 #include "write/ref_scan.h"
 
 namespace vellix {
@@ -160,8 +160,8 @@ int hex_value(std::uint8_t c) {
 }  // namespace
 
 TextSpan find_page_annots(ObjCache& cache, const ObjEntry& page) {
-    const ObjRange r = dict_range(cache.doc(), page);
-    if (!r.valid) return {};
+    const TextSpan r = dict_range(cache.doc(), page);
+    if (r.empty()) return {};
     const Resolved annots = entry(cache, TextSpan{r.buf, r.from, r.to}, "Annots");
     if (annots.stream != nullptr || annots.text.empty()) return {};
     const Token t = next_token(annots.text.buf, annots.text.from, annots.text.to);

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "load/doc.h"
+#include "load/object_text.h"
 #include "write/obj_cache.h"
-#include "write/obj_text.h"
 
 namespace vellix {
 

@@ -12,10 +12,10 @@
 
 #include "base/format_number.h"
 #include "load/classify.h"
+#include "load/object_text.h"
 #include "load/page_rotation.h"
 #include "write/annotations.h"
 #include "write/obj_cache.h"
-#include "write/obj_text.h"
 #include "write/placement.h"
 #include "write/ref_scan.h"
 #include "write/xobject_merge.h"
@@ -168,8 +168,8 @@ struct ResourcesEntry {
 
 ResourcesEntry own_resources(ObjCache& cache, const ObjEntry& holder) {
     ResourcesEntry out;
-    const ObjRange r = dict_range(cache.doc(), holder);
-    if (!r.valid) return out;
+    const TextSpan r = dict_range(cache.doc(), holder);
+    if (r.empty()) return out;
     const Span v = cache.value(r.buf, r.from, r.to, "Resources");
     if (!v.found()) return out;
     // A dictionary that does not close within the page's own text has run on
@@ -190,8 +190,8 @@ ResourcesEntry own_resources(ObjCache& cache, const ObjEntry& holder) {
 // one; anything else is no group a viewer would use.
 TextSpan page_group(ObjCache& cache, const ObjEntry& page) {
     const PdfDoc& doc = cache.doc();
-    const ObjRange r = dict_range(doc, page);
-    if (!r.valid) return {};
+    const TextSpan r = dict_range(doc, page);
+    if (r.empty()) return {};
     const Span v = cache.value(r.buf, r.from, r.to, "Group");
     if (!v.found()) return {};
     if (next_token(r.buf, v.start, v.end).kind == TokKind::DictOpen)

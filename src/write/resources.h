@@ -12,8 +12,8 @@
 
 #include "base/bytebuf.h"
 #include "load/doc.h"
+#include "load/object_text.h"
 #include "write/obj_cache.h"
-#include "write/obj_text.h"
 
 namespace vellix {
 
