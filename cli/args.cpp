@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "password_file.h"
 #include "units.h"
 
 namespace vellix::cli {
@@ -13,7 +14,22 @@ namespace {
 
 constexpr int kMaxJobs = 1024;
 
-enum class Opt { paper, size, percent, page, all, output, outdir, jobs, quiet, help, version };
+enum class Opt {
+    paper,
+    size,
+    percent,
+    page,
+    all,
+    output,
+    outdir,
+    jobs,
+    quiet,
+    help,
+    version,
+    password,
+    password_file,
+    decrypt,
+};
 
 // Which commands an option belongs to.
 constexpr unsigned kFit = 1, kScale = 2, kSize = 4, kAny = 7;
@@ -26,7 +42,7 @@ struct OptSpec {
     Opt id;
 };
 
-constexpr std::array<OptSpec, 11> kOpts = {{
+constexpr std::array<OptSpec, 14> kOpts = {{
     {"paper", 0, true, kFit, Opt::paper},
     {"size", 0, true, kFit, Opt::size},
     {"percent", 0, true, kScale, Opt::percent},
@@ -38,6 +54,9 @@ constexpr std::array<OptSpec, 11> kOpts = {{
     {"quiet", 'q', false, kAny, Opt::quiet},
     {"help", 'h', false, kAny, Opt::help},
     {"version", 0, false, kAny, Opt::version},
+    {"password", 0, true, kAny, Opt::password},
+    {"password-file", 0, true, kAny, Opt::password_file},
+    {"decrypt", 0, false, kFit | kScale, Opt::decrypt},
 }};
 
 const OptSpec* find_long(std::string_view name) {
@@ -219,6 +238,16 @@ class Parser {
                 break;
             case Opt::quiet:
                 o.quiet = true;
+                break;
+            case Opt::password:
+                o.password = std::string(value);
+                break;
+            case Opt::password_file:
+                if (!(o.password = read_password_file(std::string(value))))
+                    return stop("cannot read the password file " + quoted(value));
+                break;
+            case Opt::decrypt:
+                o.decrypt = true;
                 break;
             case Opt::help:
             case Opt::version:

@@ -26,6 +26,10 @@ struct Options {
     std::optional<std::string> outdir;  // --outdir
     int jobs = 0;                       // -j; 0 means one per processor
     bool quiet = false;
+    // Encrypted inputs: the password to try after the empty one (from
+    // --password or the first line of --password-file), and --decrypt.
+    std::optional<std::string> password;
+    bool decrypt = false;
     std::vector<std::string> inputs;
 };
 

@@ -1,4 +1,4 @@
-// Counting pages with vellix_page_size: a request for a page far past the end
+// Counting pages with the page-size report: a request for a page far past the end
 // fails with "page N out of range (document has M pages)", which names the
 // count in one load. Should that text ever read differently, the count is
 // found by galloping and bisecting over page numbers instead, still only
@@ -9,6 +9,7 @@
 #include <climits>
 #include <string_view>
 
+#include "api/calls.h"
 #include "vellix.h"
 
 namespace vellix::cli {
@@ -27,15 +28,15 @@ int count_from_message(std::string_view msg, int asked) {
     return n;
 }
 
-bool has_page(const std::string& path, int page) {
-    return vellix_page_size(path.c_str(), page) != nullptr;
+bool has_page(const std::string& path, int page, const LoadOptions& load) {
+    return page_size_report(path.c_str(), page, load) != nullptr;
 }
 
 }  // namespace
 
-PageCount count_pages(const std::string& path) {
+PageCount count_pages(const std::string& path, const LoadOptions& load) {
     PageCount c;
-    if (vellix_page_size(path.c_str(), INT_MAX) != nullptr) {
+    if (page_size_report(path.c_str(), INT_MAX, load) != nullptr) {
         c.pages = INT_MAX;
         return c;
     }
@@ -43,16 +44,16 @@ PageCount count_pages(const std::string& path) {
     if ((c.pages = count_from_message(msg, INT_MAX)) > 0) return c;
 
     // Unrecognised text: either the file does not load, or the message changed.
-    if (!has_page(path, 1)) {
+    if (!has_page(path, 1, load)) {
         c.error = vellix_last_error();
         return c;
     }
     int lo = 1, hi = 2;  // page lo exists; hi is the next probe
-    while (hi < INT_MAX / 2 && has_page(path, hi)) lo = hi, hi *= 2;
+    while (hi < INT_MAX / 2 && has_page(path, hi, load)) lo = hi, hi *= 2;
     // Pages lo exists and hi may not; bisect for the last page that exists.
     while (hi - lo > 1) {
         const int mid = lo + (hi - lo) / 2;
-        if (has_page(path, mid))
+        if (has_page(path, mid, load))
             lo = mid;
         else
             hi = mid;

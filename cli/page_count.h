@@ -1,7 +1,9 @@
-// The number of pages of a PDF, found through the public calls alone.
+// The number of pages of a PDF, found through the page-size report alone.
 #pragma once
 
 #include <string>
+
+#include "load/load_options.h"
 
 namespace vellix::cli {
 
@@ -10,6 +12,6 @@ struct PageCount {
     std::string error;  // the library's message when the file cannot be read
 };
 
-PageCount count_pages(const std::string& path);
+PageCount count_pages(const std::string& path, const LoadOptions& load);
 
 }  // namespace vellix::cli

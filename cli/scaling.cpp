@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "api/calls.h"
 #include "batch.h"
+#include "choices.h"
 #include "commands.h"
 #include "naming.h"
 #include "progress.h"
@@ -17,12 +19,13 @@ namespace {
 // right here on the worker that failed.
 TaskResult scale_one(const Options& o, const std::string& in, const std::string& out) {
     int ok = 0;
+    const CommandChoices choices = choices_of(o);
     if (o.command == Command::scale) {
-        ok = vellix_percent(in.c_str(), out.c_str(), *o.percent);
+        ok = scale_percent(in.c_str(), out.c_str(), *o.percent, choices);
     } else if (o.paper) {
-        ok = vellix_to_size(in.c_str(), out.c_str(), *o.paper);
+        ok = scale_to_size(in.c_str(), out.c_str(), *o.paper, choices);
     } else {
-        ok = vellix_custom(in.c_str(), out.c_str(), o.box->width_pt, o.box->height_pt);
+        ok = scale_custom(in.c_str(), out.c_str(), o.box->width_pt, o.box->height_pt, choices);
     }
     TaskResult r;
     r.ok = ok == 1;

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "api/calls.h"
 #include "batch.h"
+#include "choices.h"
 #include "commands.h"
 #include "json_text.h"
 #include "page_count.h"
@@ -17,9 +19,9 @@
 namespace vellix::cli {
 namespace {
 
-TaskResult report_page(const std::string& file, int page, bool with_file) {
+TaskResult report_page(const std::string& file, int page, bool with_file, const LoadOptions& load) {
     TaskResult r;
-    const char* text = vellix_page_size(file.c_str(), page);
+    const char* text = page_size_report(file.c_str(), page, load);
     if (text == nullptr) {
         r.err = vellix_last_error();
         return r;
@@ -43,6 +45,7 @@ struct Batch {
     int jobs;
     std::vector<bool> failed;  // per input
     Progress* bar = nullptr;
+    LoadOptions load = choices_of(o).load;
 
     void fail(std::size_t file, const std::string& msg) {
         failed[file] = true;
@@ -54,7 +57,7 @@ struct Batch {
         const int page = o.page.value_or(1);
         const bool with_file = o.inputs.size() > 1;
         BatchHooks h;
-        h.task = [&](std::size_t i) { return report_page(o.inputs[i], page, with_file); };
+        h.task = [&](std::size_t i) { return report_page(o.inputs[i], page, with_file, load); };
         h.deliver = [&](std::size_t i, TaskResult& r) {
             if (r.ok)
                 bar->output(r.out);
@@ -72,7 +75,7 @@ struct Batch {
         std::vector<int> pages(n, 0);
         BatchHooks count;
         count.task = [&](std::size_t i) {
-            const PageCount c = count_pages(o.inputs[i]);
+            const PageCount c = count_pages(o.inputs[i], load);
             TaskResult r;
             r.ok = c.pages > 0;
             r.err = c.error;
@@ -103,7 +106,7 @@ struct Batch {
         BatchHooks h;
         h.task = [&](std::size_t t) {
             const auto [file, page] = locate(t);
-            return report_page(o.inputs[file], page, true);
+            return report_page(o.inputs[file], page, true, load);
         };
         h.deliver = [&](std::size_t t, TaskResult& r) {
             if (r.ok)

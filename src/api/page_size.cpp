@@ -61,6 +61,10 @@ const char* match_paper(double w, double h) {
 }  // namespace
 
 const char* page_size_report(const char* in_path, int page) {
+    return page_size_report(in_path, page, LoadOptions{});
+}
+
+const char* page_size_report(const char* in_path, int page, const LoadOptions& options) {
     if (!in_path) {
         set_error("NULL path argument");
         return nullptr;
@@ -70,7 +74,7 @@ const char* page_size_report(const char* in_path, int page) {
         return nullptr;
     }
     PdfDoc doc;
-    if (doc_load(in_path, doc) != 0) return nullptr;
+    if (doc_load(in_path, doc, options) != 0) return nullptr;
     const auto n = static_cast<std::int64_t>(doc.pages.size());
     if (page > n) {
         set_error("page %d out of range (document has %s page%s)", page, fmt_ld(n).c_str(),
@@ -83,10 +87,12 @@ const char* page_size_report(const char* in_path, int page) {
     const double w = turned ? info.height : info.width;
     const double h = turned ? info.width : info.height;
 
-    const std::string report = "{\"width_pt\":" + fmt_f(w) + ",\"height_pt\":" + fmt_f(h) +
-                               ",\"page\":" + fmt_ld(page) + ",\"size\":\"" + match_paper(w, h) +
-                               "\"}";
-    // Two numbers of at most 63 characters and the longest name always fit.
+    std::string report = "{\"width_pt\":" + fmt_f(w) + ",\"height_pt\":" + fmt_f(h) +
+                         ",\"page\":" + fmt_ld(page) + ",\"size\":\"" + match_paper(w, h) + "\"";
+    if (doc.security)
+        report += ",\"encrypted\":\"" + describe_encryption(doc.security->cipher.params()) + "\"";
+    report += "}";
+    // Two numbers of at most 63 characters and the longest names always fit.
     const std::size_t k = report.size() < kReportSize ? report.size() : kReportSize - 1;
     std::memcpy(g_psize_out, report.data(), k);
     g_psize_out[k] = '\0';

@@ -12,6 +12,7 @@
 #include "write/atomic_write.h"
 #include "write/content.h"
 #include "write/content_state.h"
+#include "write/encrypt_output.h"
 #include "write/format_number.h"
 #include "write/resources.h"
 
@@ -206,6 +207,7 @@ bool build_output(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptio
     }
     switch (Assembler(doc, target, options, out, limit).run()) {
         case Build::Ok:
+            if (doc.security && !options.decrypt_output) return encrypt_output(*doc.security, out);
             return true;
         case Build::Damaged:
             set_error("failed to build output (damaged page tree or content)");

@@ -8,6 +8,10 @@ namespace vellix {
 struct ScaleOptions {
     // Fields are added by the features that need them (page policy, kept
     // document parts, compact output, encryption).
+
+    // Encryption. An input decrypted on loading (the calls never load one) is
+    // written encrypted as it was, unless decrypt_output asks for plain output.
+    bool decrypt_output = false;
 };
 
 }  // namespace vellix
