@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "base/bytebuf.h"
 #include "load/budget.h"
 #include "load/doc.h"
 #include "load/steps.h"
-#include "write/bytebuf.h"
 #include "write/scale_doc.h"
 
 namespace {

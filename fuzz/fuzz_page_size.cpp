@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "api/calls.h"
-#include "api/error.h"
+#include "base/error.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
+#include "base/bytebuf.h"
 #include "fuzz_check.h"
 #include "load/doc.h"
-#include "write/bytebuf.h"
 #include "write/placement.h"
 
 namespace vfuzz {

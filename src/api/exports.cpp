@@ -2,8 +2,8 @@
 #include "vellix.h"
 
 #include "api/calls.h"
-#include "api/error.h"
 #include "api/guard.h"
+#include "base/error.h"
 
 #define VELLIX_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -6,7 +6,7 @@
 #include <exception>
 #include <new>
 
-#include "api/error.h"
+#include "base/error.h"
 
 namespace vellix {
 

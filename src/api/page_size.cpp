@@ -3,10 +3,10 @@
 #include <string>
 
 #include "api/calls.h"
-#include "api/error.h"
+#include "base/error.h"
+#include "base/format_number.h"
 #include "load/doc.h"
-#include "write/format_number.h"
-#include "write/placement.h"
+#include "load/page_rotation.h"
 
 namespace vellix {
 namespace {
@@ -83,7 +83,7 @@ const char* page_size_report(const char* in_path, int page, const LoadOptions& o
     }
     const PageInfo& info = doc.pages[static_cast<std::size_t>(page - 1)];
     const std::int64_t r = effective_rotation(doc, doc.find(info.obj_num), info);
-    const bool turned = r == 90 || r == 270;
+    const bool turned = quarter_turn(r);
     const double w = turned ? info.height : info.width;
     const double h = turned ? info.width : info.height;
 

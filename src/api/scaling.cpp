@@ -2,9 +2,9 @@
 #include <string>
 
 #include "api/calls.h"
-#include "api/error.h"
+#include "base/error.h"
+#include "base/format_number.h"
 #include "load/doc.h"
-#include "write/format_number.h"
 #include "write/scale_doc.h"
 
 namespace vellix {

@@ -27,15 +27,18 @@ ObjType obj_type(const PdfDoc& doc, const ObjEntry& e) {
     return ObjType::Other;
 }
 
-std::int64_t obj_rotate_own(const PdfDoc& doc, const ObjEntry& e) {
+std::optional<std::int64_t> obj_rotate_own(const PdfDoc& doc, const ObjEntry& e) {
     const ObjRange r = dict_range(doc, e);
-    if (!r.valid) return -1;
+    if (!r.valid) return std::nullopt;
     const std::int64_t t = find_name(r.buf, r.from, r.to, "Rotate");
-    if (t < 0) return -1;
+    if (t < 0) return std::nullopt;
     const Bytes in_range = r.buf.first(static_cast<std::size_t>(r.to));
     std::int64_t c = skip_ws(in_range, t + 7, r.to);
+    const std::int64_t start = c;
     const std::int64_t v = parse_int_at(in_range, c);
-    return v < 0 ? -1 : v;
+    if (c == start) return std::nullopt;  // no integer there
+    if (v < 0 && v % 90 != 0) return std::nullopt;
+    return ((v % 360) + 360) % 360;
 }
 
 }  // namespace vellix

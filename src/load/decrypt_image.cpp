@@ -12,7 +12,7 @@
 #include <string>
 #include <tuple>
 
-#include "api/error.h"
+#include "base/error.h"
 #include "crypt/body_strings.h"
 #include "crypt/standard_keys.h"
 #include "lex/dict.h"

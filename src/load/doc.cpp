@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "api/error.h"
+#include "base/error.h"
 #include "load/decrypt_image.h"
 #include "load/intake.h"
 #include "load/steps.h"

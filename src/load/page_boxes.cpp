@@ -2,6 +2,7 @@
 // other byte is stepped over, and only the first four numbers are looked at.
 #include "load/page_boxes.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "lex/tokens.h"
@@ -127,6 +128,25 @@ std::optional<Box> read_box(const PdfDoc& doc, const ObjEntry& e, std::string_vi
         }
     }
     return std::nullopt;
+}
+
+Box choose_box(const std::optional<Box>& own_crop, const std::optional<Box>& up_crop,
+               const std::optional<Box>& own_media, const std::optional<Box>& up_media) {
+    const std::optional<Box>& crop = own_crop ? own_crop : up_crop;
+    const std::optional<Box>& media = own_media ? own_media : up_media;
+    if (!media) return crop ? *crop : kDefaultBox;
+    if (!crop) return *media;
+    const Box& c = *crop;
+    const Box& m = *media;
+    const double cx1 = c.x0 + c.width, cy1 = c.y0 + c.height;
+    const double mx1 = m.x0 + m.width, my1 = m.y0 + m.height;
+    // A crop box inside the media box is kept as read, to the last bit.
+    if (c.x0 >= m.x0 && c.y0 >= m.y0 && cx1 <= mx1 && cy1 <= my1) return c;
+    const double x0 = std::max(c.x0, m.x0), y0 = std::max(c.y0, m.y0);
+    const double x1 = std::min(cx1, mx1), y1 = std::min(cy1, my1);
+    // Boxes that do not meet leave no visible area: the crop box is unusable.
+    if (!(x1 - x0 > 0) || !(y1 - y0 > 0)) return m;
+    return Box{x0, y0, x1 - x0, y1 - y0};
 }
 
 }  // namespace vellix

@@ -21,15 +21,11 @@ inline constexpr Box kDefaultBox = {0, 0, 595, 842};
 // written as an array or as a reference to an object holding one.
 std::optional<Box> read_box(const PdfDoc& doc, const ObjEntry& e, std::string_view key);
 
-// The page's box: its own CropBox, the nearest ancestor's, its own MediaBox,
-// the nearest ancestor's, else the default.
-inline Box choose_box(const std::optional<Box>& own_crop, const std::optional<Box>& up_crop,
-                      const std::optional<Box>& own_media, const std::optional<Box>& up_media) {
-    if (own_crop) return *own_crop;
-    if (up_crop) return *up_crop;
-    if (own_media) return *own_media;
-    if (up_media) return *up_media;
-    return kDefaultBox;
-}
+// The page's box: its crop box (its own, else the nearest ancestor's)
+// clipped to its media box (its own, else the nearest ancestor's), as viewers
+// show it; the media box when there is no crop box or the two do not meet;
+// the crop box as it stands when there is no media box; else the default.
+Box choose_box(const std::optional<Box>& own_crop, const std::optional<Box>& up_crop,
+               const std::optional<Box>& own_media, const std::optional<Box>& up_media);
 
 }  // namespace vellix

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "api/error.h"
+#include "base/error.h"
 #include "lex/tokens.h"
 #include "load/classify.h"
 #include "load/keyword_index.h"
@@ -182,8 +182,7 @@ TreeWalker::Enter TreeWalker::enter(const ObjEntry& e, std::int64_t inherited,
     }
     if (kids_.size() == begin) return Enter::NoKids;
 
-    const std::int64_t own = obj_rotate_own(doc_, e);
-    Frame f{begin, kids_.size(), begin, own >= 0 ? own : inherited, -1, -1, -1};
+    Frame f{begin, kids_.size(), begin, obj_rotate_own(doc_, e).value_or(inherited), -1, -1, -1};
     if (parent) {
         f.resources_owner = parent->resources_owner;
         f.crop = parent->crop;

@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/format_number.h"
 #include "lex/tokens.h"
-#include "write/format_number.h"
 #include "write/obj_text.h"
 #include "write/ref_scan.h"
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "api/error.h"
+#include "base/error.h"
 
 namespace vellix {
 namespace {

@@ -5,9 +5,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "inflate/decoded_stream.h"
 #include "lex/dict.h"
 #include "lex/tokens.h"
+#include "load/decoded_stream.h"
 #include "write/obj_text.h"
 #include "write/ref_scan.h"
 #include "write/stream_filter.h"

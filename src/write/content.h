@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "base/bytebuf.h"
 #include "load/doc.h"
-#include "write/bytebuf.h"
 
 namespace vellix {
 

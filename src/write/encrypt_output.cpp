@@ -9,7 +9,7 @@
 #include <string>
 #include <tuple>
 
-#include "api/error.h"
+#include "base/error.h"
 #include "crypt/body_strings.h"
 #include "lex/dict.h"
 #include "lex/direct_value.h"

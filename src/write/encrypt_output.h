@@ -5,7 +5,7 @@
 #pragma once
 
 #include "crypt/doc_security.h"
-#include "write/bytebuf.h"
+#include "base/bytebuf.h"
 
 namespace vellix {
 

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "api/error.h"
-#include "load/classify.h"
-#include "write/format_number.h"
+#include "base/error.h"
+#include "base/format_number.h"
+#include "load/page_rotation.h"
 
 namespace vellix {
 namespace {
@@ -16,10 +16,6 @@ constexpr double kMaxPrintable = 1e50;
 
 bool printable(double v) {
     return std::isfinite(v) && std::fabs(v) < kMaxPrintable;
-}
-
-bool quarter_turn(std::int64_t rotation) {
-    return rotation == 90 || rotation == 270;
 }
 
 }  // namespace
@@ -44,15 +40,6 @@ bool check_scale_target(const PdfDoc& doc, const ScaleTarget& target) {
         return false;
     }
     return true;
-}
-
-std::int64_t effective_rotation(const PdfDoc& doc, const ObjEntry* page, const PageInfo& info) {
-    if (page) {
-        const std::int64_t own = obj_rotate_own(doc, *page);
-        if (own >= 0) return own % 360;
-    }
-    const std::int64_t r = info.rotate % 360;
-    return r < 0 ? r + 360 : r;
 }
 
 std::optional<PagePlacement> place_page(const PageInfo& info, std::int64_t rotation,

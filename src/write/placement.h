@@ -1,5 +1,5 @@
 // Geometry of placing one input page, as a Form XObject, on a new page: the
-// argument check, effective rotation, scale, translation, new page size, the
+// argument check, scale, translation, new page size, the
 // drawing operator and the text that opens the form's stream.
 #pragma once
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/bytebuf.h"
 #include "load/doc.h"
-#include "write/bytebuf.h"
 
 namespace vellix {
 
@@ -32,10 +32,6 @@ struct PagePlacement {
 // that is not positive, or infinite; a NaN fit target passes and then fails
 // every page).
 bool check_scale_target(const PdfDoc& doc, const ScaleTarget& target);
-
-// The page object's own /Rotate when it has a usable one, else the inherited
-// one; 0..359. page may be null (no object for the page): the inherited one.
-std::int64_t effective_rotation(const PdfDoc& doc, const ObjEntry* page, const PageInfo& info);
 
 // Nothing when a fit scale is not positive (or NaN), or when any number the
 // page's objects would carry is not finite or too large to print whole.

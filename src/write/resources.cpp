@@ -10,9 +10,10 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "base/format_number.h"
 #include "load/classify.h"
+#include "load/page_rotation.h"
 #include "write/annotations.h"
-#include "write/format_number.h"
 #include "write/obj_text.h"
 #include "write/placement.h"
 #include "write/ref_scan.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/bytebuf.h"
 #include "load/doc.h"
-#include "write/bytebuf.h"
 
 namespace vellix {
 

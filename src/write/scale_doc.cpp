@@ -8,12 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "api/error.h"
+#include "base/error.h"
+#include "base/format_number.h"
+#include "load/page_rotation.h"
 #include "write/atomic_write.h"
 #include "write/content.h"
 #include "write/content_state.h"
 #include "write/encrypt_output.h"
-#include "write/format_number.h"
 #include "write/resources.h"
 
 namespace vellix {

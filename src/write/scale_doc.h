@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "base/bytebuf.h"
 #include "load/doc.h"
-#include "write/bytebuf.h"
 #include "write/placement.h"
 #include "write/scale_options.h"
 

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "inflate/decoded_stream.h"
+#include "load/decoded_stream.h"
 #include "lex/direct_value.h"
 
 namespace vellix {

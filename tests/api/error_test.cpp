@@ -4,7 +4,7 @@
 #include <string>
 #include <thread>
 
-#include "api/error.h"
+#include "base/error.h"
 #include "vellix.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "api/error.h"
+#include "base/error.h"
 #include "hostile/hostile_pdfs.h"
 #include "inflate/inflate.h"
 #include "load/doc.h"

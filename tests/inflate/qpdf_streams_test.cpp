@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "inflate/decoded_stream.h"
 #include "lex/tokens.h"
+#include "load/decoded_stream.h"
 #include "support/fixture.h"
 
 namespace {

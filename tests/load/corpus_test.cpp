@@ -7,7 +7,7 @@
 #include <map>
 #include <sstream>
 
-#include "api/error.h"
+#include "base/error.h"
 #include "load/classify.h"
 #include "load/doc.h"
 #include "support/fixture.h"
@@ -29,12 +29,6 @@ const std::map<std::string, int> kCountDiffers = {
     // The /Pages node has no /Count; qpdf trusts /Count (0), the tree's
     // /Kids hold one page.
     {"pikepdf__cyclic-toc.pdf", 1},
-};
-
-// Files whose page boxes differ from pdfinfo's for a known reason.
-const std::map<std::string, std::string> kBoxDiffers = {
-    // Page 3's CropBox reaches left of and above its MediaBox.
-    {"gen__fop-boxes.pdf", "poppler clips the CropBox to the MediaBox"},
 };
 
 struct Expected {
@@ -127,8 +121,6 @@ TEST(Corpus, PageBoxesMatchPdfinfo) {
         SCOPED_TRACE(row.file);
         PdfDoc doc;
         if (vellix::doc_load(row.path().string().c_str(), doc) != 0) continue;
-        const bool clipped = kBoxDiffers.count(row.file) > 0;
-        bool any_differs = false;
         for (const Expected& e : want->second) {
             SCOPED_TRACE("page " + std::to_string(e.page));
             if (static_cast<std::size_t>(e.page) > doc.pages.size()) {
@@ -140,25 +132,13 @@ TEST(Corpus, PageBoxesMatchPdfinfo) {
             const double x1 = p.x0 + p.width, y1 = p.y0 + p.height;
             const bool same = std::fabs(p.x0 - e.x0) < 0.006 && std::fabs(p.y0 - e.y0) < 0.006 &&
                               std::fabs(x1 - e.x1) < 0.006 && std::fabs(y1 - e.y1) < 0.006;
-            if (!clipped) {
-                EXPECT_TRUE(same) << p.x0 << " " << p.y0 << " " << x1 << " " << y1 << " vs " << e.x0
-                                  << " " << e.y0 << " " << e.x1 << " " << e.y1;
-            } else if (!same) {
-                any_differs = true;
-                // The clipped box lies inside ours.
-                EXPECT_TRUE(p.x0 <= e.x0 + 0.006 && p.y0 <= e.y0 + 0.006 && x1 >= e.x1 - 0.006 &&
-                            y1 >= e.y1 - 0.006);
-            }
+            EXPECT_TRUE(same) << p.x0 << " " << p.y0 << " " << x1 << " " << y1 << " vs " << e.x0
+                              << " " << e.y0 << " " << e.x1 << " " << e.y1;
             const vellix::ObjEntry* page = doc.find(p.obj_num);
             ASSERT_NE(page, nullptr);
-            const std::int64_t own = vellix::obj_rotate_own(doc, *page);
-            const std::int64_t rotate = own >= 0 ? own % 360 : p.rotate;
+            const std::int64_t rotate = vellix::obj_rotate_own(doc, *page).value_or(p.rotate);
             EXPECT_EQ(rotate, e.rotate);
             ++checked;
-        }
-        // The list names only files that still differ.
-        if (clipped) {
-            EXPECT_TRUE(any_differs);
         }
         vellix::doc_free(doc);
     }

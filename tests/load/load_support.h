@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "api/error.h"
+#include "base/error.h"
 #include "load/doc.h"
 #include "load/steps.h"
 

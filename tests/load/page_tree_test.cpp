@@ -170,9 +170,9 @@ TEST(PageTree, OrderRotationAndKids) {
     EXPECT_EQ(page_nums(l.doc), (std::vector<std::int64_t>{3, 6, 7, 10, 9, 3}));
     std::vector<std::int64_t> rot;
     for (const auto& p : l.doc.pages) rot.push_back(p.rotate);
-    // 450 is 90; -90 is ignored and 90 inherited; the page's own /Rotate
-    // stays out of the inherited value.
-    EXPECT_EQ(rot, (std::vector<std::int64_t>{90, 90, 90, 180, 90, 90}));
+    // 450 is 90; -90 is 270; the page's own /Rotate stays out of the
+    // inherited value.
+    EXPECT_EQ(rot, (std::vector<std::int64_t>{90, 90, 90, 180, 270, 90}));
     EXPECT_EQ(vellix::obj_rotate_own(l.doc, *l.doc.find(3)), 180);
 }
 
@@ -225,7 +225,7 @@ TEST(PageTree, InheritedBoxesAndResources) {
         {3, "<< /Type /Pages /CropBox [10 10 500 700] /Kids [5 0 R 6 0 R 7 0 R] >>"},
         {4, "<< /Type /Pages /MediaBox [0 0 0 0] /Kids [8 0 R 9 0 R] >>"},
         {5, kPage},                                        // ancestor crop
-        {6, "<< /Type /Page /MediaBox [0 0 300 300] >>"},  // ancestor crop beats own media
+        {6, "<< /Type /Page /MediaBox [0 0 300 300] >>"},  // ancestor crop clipped to own media
         {7, "<< /Type /Page /CropBox [1 2 3 4] /Resources << >> >>"},  // own crop
         {8, kPage},                                                    // nearest usable media
         {9, "<< /Type /Page /MediaBox [0 0 50 60] >>"},                // own media
@@ -234,7 +234,7 @@ TEST(PageTree, InheritedBoxesAndResources) {
     struct Want {
         double x0, y0, w, h;
     } want[] = {
-        {10, 10, 490, 690}, {10, 10, 490, 690}, {1, 2, 2, 2}, {0, 0, 600, 800}, {0, 0, 50, 60}};
+        {10, 10, 490, 690}, {10, 10, 290, 290}, {1, 2, 2, 2}, {0, 0, 600, 800}, {0, 0, 50, 60}};
     ASSERT_EQ(l.doc.pages.size(), 5u);
     for (std::size_t i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);

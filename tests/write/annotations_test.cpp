@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "api/error.h"
+#include "base/bytebuf.h"
+#include "base/error.h"
 #include "load/doc.h"
 #include "support/fixture.h"
 #include "support/ppm.h"
-#include "write/bytebuf.h"
 #include "write/scale_doc.h"
 
 namespace {

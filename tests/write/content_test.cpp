@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/bytebuf.h"
 #include "load/doc.h"
 #include "support/fixture.h"
-#include "write/bytebuf.h"
 #include "write/content.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "load/doc.h"
+#include "load/page_rotation.h"
 #include "support/fixture.h"
 #include "vellix.h"
 #include "write/placement.h"

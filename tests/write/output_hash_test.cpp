@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "api/error.h"
+#include "base/bytebuf.h"
+#include "base/error.h"
 #include "load/doc.h"
 #include "support/fixture.h"
-#include "write/bytebuf.h"
 #include "write/scale_doc.h"
 
 namespace {
@@ -77,7 +77,7 @@ const CorpusCase kCorpusCases[] = {
     {"dev/gen__distiller-contents-array.pdf", &kA4, {136876, 0x4efb54aeef3ea551ULL}},
     {"dev/qpdf__split-content-stream.pdf", &kHalf, {894, 0x6e52f4b01a419e2bULL}},
     {"dev/qpdf__boxes2.pdf", &kA4, {5304, 0x202a101eeb56e196ULL}},
-    {"dev/gen__fop-boxes.pdf", &kWide, {97838, 0x747e51ef286e7b37ULL}},
+    {"dev/gen__fop-boxes.pdf", &kWide, {97836, 0x479eca0cd218fe3cULL}},
     {"dev/gen__tracemonkey-inherit-up.pdf", &kA4, {1143673, 0x3d6a99569fce3009ULL}},
     {"dev/gen__mixed-filters-content.pdf", &kA4, {192169, 0xbb8a2175552b644cULL}},
     {"dev/gen__incremental-fitz-over-table.pdf", &kHalf, {111791, 0xad4b28b4d5099ea7ULL}},

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "api/error.h"
+#include "base/error.h"
+#include "load/page_rotation.h"
 #include "support/fixture.h"
 
 namespace {
@@ -154,7 +155,8 @@ TEST(Placement, BoxLandsCentredOnTheNewPage) {
     }
 }
 
-// The page object's own /Rotate wins when it is usable, normalised to 0..359;
+// The page object's own /Rotate wins when it is usable (a value 0 or more, or
+// a negative multiple of 90), normalised to 0..359;
 // otherwise the rotation inherited through the page tree stands.
 TEST(Placement, EffectiveRotation) {
     struct Case {
@@ -169,7 +171,14 @@ TEST(Placement, EffectiveRotation) {
         {"/Rotate 45", "", 45},
         {"/Rotate 720", "/Rotate 90", 0},
         {"/Rotate 0", "/Rotate 90", 0},
-        {"/Rotate -90", "/Rotate 90", 90},
+        {"/Rotate -90", "/Rotate 90", 270},
+        {"/Rotate -180", "/Rotate 90", 180},
+        {"/Rotate -270", "", 90},
+        {"/Rotate -450", "", 270},
+        {"/Rotate -360", "/Rotate 90", 0},
+        // Not a turn a viewer makes: the inherited one stands.
+        {"/Rotate -45", "/Rotate 90", 90},
+        {"/Rotate /Ninety", "/Rotate 180", 180},
         {"", "/Rotate 270", 270},
         {"", "/Rotate 630", 270},
     };

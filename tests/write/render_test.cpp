@@ -16,8 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "api/error.h"
+#include "base/error.h"
 #include "load/doc.h"
+#include "load/page_rotation.h"
 #include "support/fixture.h"
 #include "support/ppm.h"
 #include "support/ppm_place.h"
@@ -44,9 +45,6 @@ const std::map<std::string, std::string> kUnchecked = {
 // printed, not failed, and a file that comes out clean is reported so that
 // the entry is dropped.
 const std::map<std::string, std::string> kKnownDifferences = {
-    {"gen__fop-boxes.pdf",
-     "page 3's CropBox reaches past its MediaBox: the new page takes the CropBox as it is "
-     "written, pdftoppm clips it to the MediaBox"},
     {"pdf20ex__PDF_2.0_UTF-8_string_and_annotation.pdf",
      "pdftoppm draws the input's highlight from its /QuadPoints (written in an order that makes "
      "an hourglass) instead of its appearance stream; the output draws the appearance, as "

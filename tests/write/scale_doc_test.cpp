@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "api/error.h"
+#include "base/error.h"
 #include "support/fixture.h"
 #include "vellix.h"
 #include "write/atomic_write.h"

@@ -1,6 +1,6 @@
 // The per-thread error text. A host that calls from several threads gets each
 // thread's own message, so it is thread_local rather than one process buffer.
-#include "api/error.h"
+#include "base/error.h"
 
 #include <cstdarg>
 #include <cstdio>

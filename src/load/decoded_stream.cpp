@@ -1,6 +1,6 @@
 // A stream object's data: inflated into the caller's buffer when its
 // dictionary names /FlateDecode, otherwise a view of the stored bytes.
-#include "inflate/decoded_stream.h"
+#include "load/decoded_stream.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Stream data access: FlateDecode inflated into the caller's buffer (behind
 // what it holds, NUL after), other data handed out in place, streams that
 // outgrow the first room retried, and failures that leave the buffer as it was.
-#include "inflate/decoded_stream.h"
+#include "load/decoded_stream.h"
 
 #include <gtest/gtest.h>
 

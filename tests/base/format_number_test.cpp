@@ -1,6 +1,6 @@
 // Number texts: fmt_f's two forms, and agreement with printf in the "C"
 // locale whatever locale the process has set.
-#include "write/format_number.h"
+#include "base/format_number.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Number texts through std::to_chars, which always formats as the "C" locale
 // does; printf would follow the host's LC_NUMERIC.
-#include "write/format_number.h"
+#include "base/format_number.h"
 
 #include <bit>
 #include <charconv>

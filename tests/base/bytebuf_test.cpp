@@ -1,5 +1,5 @@
 // ByteBuf: capacities, the terminator, the limit and the failure rule.
-#include "write/bytebuf.h"
+#include "base/bytebuf.h"
 
 #include <gtest/gtest.h>
 

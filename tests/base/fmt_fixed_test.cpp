@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "write/format_number.h"
+#include "base/format_number.h"
 
 namespace {
 

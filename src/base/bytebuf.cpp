@@ -1,6 +1,6 @@
 // ByteBuf growth: a 1 MiB first block, then doubling, and the failure rule
 // that empties the buffer for good.
-#include "write/bytebuf.h"
+#include "base/bytebuf.h"
 
 #include <cstring>
 #include <functional>

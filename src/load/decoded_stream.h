@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/bytebuf.h"
 #include "load/doc.h"
-#include "write/bytebuf.h"
 
 namespace vellix {
 

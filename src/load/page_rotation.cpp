@@ -1,0 +1,16 @@
+// effective_rotation: a page's own /Rotate wins over the inherited one.
+#include "load/page_rotation.h"
+
+#include "load/classify.h"
+
+namespace vellix {
+
+std::int64_t effective_rotation(const PdfDoc& doc, const ObjEntry* page, const PageInfo& info) {
+    if (page) {
+        if (const auto own = obj_rotate_own(doc, *page)) return *own;
+    }
+    const std::int64_t r = info.rotate % 360;
+    return r < 0 ? r + 360 : r;
+}
+
+}  // namespace vellix
