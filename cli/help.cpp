@@ -29,6 +29,12 @@ Options:
   -o, --output OUT      write the result of the single input to OUT
   --outdir DIR          write each result to DIR/<input's file name>;
                         DIR is created when missing
+  --password PW         the user or owner password of encrypted inputs (the
+                        empty user password is always tried first)
+  --password-file FILE  the same, read from the first line of FILE
+  --decrypt             write encrypted inputs' outputs unencrypted (by
+                        default they keep the input's encryption, passwords
+                        and permissions)
   -j, --jobs N     files worked on at once (default: one per processor)
   -q, --quiet      no progress bar and no summary line
   -h, --help       show this text
