@@ -104,8 +104,12 @@ bool read_encryption_params(Bytes b, std::int64_t pos, EncryptionParams& out,
         return false;
     }
     const auto filter = name_of(b, pos, "Filter");
-    if (!filter || *filter != "Standard") {
-        message = "security handler /" + filter.value_or("(none)") +
+    if (!filter) {
+        message = "the encryption dictionary names no security handler";
+        return false;
+    }
+    if (*filter != "Standard") {
+        message = "security handler /" + *filter +
                   " is not supported (only the standard password handler is)";
         return false;
     }

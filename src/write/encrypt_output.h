@@ -4,8 +4,8 @@
 // naming it with the input's /ID.
 #pragma once
 
-#include "crypt/doc_security.h"
 #include "base/bytebuf.h"
+#include "crypt/doc_security.h"
 
 namespace vellix {
 

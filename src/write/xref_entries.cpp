@@ -3,8 +3,8 @@
 
 #include <array>
 
-#include "load/decoded_stream.h"
 #include "lex/direct_value.h"
+#include "load/decoded_stream.h"
 
 namespace vellix {
 namespace {
