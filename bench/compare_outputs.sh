@@ -30,7 +30,7 @@ if [ $# -gt 0 ]; then
 fi
 build() {
     cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Release -DVELLIX_TESTS=OFF >/dev/null
-    cmake --build "$2" -j"$(nproc)" --target vellix_cli >/dev/null 2>&1
+    cmake --build "$2" -j"${VELLIX_JOBS:-$(nproc)}" --target vellix_cli >/dev/null 2>&1
 }
 build "$base/before-src" "$base/before"
 build "$after" "$base/after"

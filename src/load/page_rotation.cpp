@@ -6,9 +6,11 @@
 namespace vellix {
 
 std::int64_t effective_rotation(const PdfDoc& doc, const ObjEntry* page, const PageInfo& info) {
-    if (page) {
-        if (const auto own = obj_rotate_own(doc, *page)) return *own;
-    }
+    return effective_rotation(page ? obj_rotate_own(doc, *page) : std::nullopt, info);
+}
+
+std::int64_t effective_rotation(std::optional<std::int64_t> own_rotate, const PageInfo& info) {
+    if (own_rotate) return *own_rotate;
     const std::int64_t r = info.rotate % 360;
     return r < 0 ? r + 360 : r;
 }

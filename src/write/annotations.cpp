@@ -53,28 +53,30 @@ struct Resolved {
     const ObjEntry* stream = nullptr;
 };
 
-Resolved resolve(const PdfDoc& doc, TextSpan v) {
+// v is one measured value (a dictionary entry's, an array element's): it is
+// not measured again, and each object it leads to is measured once per call.
+Resolved resolve(ObjCache& cache, TextSpan v) {
     for (int hop = 0; hop <= kMaxRefHops; ++hop) {
-        const Span s = value_at(v.buf, v.from, v.to);
-        if (!s.found()) return {};
-        const Token first = next_token(v.buf, s.start, s.end);
-        // value_at runs a number on through "G R" only when it is a reference.
-        if (first.kind != TokKind::Regular || first.end == s.end || !is_digit(at(v.buf, s.start)))
-            return Resolved{TextSpan{v.buf, s.start, s.end}, nullptr};
-        std::int64_t pos = s.start;
-        const ObjEntry* e = doc.find(parse_int_at(v.buf, pos));
+        if (v.empty()) return {};
+        const Token first = next_token(v.buf, v.from, v.to);
+        if (first.kind == TokKind::End) return {};  // a body of blanks and comments
+        // A value that runs a number on through "G R" is a reference.
+        if (first.kind != TokKind::Regular || first.end == v.to || !is_digit(at(v.buf, v.from)))
+            return Resolved{v, nullptr};
+        std::int64_t pos = v.from;
+        const ObjEntry* e = cache.doc().find(parse_int_at(v.buf, pos));
         if (e == nullptr) return {};
         if (e->is_stream) return e->in_objstm ? Resolved{} : Resolved{TextSpan{}, e};
-        v = object_body(doc, *e);
+        v = cache.body(*e);
     }
     return {};
 }
 
 // The value of key in the dictionary d, references followed.
-Resolved entry(const PdfDoc& doc, const TextSpan& d, std::string_view key) {
-    const Span v = dict_value(d.buf, d.from, d.to, key);
+Resolved entry(ObjCache& cache, const TextSpan& d, std::string_view key) {
+    const Span v = cache.value(d, key);
     if (!v.found()) return {};
-    return resolve(doc, TextSpan{d.buf, v.start, v.end});
+    return resolve(cache, TextSpan{d.buf, v.start, v.end});
 }
 
 bool is_dict(const Resolved& r) {
@@ -122,8 +124,8 @@ bool read_numbers(const Resolved& r, double* out, int n) {
     return next_token(b, t.end, r.text.to).kind == TokKind::ArrClose;
 }
 
-std::uint32_t annotation_flags(const PdfDoc& doc, const TextSpan& annot) {
-    const Resolved f = entry(doc, annot, "F");
+std::uint32_t annotation_flags(ObjCache& cache, const TextSpan& annot) {
+    const Resolved f = entry(cache, annot, "F");
     if (f.stream != nullptr || f.text.empty()) return 0;
     const auto v = read_real(f.text.buf, next_token(f.text.buf, f.text.from, f.text.to));
     // Flags are a 32-bit field; a negative value is its two's complement.
@@ -157,10 +159,10 @@ int hex_value(std::uint8_t c) {
 
 }  // namespace
 
-TextSpan find_page_annots(const PdfDoc& doc, const ObjEntry& page) {
-    const ObjRange r = dict_range(doc, page);
+TextSpan find_page_annots(ObjCache& cache, const ObjEntry& page) {
+    const ObjRange r = dict_range(cache.doc(), page);
     if (!r.valid) return {};
-    const Resolved annots = entry(doc, TextSpan{r.buf, r.from, r.to}, "Annots");
+    const Resolved annots = entry(cache, TextSpan{r.buf, r.from, r.to}, "Annots");
     if (annots.stream != nullptr || annots.text.empty()) return {};
     const Token t = next_token(annots.text.buf, annots.text.from, annots.text.to);
     return t.kind == TokKind::ArrOpen ? annots.text : TextSpan{};
@@ -171,38 +173,29 @@ TextSpan find_page_annots(const PdfDoc& doc, const ObjEntry& page) {
 // proportional to the file however often the input names them.
 struct AnnotationFinder::Cache {
     std::unordered_map<const std::uint8_t*, std::optional<PlacedAnnot>> annots;
-    std::map<std::pair<const std::uint8_t*, std::string>, const ObjEntry*> states;
     std::unordered_map<std::int64_t, std::optional<AnnotBox>> boxes;  // /BBox through /Matrix
 };
 
-AnnotationFinder::AnnotationFinder(const PdfDoc& doc)
-    : doc_(doc), cache_(std::make_unique<Cache>()) {}
+AnnotationFinder::AnnotationFinder(ObjCache& objs)
+    : objs_(objs), cache_(std::make_unique<Cache>()) {}
 
 AnnotationFinder::~AnnotationFinder() = default;
 
 // The normal appearance: /AP /N itself when it is a stream, else the state
 // of /N that /AS names.
 const ObjEntry* AnnotationFinder::normal_appearance(const TextSpan& annot) {
-    const Resolved ap = entry(doc_, annot, "AP");
+    const Resolved ap = entry(objs_, annot, "AP");
     if (!is_dict(ap)) return nullptr;
-    const Resolved n = entry(doc_, ap.text, "N");
+    const Resolved n = entry(objs_, ap.text, "N");
     if (n.stream != nullptr) return n.stream;
     if (!is_dict(n)) return nullptr;
-    const Resolved as = entry(doc_, annot, "AS");
+    const Resolved as = entry(objs_, annot, "AS");
     if (as.stream != nullptr || as.text.empty()) return nullptr;
     const Token state = next_token(as.text.buf, as.text.from, as.text.to);
     if (state.kind != TokKind::Name) return nullptr;
-    auto key = std::make_pair(n.text.buf.data() + n.text.from,
-                              decode_name(as_view(as.text.buf, state.start, state.end)));
-    if (auto it = cache_->states.find(key); it != cache_->states.end()) return it->second;
-    const ObjEntry* chosen = nullptr;
-    for_each_entry(n.text.buf, n.text.from, n.text.to, [&](const Token& k, const Span& v) {
-        if (decode_name(as_view(n.text.buf, k.start, k.end)) != key.second) return true;
-        chosen = resolve(doc_, TextSpan{n.text.buf, v.start, v.end}).stream;
-        return false;
-    });
-    cache_->states.emplace(std::move(key), chosen);
-    return chosen;
+    const Span v = objs_.value_by_decoded_name(
+        n.text, decode_name(as_view(as.text.buf, state.start, state.end)));
+    return v.found() ? resolve(objs_, TextSpan{n.text.buf, v.start, v.end}).stream : nullptr;
 }
 
 // The bounding box of the appearance's /BBox transformed by its /Matrix.
@@ -210,10 +203,9 @@ std::optional<AnnotBox> AnnotationFinder::appearance_box(const ObjEntry& ap) {
     if (auto it = cache_->boxes.find(ap.num); it != cache_->boxes.end()) return it->second;
     std::optional<AnnotBox> out;
     double bv[4], m[6] = {1, 0, 0, 1, 0, 0};
-    const TextSpan sd = stream_dict(doc_, ap);
-    if (!sd.empty() && read_numbers(entry(doc_, sd, "BBox"), bv, 4) &&
-        (!dict_value(sd.buf, sd.from, sd.to, "Matrix").found() ||
-         read_numbers(entry(doc_, sd, "Matrix"), m, 6))) {
+    const TextSpan sd = stream_dict(objs_.doc(), ap);
+    if (!sd.empty() && read_numbers(entry(objs_, sd, "BBox"), bv, 4) &&
+        (!objs_.value(sd, "Matrix").found() || read_numbers(entry(objs_, sd, "Matrix"), m, 6))) {
         const AnnotBox box = normalised(bv);
         const double xs[4] = {box.x0, box.x1, box.x0, box.x1};
         const double ys[4] = {box.y0, box.y0, box.y1, box.y1};
@@ -245,12 +237,12 @@ std::optional<AnnotDraw> AnnotationFinder::draw_of(const TextSpan& annot, std::i
 }
 
 std::optional<PlacedAnnot> AnnotationFinder::place(const TextSpan& annot) {
-    const std::uint32_t flags = annotation_flags(doc_, annot);
+    const std::uint32_t flags = annotation_flags(objs_, annot);
     if (flags & (kAnnotHidden | kAnnotNoView)) return std::nullopt;
     const ObjEntry* ap = normal_appearance(annot);
     if (ap == nullptr) return std::nullopt;
     double rv[4];
-    if (!read_numbers(entry(doc_, annot, "Rect"), rv, 4)) return std::nullopt;
+    if (!read_numbers(entry(objs_, annot, "Rect"), rv, 4)) return std::nullopt;
     const AnnotBox rect = normalised(rv);
     const std::optional<AnnotBox> t = appearance_box(*ap);
     if (!rect.has_area() || !t) return std::nullopt;
@@ -278,7 +270,7 @@ std::vector<AnnotDraw> AnnotationFinder::draws(const TextSpan& annots, std::int6
         const Span el = value_at(b, pos, annots.to);
         if (!el.found() || at(b, el.start) == ']') break;
         pos = el.end;
-        const Resolved a = resolve(doc_, TextSpan{b, el.start, el.end});
+        const Resolved a = resolve(objs_, TextSpan{b, el.start, el.end});
         if (!is_dict(a)) continue;
         if (auto d = draw_of(a.text, rotation)) out.push_back(*d);
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "load/doc.h"
+#include "write/obj_cache.h"
 #include "write/obj_text.h"
 
 namespace vellix {
@@ -30,7 +31,7 @@ struct AnnotDraw {
 
 // The page's own /Annots array, references followed; empty when there is none.
 // Pages may share one array: its text is the same span for all of them.
-TextSpan find_page_annots(const PdfDoc& doc, const ObjEntry& page);
+TextSpan find_page_annots(ObjCache& cache, const ObjEntry& page);
 
 struct AnnotBox;
 struct PlacedAnnot;
@@ -39,7 +40,7 @@ struct PlacedAnnot;
 // for the arrays that follow.
 class AnnotationFinder {
   public:
-    explicit AnnotationFinder(const PdfDoc& doc);
+    explicit AnnotationFinder(ObjCache& objs);
     ~AnnotationFinder();
     AnnotationFinder(const AnnotationFinder&) = delete;
     AnnotationFinder& operator=(const AnnotationFinder&) = delete;
@@ -58,7 +59,7 @@ class AnnotationFinder {
     std::optional<AnnotBox> appearance_box(const ObjEntry& ap);
     std::optional<AnnotDraw> draw_of(const TextSpan& annot, std::int64_t rotation);
     std::optional<PlacedAnnot> place(const TextSpan& annot);
-    const PdfDoc& doc_;
+    ObjCache& objs_;
     std::unique_ptr<Cache> cache_;
 };
 

@@ -21,7 +21,8 @@ constexpr std::uint64_t kMaxGathered = std::uint64_t{1} << 30;
 
 // One stream of a page, decoded or kept as stored. Kept-encoded data carries
 // the entries the form needs for viewers to decode it.
-PageContent single_stream(const PdfDoc& doc, const ObjEntry& e, ByteBuf& scratch) {
+PageContent single_stream(const PdfDoc& doc, const ObjEntry& e, ByteBuf& scratch,
+                          const DecodedStreams* known) {
     PageContent out;
     const auto filter = stream_filter(doc, e);
     if (!filter) return out;
@@ -30,7 +31,14 @@ PageContent single_stream(const PdfDoc& doc, const ObjEntry& e, ByteBuf& scratch
             out.data = stream_data(doc, e);
             break;
         case StreamCoding::Flate:
-            if (auto d = decoded_stream(doc, e, scratch)) out.data = *d;
+            if (const auto seen = known ? known->find(e.num) : std::nullopt) {
+                out.data = Bytes(known->output().data() + seen->first,
+                                 static_cast<std::size_t>(seen->second));
+                out.output_off = static_cast<std::int64_t>(seen->first);
+            } else if (auto d = decoded_stream(doc, e, scratch)) {
+                out.data = *d;
+                out.decoded_num = e.num;
+            }
             break;
         case StreamCoding::Other:
             out.data = stream_data(doc, e);
@@ -55,13 +63,14 @@ PageContent cut_content() {
 // them: every stream boundary is a token boundary, and back to back the
 // last token of one would fuse with the first of the next.
 PageContent stream_array(const PdfDoc& doc, Bytes buf, std::int64_t from, std::int64_t to,
-                         ByteBuf& scratch) {
+                         ByteBuf& scratch, const DecodedStreams* known) {
     std::vector<const ObjEntry*> elems;
     for_each_ref(buf, from, to, [&](const Ref& r) {
         if (const ObjEntry* e = doc.find(r.num); e != nullptr && r.num > 0) elems.push_back(e);
     });
     // A lone element is the page's one stream: it may stay encoded.
-    if (elems.size() == 1 && elems[0]->is_stream) return single_stream(doc, *elems[0], scratch);
+    if (elems.size() == 1 && elems[0]->is_stream)
+        return single_stream(doc, *elems[0], scratch, known);
 
     struct Piece {
         std::uint64_t off = 0, len = 0;
@@ -148,12 +157,30 @@ PageContent inline_stream(const PdfDoc& doc, Bytes buf, std::int64_t dict_pos, s
 }  // namespace
 
 PageContent gather_page_content(const PdfDoc& doc, const ObjEntry& page, ByteBuf& scratch) {
+    ObjCache cache(doc);
+    return gather_page_content(cache, page, scratch);
+}
+
+void DecodedStreams::remember(const PageContent& content, std::uint64_t off) {
+    if (content.decoded_num >= 0) at_.try_emplace(content.decoded_num, off, content.data.size());
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> DecodedStreams::find(
+    std::int64_t num) const {
+    const auto it = at_.find(num);
+    if (it == at_.end() || out_.data() == nullptr) return std::nullopt;
+    return it->second;
+}
+
+PageContent gather_page_content(ObjCache& cache, const ObjEntry& page, ByteBuf& scratch,
+                                const DecodedStreams* known) {
+    const PdfDoc& doc = cache.doc();
     const ObjRange r = dict_range(doc, page);
     if (!r.valid) return {};
-    const Span v = dict_value(r.buf, r.from, r.to, "Contents");
+    const Span v = cache.value(r.buf, r.from, r.to, "Contents");
     if (!v.found()) return {};
     const std::uint8_t first = r.buf[static_cast<std::size_t>(v.start)];
-    if (first == '[') return stream_array(doc, r.buf, v.start + 1, v.end, scratch);
+    if (first == '[') return stream_array(doc, r.buf, v.start + 1, v.end, scratch, known);
     if (first == '<' && v.end - v.start >= 2 && r.buf[static_cast<std::size_t>(v.start + 1)] == '<')
         return inline_stream(doc, r.buf, v.start, r.to);
     if (!is_digit(first)) return {};
@@ -161,12 +188,12 @@ PageContent gather_page_content(const PdfDoc& doc, const ObjEntry& page, ByteBuf
     const std::int64_t num = parse_int_at(r.buf, pos);
     const ObjEntry* e = num > 0 ? doc.find(num) : nullptr;
     if (e == nullptr) return {};
-    if (e->is_stream) return single_stream(doc, *e, scratch);
+    if (e->is_stream) return single_stream(doc, *e, scratch, known);
     // An array kept in an object of its own is as good as a direct one.
-    const TextSpan body = object_body(doc, *e);
+    const TextSpan& body = cache.body(*e);
     const Span arr = value_at(body.buf, body.from, body.to);
     if (!arr.found() || body.buf[static_cast<std::size_t>(arr.start)] != '[') return {};
-    return stream_array(doc, body.buf, arr.start + 1, arr.end, scratch);
+    return stream_array(doc, body.buf, arr.start + 1, arr.end, scratch, known);
 }
 
 }  // namespace vellix

@@ -1,10 +1,15 @@
 // Gathering a page's drawing instructions into the data of its form.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "base/bytebuf.h"
 #include "load/doc.h"
+#include "write/obj_cache.h"
 
 namespace vellix {
 
@@ -18,10 +23,36 @@ struct PageContent {
     // True when the joined streams would pass what one page may gather: data
     // is then incomplete and must not be written as the page's drawing.
     bool cut = false;
+    // The one FlateDecode stream data was decoded from, or -1: pages that
+    // share the stream take its data from where it was first written.
+    std::int64_t decoded_num = -1;
+    // Where data lies in the output when it was taken from there, or -1:
+    // data points into the output, which moves as it grows.
+    std::int64_t output_off = -1;
+};
+
+// Where the decoded data of content streams already lies in the output
+// being built, so that a stream shared by many pages is decoded once per
+// call; the bytes are read from the output itself, so no copy is kept.
+class DecodedStreams {
+  public:
+    explicit DecodedStreams(const ByteBuf& out) : out_(out) {}
+    // The page's data, just written at [off, off + len) of the output.
+    void remember(const PageContent& content, std::uint64_t off);
+    // Where in the output the decoded data of stream num lies: offset and length.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> find(std::int64_t num) const;
+    const ByteBuf& output() const { return out_; }
+
+  private:
+    const ByteBuf& out_;
+    std::unordered_map<std::int64_t, std::pair<std::uint64_t, std::uint64_t>> at_;
 };
 
 // Unreadable contents give empty data; content too large to gather sets cut
 // (or fails scratch). scratch must be empty.
 PageContent gather_page_content(const PdfDoc& doc, const ObjEntry& page, ByteBuf& scratch);
+// The same through the call's cache; a stream known decodes no second time.
+PageContent gather_page_content(ObjCache& cache, const ObjEntry& page, ByteBuf& scratch,
+                                const DecodedStreams* known = nullptr);
 
 }  // namespace vellix

@@ -14,6 +14,7 @@
 #include "load/classify.h"
 #include "load/page_rotation.h"
 #include "write/annotations.h"
+#include "write/obj_cache.h"
 #include "write/obj_text.h"
 #include "write/placement.h"
 #include "write/ref_scan.h"
@@ -77,6 +78,9 @@ struct ResourcePlan::Impl {
     // Appearance streams whose dictionary lacks /Subtype: Do needs a form,
     // and viewers draw appearances as forms whatever they say.
     std::unordered_map<std::int64_t, bool> make_form;
+    // Kept documents: where references that are not copied lead instead.
+    const CopyHooks* hooks = nullptr;
+    std::unordered_map<std::int64_t, std::int64_t> redirected;
 
     const PageExtra* extra(std::size_t page_index) const {
         if (page_index >= page_extra.size() || page_extra[page_index] < 0) return nullptr;
@@ -98,6 +102,13 @@ struct ResourcePlan::Impl {
             slot = &by_old_far[num];
         }
         if (*slot != kUnassigned) return;
+        if (hooks && hooks->redirect) {
+            if (const std::int64_t to = hooks->redirect(num); to >= 0) {
+                *slot = kNull;
+                if (to > 0) redirected.emplace(num, to);
+                return;
+            }
+        }
         if (const ObjEntry* e = doc.find(num)) {
             const ObjType t = obj_type(doc, *e);
             if (t == ObjType::Page || t == ObjType::Pages) {
@@ -115,7 +126,10 @@ struct ResourcePlan::Impl {
 
     std::string replacement(std::int64_t num) const {
         const std::int32_t k = lookup(num);
-        return k > 0 ? fmt_ld(first_num + k - 1) + " 0 R" : std::string("null");
+        if (k > 0) return fmt_ld(first_num + k - 1) + " 0 R";
+        if (const auto it = redirected.find(num); it != redirected.end())
+            return fmt_ld(it->second) + " 0 R";
+        return "null";
     }
 
     void assign_all(const PdfDoc& doc, Bytes buf, std::int64_t from, std::int64_t to) {
@@ -149,11 +163,11 @@ struct ResourcesEntry {
     std::int64_t ref_num = -1;
 };
 
-ResourcesEntry own_resources(const PdfDoc& doc, const ObjEntry& holder) {
+ResourcesEntry own_resources(ObjCache& cache, const ObjEntry& holder) {
     ResourcesEntry out;
-    const ObjRange r = dict_range(doc, holder);
+    const ObjRange r = dict_range(cache.doc(), holder);
     if (!r.valid) return out;
-    const Span v = dict_value(r.buf, r.from, r.to, "Resources");
+    const Span v = cache.value(r.buf, r.from, r.to, "Resources");
     if (!v.found()) return out;
     // A dictionary that does not close within the page's own text has run on
     // into the next object (whose header it would carry into the output): the
@@ -171,10 +185,11 @@ ResourcesEntry own_resources(const PdfDoc& doc, const ObjEntry& holder) {
 
 // The page's own /Group: a dictionary, or a reference to an object holding
 // one; anything else is no group a viewer would use.
-TextSpan page_group(const PdfDoc& doc, const ObjEntry& page) {
+TextSpan page_group(ObjCache& cache, const ObjEntry& page) {
+    const PdfDoc& doc = cache.doc();
     const ObjRange r = dict_range(doc, page);
     if (!r.valid) return {};
-    const Span v = dict_value(r.buf, r.from, r.to, "Group");
+    const Span v = cache.value(r.buf, r.from, r.to, "Group");
     if (!v.found()) return {};
     if (next_token(r.buf, v.start, v.end).kind == TokKind::DictOpen)
         return dict_at(r.buf, v.start, v.end).found() ? TextSpan{r.buf, v.start, v.end}
@@ -191,9 +206,17 @@ TextSpan page_group(const PdfDoc& doc, const ObjEntry& page) {
 }  // namespace
 
 ResourcePlan ResourcePlan::collect(const PdfDoc& doc, std::int64_t first_num) {
+    ObjCache cache(doc);
+    return collect(cache, first_num);
+}
+
+ResourcePlan ResourcePlan::collect(ObjCache& cache, std::int64_t first_num,
+                                   const CopyHooks* hooks) {
+    const PdfDoc& doc = cache.doc();
     auto impl = std::make_shared<Impl>();
     Impl& p = *impl;
     p.first_num = first_num;
+    p.hooks = hooks;
     p.by_old.assign(doc.by_num.size(), kUnassigned);
     p.page_text.assign(doc.pages.size(), -1);
 
@@ -202,14 +225,19 @@ ResourcePlan ResourcePlan::collect(const PdfDoc& doc, std::int64_t first_num) {
     std::vector<TextSpan> texts;
     std::unordered_map<std::int64_t, std::int32_t> by_ref, by_owner;
     std::unordered_map<std::string_view, std::int32_t> by_text;
+    std::unordered_map<const std::uint8_t*, std::int32_t> by_start;
     auto intern_text = [&](const TextSpan& t) -> std::int32_t {
         if (t.empty()) return -1;
+        // The same span again (a page listed many times) is not hashed again.
+        const std::uint8_t* start = t.buf.data() + t.from;
+        if (auto known = by_start.find(start); known != by_start.end()) return known->second;
         auto [it, fresh] =
             by_text.emplace(as_view(t.buf, t.from, t.to), static_cast<std::int32_t>(texts.size()));
         if (fresh) {
             texts.push_back(t);
             p.assign_all(doc, t.buf, t.from, t.to);
         }
+        by_start.emplace(start, it->second);
         return it->second;
     };
     auto intern = [&](const ResourcesEntry& r) -> std::int32_t {
@@ -221,17 +249,21 @@ ResourcePlan ResourcePlan::collect(const PdfDoc& doc, std::int64_t first_num) {
         return idx;
     };
 
+    // A page object listed many times is read once.
+    std::unordered_map<std::int64_t, std::int32_t> by_page;
     for (std::size_t i = 0; i < doc.pages.size(); ++i) {
         const PageInfo& info = doc.pages[i];
         const ObjEntry* page = doc.find(info.obj_num);
         if (page == nullptr) continue;
-        std::int32_t idx = intern(own_resources(doc, *page));
+        auto [own, fresh] = by_page.try_emplace(info.obj_num, -1);
+        if (fresh) own->second = intern(own_resources(cache, *page));
+        std::int32_t idx = own->second;
         if (idx < 0 && info.resources_owner > 0) {
             if (auto it = by_owner.find(info.resources_owner); it != by_owner.end()) {
                 idx = it->second;
             } else {
                 const ObjEntry* owner = doc.find(info.resources_owner);
-                idx = owner ? intern(own_resources(doc, *owner)) : -1;
+                idx = owner ? intern(own_resources(cache, *owner)) : -1;
                 by_owner.emplace(info.resources_owner, idx);
             }
         }
@@ -252,15 +284,22 @@ ResourcePlan ResourcePlan::collect(const PdfDoc& doc, std::int64_t first_num) {
     using ExtraKey =
         std::tuple<const std::uint8_t*, const std::uint8_t*, std::int64_t, std::int32_t>;
     std::map<ExtraKey, std::int32_t> extra_of;
-    AnnotationFinder finder(doc);
+    AnnotationFinder finder(cache);
+    struct PageRead {
+        TextSpan group, annots;
+    };
+    std::unordered_map<std::int64_t, PageRead> read_of;  // by page object number
     for (std::size_t i = 0; i < doc.pages.size(); ++i) {
         const ObjEntry* page = doc.find(doc.pages[i].obj_num);
         if (page == nullptr) continue;
+        auto [read, fresh] = read_of.try_emplace(page->num);
+        if (fresh)
+            read->second = PageRead{page_group(cache, *page), find_page_annots(cache, *page)};
         Impl::PageExtra x;
-        x.group = page_group(doc, *page);
-        const TextSpan annots = find_page_annots(doc, *page);
+        x.group = read->second.group;
+        const TextSpan annots = read->second.annots;
         if (x.group.empty() && annots.empty()) continue;
-        const std::int64_t rotation = effective_rotation(doc, page, doc.pages[i]);
+        const std::int64_t rotation = effective_rotation(cache.rotate_own(*page), doc.pages[i]);
         const ExtraKey key{x.group.empty() ? nullptr : x.group.buf.data() + x.group.from,
                            annots.empty() ? nullptr : annots.buf.data() + annots.from, rotation,
                            p.page_text[i]};
@@ -269,7 +308,8 @@ ResourcePlan ResourcePlan::collect(const PdfDoc& doc, std::int64_t first_num) {
             continue;
         }
         if (!x.group.empty()) p.assign_all(doc, x.group.buf, x.group.from, x.group.to);
-        if (!annots.empty()) x.draws = finder.draws(annots, rotation);
+        if (!annots.empty() && (!hooks || hooks->draw_annotations))
+            x.draws = finder.draws(annots, rotation);
         if (!x.draws.empty()) {
             const std::int32_t t = p.page_text[i];
             x.slot = locate_xobjects(doc, t < 0 ? TextSpan{} : texts[static_cast<std::size_t>(t)]);
@@ -281,8 +321,7 @@ ResourcePlan ResourcePlan::collect(const PdfDoc& doc, std::int64_t first_num) {
         });
         for (const AnnotDraw& d : x.draws) {
             const TextSpan sd = stream_dict(doc, *doc.find(d.appearance));
-            if (!dict_value(sd.buf, sd.from, sd.to, "Subtype").found())
-                p.make_form[d.appearance] = true;
+            if (!cache.value(sd, "Subtype").found()) p.make_form[d.appearance] = true;
         }
         const bool adds = !x.group.empty() || !x.draws.empty();
         const std::int32_t idx = adds ? static_cast<std::int32_t>(p.extras.size()) : -1;
@@ -292,6 +331,13 @@ ResourcePlan ResourcePlan::collect(const PdfDoc& doc, std::int64_t first_num) {
         p.extras.push_back(std::move(x));
     }
     for (; followed < p.copies.size(); ++followed) p.follow(doc, p.copies[followed]);
+
+    // Then what only a kept document's further parts reach.
+    if (hooks) {
+        for (const TextSpan& r : hooks->roots) p.assign_all(doc, r.buf, r.from, r.to);
+        for (; followed < p.copies.size(); ++followed) p.follow(doc, p.copies[followed]);
+    }
+    p.hooks = nullptr;  // not kept past the call
 
     p.suffixes.reserve(texts.size());
     for (const TextSpan& t : texts) {
@@ -351,12 +397,17 @@ std::string ResourcePlan::group_entry(std::size_t page_index) const {
     return x ? x->group_entry : std::string();
 }
 
+std::string ResourcePlan::reference(std::int64_t num) const {
+    return impl_ ? impl_->replacement(num) : std::string("null");
+}
+
 std::int64_t ResourcePlan::count() const {
     return impl_ ? static_cast<std::int64_t>(impl_->copies.size()) : 0;
 }
 
 void ResourcePlan::append_copies(const PdfDoc& doc, ByteBuf& out,
-                                 std::vector<std::int64_t>& offsets) const {
+                                 std::vector<std::int64_t>& offsets,
+                                 const BodyRewriter* rewrite) const {
     if (!impl_) return;
     const Impl& p = *impl_;
     const auto replace = [&](std::int64_t n) { return p.replacement(n); };
@@ -394,7 +445,8 @@ void ResourcePlan::append_copies(const PdfDoc& doc, ByteBuf& out,
         }
         const TextSpan body = e ? complete_body(doc, *e) : TextSpan{};
         const std::size_t head = text.size();
-        if (!body.empty()) rewrite_refs(body.buf, body.from, body.to, replace, text);
+        if (!body.empty() && !(rewrite && (*rewrite)(p.copies[j], body, text)))
+            rewrite_refs(body.buf, body.from, body.to, replace, text);
         if (next_token(as_bytes(text), static_cast<std::int64_t>(head), ssize(as_bytes(text)))
                 .kind == TokKind::End) {
             text.resize(head);

@@ -5,20 +5,47 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/bytebuf.h"
 #include "load/doc.h"
+#include "write/obj_cache.h"
+#include "write/obj_text.h"
 
 namespace vellix {
+
+// What a kept document adds to the copy: further roots, whose references are
+// copied after all the pages reach, and references that lead elsewhere than
+// to a copy (a page to its new page, the catalog to the new one).
+struct CopyHooks {
+    std::vector<TextSpan> roots;
+    // For the input's object number n: -1 to copy it as usual, 0 to write
+    // null, else the output's object number to refer to.
+    std::function<std::int64_t(std::int64_t)> redirect;
+    // Whether the pages' forms draw their annotations' appearances.
+    bool draw_annotations = true;
+};
+
+// Writes the body of the copy of the input's object old_num into out when it
+// rewrites it (true), or leaves it to the plain copy (false).
+using BodyRewriter =
+    std::function<bool(std::int64_t old_num, const TextSpan& body, std::string& out)>;
 
 class ResourcePlan {
   public:
     // Walks, before anything is written, every page's resources and all that
     // they reach. Copies are numbered from first_num on.
     static ResourcePlan collect(const PdfDoc& doc, std::int64_t first_num);
+    // The same, reading through the call's cache; a kept document adds its
+    // hooks.
+    static ResourcePlan collect(ObjCache& cache, std::int64_t first_num,
+                                const CopyHooks* hooks = nullptr);
+
+    // What a reference to the input's object num becomes: "12 0 R" or "null".
+    std::string reference(std::int64_t num) const;
 
     // " /Resources <<..>>" with references rewritten, for page index i of
     // doc.pages, or "" when the page has no usable resources. With
@@ -43,7 +70,9 @@ class ResourcePlan {
 
     // Appends every copy in number order, setting offsets[new number] to the
     // position of its header in out.
-    void append_copies(const PdfDoc& doc, ByteBuf& out, std::vector<std::int64_t>& offsets) const;
+    // A rewriter may write the bodies of objects that are not streams.
+    void append_copies(const PdfDoc& doc, ByteBuf& out, std::vector<std::int64_t>& offsets,
+                       const BodyRewriter* rewrite = nullptr) const;
 
   private:
     struct Impl;

@@ -15,6 +15,7 @@
 #include "write/content.h"
 #include "write/content_state.h"
 #include "write/encrypt_output.h"
+#include "write/keep_plan.h"
 #include "write/resources.h"
 
 namespace vellix {
@@ -47,7 +48,13 @@ class Assembler {
   public:
     Assembler(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions& options,
               ByteBuf& out, std::uint64_t limit)
-        : doc_(doc), target_(target), options_(options), out_(out), limit_(limit) {}
+        : doc_(doc),
+          target_(target),
+          options_(options),
+          out_(out),
+          limit_(limit),
+          cache_(doc),
+          decoded_(out) {}
 
     Build run();
 
@@ -59,26 +66,36 @@ class Assembler {
         add(fmt_ld(num));
         add(" 0 obj\n");
     }
-    Build add_page(std::size_t i, const ResourcePlan& plan);
+    Build add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* keep);
     Build add_xref_and_trailer();
 
     const PdfDoc& doc_;
     const ScaleTarget& target_;
-    [[maybe_unused]] const ScaleOptions& options_;
+    const ScaleOptions& options_;
     ByteBuf& out_;
     std::uint64_t limit_;
     std::vector<std::int64_t> offsets_;
+    ObjCache cache_;
+    DecodedStreams decoded_;
+    std::string trailer_extra_;
 };
 
 Build Assembler::run() {
     const auto n = static_cast<std::int64_t>(doc_.pages.size());
-    const ResourcePlan plan = ResourcePlan::collect(doc_, 3 * n + 3);
+    // Only the command asks for more than the pages' pictures.
+    std::optional<KeepPlan> keep;
+    if (KeepPlan::wanted(options_)) keep.emplace(cache_, target_, options_);
+    const ResourcePlan plan =
+        ResourcePlan::collect(cache_, 3 * n + 3, keep ? &keep->hooks() : nullptr);
+    if (keep) keep->attach(plan);
     offsets_.assign(static_cast<std::size_t>(3 * n + 3 + plan.count()), -1);
 
     // The binary comment tells transfer programs the file is not text.
     add("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     start_object(1);
-    add("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
+    add("<< /Type /Catalog /Pages 2 0 R");
+    if (keep) add(keep->catalog_entries());
+    add(" >>\nendobj\n");
     start_object(2);
     add("<< /Type /Pages /Kids [");
     for (std::int64_t i = 0; i < n; ++i) {
@@ -91,25 +108,31 @@ Build Assembler::run() {
     add(" >>\nendobj\n");
 
     for (std::size_t i = 0; i < doc_.pages.size(); ++i) {
-        const Build b = add_page(i, plan);
+        const Build b = add_page(i, plan, keep ? &*keep : nullptr);
         if (b != Build::Ok) return b;
         // Stop at the limit rather than assemble the rest in vain.
         if (out_.failed()) return Build::Lost;
     }
-    plan.append_copies(doc_, out_, offsets_);
+    plan.append_copies(doc_, out_, offsets_, keep ? &keep->rewriter() : nullptr);
+    if (keep) {
+        keep->append_made_objects(doc_, out_, offsets_);
+        trailer_extra_ = keep->trailer_entries();
+        keep->finish_report();
+    }
     return add_xref_and_trailer();
 }
 
-Build Assembler::add_page(std::size_t i, const ResourcePlan& plan) {
+Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* keep) {
     const PageInfo& info = doc_.pages[i];
     const ObjEntry* page = doc_.find(info.obj_num);
     if (!page) return Build::Damaged;
-    const auto placed = place_page(info, effective_rotation(doc_, page, info), target_);
+    const auto placed =
+        place_page(info, effective_rotation(cache_.rotate_own(*page), info), target_);
     if (!placed) return Build::Damaged;
 
     // Decoded content must fit into what is left of the image it is copied into.
     ByteBuf scratch(limit_ > out_.len() ? limit_ - out_.len() : 1);
-    const PageContent content = gather_page_content(doc_, *page, scratch);
+    const PageContent content = gather_page_content(cache_, *page, scratch, &decoded_);
     // A scratch buffer that lost its storage, or content cut at the gathering
     // limit, means content was dropped: the form would silently miss part of
     // the page's drawing.
@@ -141,14 +164,21 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan) {
     add(fmt_ld(f));
     add(" 0 R");
     if (on_page) add(plan.annotation_xobjects(i));
-    add(" >> >> >>\nendobj\n");
+    add(" >> >>");
+    if (keep) add(keep->page_annots(i));
+    add(" >>\nendobj\n");
 
     const std::string extra =
         content.filter_entries + plan.resources_suffix(doc_, i, !on_page) + plan.group_entry(i);
     start_object(f);
     const std::uint64_t form_len = content.data.size() + (on_page ? 0 : annots.size());
     add(form_header(info, placed->rotation, form_len, extra));
-    add(content.data);
+    decoded_.remember(content, out_.len());
+    if (content.output_off >= 0) {
+        add(Bytes(out_.data() + content.output_off, content.data.size()));
+    } else {
+        add(content.data);
+    }
     if (!on_page) add(annots);
     add("\nendstream\nendobj\n");
 
@@ -181,7 +211,9 @@ Build Assembler::add_xref_and_trailer() {
     }
     add("trailer\n<< /Size ");
     add(fmt_ld(size));
-    add(" /Root 1 0 R >>\nstartxref\n");
+    add(" /Root 1 0 R");
+    add(trailer_extra_);
+    add(" >>\nstartxref\n");
     add(fmt_ld(xref));
     add("\n%%EOF\n");
     return out_.failed() ? Build::Lost : Build::Ok;

@@ -181,6 +181,84 @@ std::string contents_array_bomb(int refs, std::uint64_t each) {
     return b.finish();
 }
 
+namespace {
+
+// Catalog 1, /Pages 2 with the given kids, content 5, font 6, appearance 7.
+PdfBuilder sharing_head(const std::string& kids, int count) {
+    PdfBuilder b;
+    b.add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.add(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>");
+    b.add(5, stream_body("", "BT /F1 12 Tf 72 720 Td (shared) Tj ET"));
+    b.add(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.add(7, stream_body("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 0 10 10 re f"));
+    return b;
+}
+
+constexpr std::string_view kSharedPage =
+    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R "
+    "/Resources << /Font << /F1 6 0 R >> >> ";
+
+std::string refs(int first, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += std::to_string(first + i) + " 0 R ";
+    return s;
+}
+
+std::string widget(int i, const std::string& ap) {
+    const int x = 20 + (i % 50) * 11, y = 20 + (i / 50) % 70 * 11;
+    return "<< /Type /Annot /Subtype /Widget /Rect [" + std::to_string(x) + " " +
+           std::to_string(y) + " " + std::to_string(x + 10) + " " + std::to_string(y + 10) +
+           "] /AP " + ap + " /AS /S" + std::to_string(i) + " >>";
+}
+
+std::string states(int n) {
+    std::string s = "<< ";
+    for (int i = 0; i < n; ++i) s += "/S" + std::to_string(i) + " 7 0 R ";
+    return s + ">>";
+}
+
+std::string annotated_page(int n, const std::string& ap, bool ap_dict_object) {
+    PdfBuilder b = sharing_head("3 0 R", 1);
+    b.add(3, std::string(kSharedPage) + "/Annots [" + refs(10, n) + "] >>");
+    b.add(4, ap_dict_object ? "<< /N " + states(n) + " >>" : states(n));
+    for (int i = 0; i < n; ++i) b.add(10 + i, widget(i, ap));
+    return b.finish();
+}
+
+}  // namespace
+
+std::string shared_ap_states(int n) {
+    return annotated_page(n, "<< /N 4 0 R >>", false);
+}
+
+std::string shared_ap_dict(int n) {
+    return annotated_page(n, "4 0 R", true);
+}
+
+std::string shared_annots(int n) {
+    const int first_annot = 10 + n;
+    PdfBuilder b = sharing_head(refs(10, n), n);
+    b.add(4, "[" + refs(first_annot, n) + "]");
+    for (int i = 0; i < n; ++i) b.add(10 + i, std::string(kSharedPage) + "/Annots 4 0 R >>");
+    b.add(first_annot, widget(0, "<< /N << /S0 7 0 R >> >>"));
+    for (int i = 1; i < n; ++i)
+        b.add(first_annot + i, "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] >>");
+    return b.finish();
+}
+
+std::string repeated_page(int n, int pad) {
+    std::string kids;
+    kids.reserve(static_cast<std::size_t>(n) * 6);
+    for (int i = 0; i < n; ++i) kids += "3 0 R ";
+    PdfBuilder b = sharing_head(kids, n);
+    std::string page(kSharedPage);
+    page += "/PieceInfo << /Pad [";
+    for (int i = 0; static_cast<int>(page.size()) < pad; ++i)
+        page += std::to_string(i % 1000) + " ";
+    b.add(3, page + "] >> >>");
+    return b.finish();
+}
+
 std::string digits(int n) {
     return std::string(static_cast<std::size_t>(n), '9');
 }

@@ -67,6 +67,19 @@ std::string many_bombs(int pages, std::uint64_t each);
 // stream inflates to `each` bytes of blanks.
 std::string contents_array_bomb(int refs, std::uint64_t each);
 
+// Files whose shared objects are named n times; each is read once only when
+// the writer's cost is linear in the file. Every annotation below is drawn
+// unless said otherwise, each through the one appearance stream.
+// n annotations on one page choosing among the n states of one /AP /N
+// dictionary object, each by its own /AS.
+std::string shared_ap_states(int n);
+// n annotations sharing one indirect /AP dictionary whose /N holds n states.
+std::string shared_ap_dict(int n);
+// n pages sharing one indirect /Annots array of n annotations, one of them drawn.
+std::string shared_annots(int n);
+// One page with a dictionary of about `pad` bytes listed n times in /Kids.
+std::string repeated_page(int n, int pad);
+
 // A digit run of n digits ("9...9").
 std::string digits(int n);
 

@@ -165,6 +165,14 @@ const HostileCase kCases[] = {
          return b.finish();
      },
      1, kBroken, kBroken},
+    // Sharing: 20,000 names of one object took half a minute while each
+    // name re-read what it named.
+    {"SharedApStates20000", [] { return vhostile::shared_ap_states(20'000); }, 1, kLetter1, ""},
+    {"SharedApDict20000", [] { return vhostile::shared_ap_dict(20'000); }, 1, kLetter1, ""},
+    {"SharedAnnots20000", [] { return vhostile::shared_annots(20'000); }, 20'000,
+     R"({"width_pt":612,"height_pt":792,"page":20000,"size":"Letter"})", ""},
+    {"RepeatedPage100000", [] { return vhostile::repeated_page(100'000, 100'000); }, 100'000,
+     R"({"width_pt":612,"height_pt":792,"page":100000,"size":"Letter"})", ""},
 };
 
 class HostileTable : public testing::TestWithParam<HostileCase> {};
