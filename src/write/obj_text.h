@@ -7,18 +7,11 @@
 #include <string>
 
 #include "lex/bytes.h"
+#include "lex/span.h"
 #include "load/doc.h"
 #include "write/ref_scan.h"
 
 namespace vellix {
-
-// [from, to) of some text inside buf.
-struct TextSpan {
-    Bytes buf;
-    std::int64_t from = 0;
-    std::int64_t to = 0;
-    bool empty() const { return to <= from; }
-};
 
 // The body of a non-stream object: the one value of a member's text, or of a
 // file object's bytes between "N G obj" and endobj. Empty when there is none.
