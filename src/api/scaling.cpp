@@ -25,11 +25,10 @@ constexpr TargetSize kTargetSizes[] = {
 constexpr int kTargetSizeCount = static_cast<int>(sizeof kTargetSizes / sizeof kTargetSizes[0]);
 
 // Loads in_path and scales it; the document is released on every path.
-int load_and_scale(const char* in_path, const char* out_path, const ScaleTarget& target,
-                   const CommandChoices& choices) {
+int load_and_scale(const char* in_path, const char* out_path, const ScaleTarget& target) {
     PdfDoc doc;
-    if (doc_load(in_path, doc, choices.load) != 0) return 0;
-    const int result = scale_doc(doc, out_path, target, choices.scale);
+    if (doc_load(in_path, doc) != 0) return 0;
+    const int result = scale_doc(doc, out_path, target);
     doc_free(doc);
     return result;
 }
@@ -37,11 +36,6 @@ int load_and_scale(const char* in_path, const char* out_path, const ScaleTarget&
 }  // namespace
 
 int scale_to_size(const char* in_path, const char* out_path, int target_size) {
-    return scale_to_size(in_path, out_path, target_size, CommandChoices{});
-}
-
-int scale_to_size(const char* in_path, const char* out_path, int target_size,
-                  const CommandChoices& choices) {
     if (!in_path || !out_path) {
         set_error("NULL path argument");
         return 0;
@@ -52,15 +46,10 @@ int scale_to_size(const char* in_path, const char* out_path, int target_size,
         return 0;
     }
     const TargetSize& t = kTargetSizes[target_size];
-    return load_and_scale(in_path, out_path, {ScaleMode::Fit, t.width, t.height, 1.0}, choices);
+    return load_and_scale(in_path, out_path, {ScaleMode::Fit, t.width, t.height, 1.0});
 }
 
 int scale_percent(const char* in_path, const char* out_path, float percent) {
-    return scale_percent(in_path, out_path, percent, CommandChoices{});
-}
-
-int scale_percent(const char* in_path, const char* out_path, float percent,
-                  const CommandChoices& choices) {
     if (!in_path || !out_path) {
         set_error("NULL path argument");
         return 0;
@@ -71,15 +60,10 @@ int scale_percent(const char* in_path, const char* out_path, float percent,
         return 0;
     }
     // Widened first, divided in double: 33.3f gives 33.299999237060546875 / 100.
-    return load_and_scale(in_path, out_path, {ScaleMode::Percent, 0.0, 0.0, p / 100.0}, choices);
+    return load_and_scale(in_path, out_path, {ScaleMode::Percent, 0.0, 0.0, p / 100.0});
 }
 
 int scale_custom(const char* in_path, const char* out_path, float width_pt, float height_pt) {
-    return scale_custom(in_path, out_path, width_pt, height_pt, CommandChoices{});
-}
-
-int scale_custom(const char* in_path, const char* out_path, float width_pt, float height_pt,
-                 const CommandChoices& choices) {
     if (!in_path || !out_path) {
         set_error("NULL path argument");
         return 0;
@@ -91,7 +75,7 @@ int scale_custom(const char* in_path, const char* out_path, float width_pt, floa
                   fmt_g(h).c_str());
         return 0;
     }
-    return load_and_scale(in_path, out_path, {ScaleMode::Fit, w, h, 1.0}, choices);
+    return load_and_scale(in_path, out_path, {ScaleMode::Fit, w, h, 1.0});
 }
 
 }  // namespace vellix

@@ -33,7 +33,9 @@ struct ObjEntry {
 struct PageInfo {
     std::int64_t obj_num = 0;
     std::int64_t rotate = 0;  // rotation inherited through the page tree, 0..359
-    double x0 = 0, y0 = 0, width = 0, height = 0;
+    double x0 = 0, y0 = 0, width = 0, height = 0;  // the visible box
+    // The media box, the page's own or inherited (or the default).
+    double media_x0 = 0, media_y0 = 0, media_width = 0, media_height = 0;
     // Nearest /Pages ancestor that carries /Resources, or -1: the page uses
     // its resources when it has none of its own.
     std::int64_t resources_owner = -1;

@@ -149,4 +149,27 @@ Box choose_box(const std::optional<Box>& own_crop, const std::optional<Box>& up_
     return Box{x0, y0, x1 - x0, y1 - y0};
 }
 
+Box page_box(const PdfDoc& doc, const PageInfo& info, PageBoxKind kind) {
+    const Box visible{info.x0, info.y0, info.width, info.height};
+    const char* key = nullptr;
+    switch (kind) {
+        case PageBoxKind::crop:
+            return visible;
+        case PageBoxKind::media:
+            return {info.media_x0, info.media_y0, info.media_width, info.media_height};
+        case PageBoxKind::trim:
+            key = "TrimBox";
+            break;
+        case PageBoxKind::bleed:
+            key = "BleedBox";
+            break;
+        case PageBoxKind::art:
+            key = "ArtBox";
+            break;
+    }
+    const ObjEntry* page = doc.find(info.obj_num);
+    if (!page) return visible;
+    return read_box(doc, *page, key).value_or(visible);
+}
+
 }  // namespace vellix

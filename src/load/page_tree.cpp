@@ -117,6 +117,12 @@ bool TreeWalker::add_page(const ObjEntry& e, std::int64_t rotate, const Frame* p
     p.y0 = box.y0;
     p.width = box.width;
     p.height = box.height;
+    const Box media =
+        choose_box(std::nullopt, std::nullopt, f.media, parent ? up(parent->media) : std::nullopt);
+    p.media_x0 = media.x0;
+    p.media_y0 = media.y0;
+    p.media_width = media.width;
+    p.media_height = media.height;
     p.resources_owner = parent ? parent->resources_owner : -1;
     doc_.pages.push_back(p);
     return true;

@@ -44,6 +44,18 @@ std::string annotations_on_page(const PageInfo& info, const PagePlacement& place
     return out;
 }
 
+// The page with the chosen box in place of its visible one.
+PageInfo with_box(const PdfDoc& doc, const PageInfo& info, PageBoxKind kind) {
+    if (kind == PageBoxKind::crop) return info;
+    const Box b = page_box(doc, info, kind);
+    PageInfo out = info;
+    out.x0 = b.x0;
+    out.y0 = b.y0;
+    out.width = b.width;
+    out.height = b.height;
+    return out;
+}
+
 class Assembler {
   public:
     Assembler(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions& options,
@@ -123,11 +135,12 @@ Build Assembler::run() {
 }
 
 Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* keep) {
-    const PageInfo& info = doc_.pages[i];
-    const ObjEntry* page = doc_.find(info.obj_num);
+    const ObjEntry* page = doc_.find(doc_.pages[i].obj_num);
     if (!page) return Build::Damaged;
+    // The placed box stands for the page's visible box in everything below.
+    const PageInfo info = with_box(doc_, doc_.pages[i], options_.box);
     const auto placed =
-        place_page(info, effective_rotation(cache_.rotate_own(*page), info), target_);
+        place_page(info, effective_rotation(cache_.rotate_own(*page), info), target_, options_);
     if (!placed) return Build::Damaged;
 
     // Decoded content must fit into what is left of the image it is copied into.
