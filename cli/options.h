@@ -13,16 +13,24 @@ namespace vellix::cli {
 
 enum class Command { fit, scale, size, info };
 
+// The command writes compact files (content kept as stored, object streams)
+// unless asked for the library calls' own output.
+inline ScaleOptions compact_by_default() {
+    ScaleOptions s;
+    s.compact = true;
+    return s;
+}
+
 struct Options {
     Command command = Command::fit;
 
     // What the pages become.
-    std::optional<PaperBox> paper;   // fit --paper
-    std::optional<PaperBox> size;    // fit --size
-    std::optional<double> percent;   // scale --percent
-    ScaleOptions scale;              // page policy and what else the writer is asked
-    std::optional<PageRange> pages;  // --pages: only these pages, in this order
-    bool dry_run = false;            // fit --dry-run: print the plan, write nothing
+    std::optional<PaperBox> paper;              // fit --paper
+    std::optional<PaperBox> size;               // fit --size
+    std::optional<double> percent;              // scale --percent
+    ScaleOptions scale = compact_by_default();  // page policy and what else the writer is asked
+    std::optional<PageRange> pages;             // --pages: only these pages, in this order
+    bool dry_run = false;                       // fit --dry-run: print the plan, write nothing
 
     // Which pages size reports.
     std::optional<int> page;  // --page

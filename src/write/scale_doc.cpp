@@ -1,20 +1,25 @@
 // Output file assembly: a catalog, one flat page tree, three objects per page
 // (the new page, the form holding the input page, the stream drawing it), the
-// copied resource objects, a classic cross-reference table and the trailer.
+// copied resource objects, a classic cross-reference table and the trailer;
+// or, for compact output, those objects regrouped behind a cross-reference
+// stream.
 #include "write/scale_doc.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/error.h"
 #include "base/format_number.h"
 #include "load/page_rotation.h"
 #include "write/atomic_write.h"
+#include "write/compact_objects.h"
 #include "write/content.h"
 #include "write/content_state.h"
 #include "write/encrypt_output.h"
+#include "write/flate_writer.h"
 #include "write/keep_plan.h"
 #include "write/resources.h"
 
@@ -42,6 +47,12 @@ std::string annotations_on_page(const PageInfo& info, const PagePlacement& place
     out += ops;
     out += "\nQ\n";
     return out;
+}
+
+// Which stored bytes a form shows: their place in the input image.
+std::string form_identity(Bytes data) {
+    return "\n" + fmt_ld(static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(data.data()))) +
+           " " + fmt_ld(static_cast<std::int64_t>(data.size()));
 }
 
 // The page with the chosen box in place of its visible one.
@@ -80,6 +91,13 @@ class Assembler {
     }
     Build add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* keep);
     Build add_xref_and_trailer();
+    Build add_compact_index();
+    static std::int64_t shared_number(std::unordered_map<std::string, std::int64_t>& seen,
+                                      std::string key, std::int64_t own) {
+        return seen.emplace(std::move(key), own).first->second;
+    }
+    // What the trailer (or the cross-reference stream) names besides /Size.
+    std::string trailer_entries() const { return " /Root 1 0 R" + trailer_extra_; }
 
     const PdfDoc& doc_;
     const ScaleTarget& target_;
@@ -87,6 +105,8 @@ class Assembler {
     ByteBuf& out_;
     std::uint64_t limit_;
     std::vector<std::int64_t> offsets_;
+    // Compact output: the first number written for each form or drawing text.
+    std::unordered_map<std::string, std::int64_t> shared_forms_, shared_ops_;
     ObjCache cache_;
     DecodedStreams decoded_;
     std::string trailer_extra_;
@@ -103,7 +123,9 @@ Build Assembler::run() {
     offsets_.assign(static_cast<std::size_t>(3 * n + 3 + plan.count()), -1);
 
     // The binary comment tells transfer programs the file is not text.
-    add("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    // Object streams and cross-reference streams came with PDF 1.5.
+    add(options_.compact ? "%PDF-1.5\n" : "%PDF-1.4\n");
+    add("%\xE2\xE3\xCF\xD3\n");
     start_object(1);
     add("<< /Type /Catalog /Pages 2 0 R");
     if (keep) add(keep->catalog_entries());
@@ -131,7 +153,7 @@ Build Assembler::run() {
         trailer_extra_ = keep->trailer_entries();
         keep->finish_report();
     }
-    return add_xref_and_trailer();
+    return options_.compact ? add_compact_index() : add_xref_and_trailer();
 }
 
 Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* keep) {
@@ -145,7 +167,8 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
 
     // Decoded content must fit into what is left of the image it is copied into.
     ByteBuf scratch(limit_ > out_.len() ? limit_ - out_.len() : 1);
-    const PageContent content = gather_page_content(cache_, *page, scratch, &decoded_);
+    const PageContent content =
+        gather_page_content(cache_, *page, scratch, &decoded_, options_.compact);
     // A scratch buffer that lost its storage, or content cut at the gathering
     // limit, means content was dropped: the form would silently miss part of
     // the page's drawing.
@@ -164,8 +187,39 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
     const bool on_page = !annots.empty() && !closing;
     if (!annots.empty() && !on_page) annots.insert(0, "\n" + *closing);
 
+    // Compact output stores joined content (and what is drawn after it)
+    // compressed rather than decoded.
+    Bytes data = content.data;
+    std::string filters = content.filter_entries;
+    ByteBuf packed(limit_ > out_.len() ? limit_ - out_.len() : 1);
+    const bool repack = options_.compact && content.joined && !content.data.empty();
+    if (repack) {
+        if (!deflate_parts({content.data, on_page ? Bytes() : as_bytes(annots)}, packed))
+            return Build::Lost;
+        data = Bytes(packed.data(), packed.len());
+        filters = " /Filter /FlateDecode";
+        if (!on_page) annots.clear();
+    }
+    const std::string extra =
+        filters + plan.resources_suffix(doc_, i, !on_page) + plan.group_entry(i);
+    const std::uint64_t form_len = data.size() + (on_page ? 0 : annots.size());
+    const std::string header = form_header(info, placed->rotation, form_len, extra);
+    std::string op = form_operator(placed->scale, placed->tx, placed->ty);
+    if (on_page) op += annotations_on_page(info, *placed, annots);
+
     const auto p = 3 * static_cast<std::int64_t>(i) + 3;
-    const std::int64_t f = p + 1, c = p + 2;
+    const std::int64_t own_f = p + 1, own_c = p + 2;
+    std::int64_t f = own_f, c = own_c;
+    if (options_.compact) {
+        // Pages that show one stored stream the same way (a document that
+        // repeats its pages) share one form, and pages placed alike share
+        // the stream that draws it; the numbers left over hold null.
+        const bool stored = !data.empty() && data.data() >= doc_.data.data() &&
+                            data.data() < doc_.data.data() + doc_.data.size();
+        if (stored && (on_page || annots.empty()))
+            f = shared_number(shared_forms_, header + form_identity(data), own_f);
+        c = shared_number(shared_ops_, op, own_c);
+    }
     start_object(p);
     add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ");
     add(fmt_f(placed->media_w));
@@ -181,23 +235,27 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
     if (keep) add(keep->page_annots(i));
     add(" >>\nendobj\n");
 
-    const std::string extra =
-        content.filter_entries + plan.resources_suffix(doc_, i, !on_page) + plan.group_entry(i);
-    start_object(f);
-    const std::uint64_t form_len = content.data.size() + (on_page ? 0 : annots.size());
-    add(form_header(info, placed->rotation, form_len, extra));
-    decoded_.remember(content, out_.len());
-    if (content.output_off >= 0) {
-        add(Bytes(out_.data() + content.output_off, content.data.size()));
+    start_object(own_f);
+    if (f != own_f) {
+        add("null\nendobj\n");
     } else {
-        add(content.data);
+        add(header);
+        if (!repack) decoded_.remember(content, out_.len());
+        // Data taken from the output is read from there once it stops growing.
+        if (content.output_off >= 0 && !repack) {
+            add(Bytes(out_.data() + content.output_off, data.size()));
+        } else {
+            add(data);
+        }
+        if (!on_page) add(annots);
+        add("\nendstream\nendobj\n");
     }
-    if (!on_page) add(annots);
-    add("\nendstream\nendobj\n");
 
-    std::string op = form_operator(placed->scale, placed->tx, placed->ty);
-    if (on_page) op += annotations_on_page(info, *placed, annots);
-    start_object(c);
+    start_object(own_c);
+    if (c != own_c) {
+        add("null\nendobj\n");
+        return Build::Ok;
+    }
     add("<< /Length ");
     add(fmt_ld(static_cast<std::int64_t>(op.size())));
     add(" >>\nstream\n");
@@ -224,12 +282,23 @@ Build Assembler::add_xref_and_trailer() {
     }
     add("trailer\n<< /Size ");
     add(fmt_ld(size));
-    add(" /Root 1 0 R");
-    add(trailer_extra_);
+    add(trailer_entries());
     add(" >>\nstartxref\n");
     add(fmt_ld(xref));
     add("\n%%EOF\n");
     return out_.failed() ? Build::Lost : Build::Ok;
+}
+
+Build Assembler::add_compact_index() {
+    switch (compact_objects(out_, offsets_, trailer_entries())) {
+        case Compacted::Ok:
+            return Build::Ok;
+        case Compacted::Gap:
+            return Build::Damaged;
+        case Compacted::Lost:
+            break;
+    }
+    return Build::Lost;
 }
 
 }  // namespace

@@ -56,6 +56,13 @@ struct ScaleOptions {
     bool keep_attachments = true;  // with keep_document
     KeepReport* report = nullptr;  // filled in when given
 
+    // Compact output: a page's one content stream keeps its stored bytes and
+    // filters, a content array is joined and Flate-compressed, and the
+    // non-stream objects go into object streams indexed by a cross-reference
+    // stream (a PDF 1.5 file). Off, content is stored decoded and the file
+    // has a classic cross-reference table.
+    bool compact = false;
+
     // Encryption. An input decrypted on loading (the calls never load one) is
     // written encrypted as it was, unless decrypt_output asks for plain output.
     bool decrypt_output = false;

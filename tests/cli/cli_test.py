@@ -345,6 +345,23 @@ class FitAndScaleTest(Case):
                 self.assertSizes(pdfinfo_sizes(out),
                                  [(612 * f, 792 * f), (419.53 * f, 595.28 * f), (792 * f, 612 * f)])
 
+    def test_output_is_compact_by_default(self):
+        # A text document with one content stream per page, and one whose
+        # pages draw arrays of streams.
+        names = ["pdfjs__tracemonkey.pdf", "gen__distiller-contents-array.pdf"]
+        srcs = [os.path.join(ARGS.corpus, "dev", n) for n in names] if ARGS.corpus else []
+        srcs = [p for p in srcs if os.path.isfile(p)] or [sample()]
+        for src in srcs:
+            with self.subTest(os.path.basename(src)):
+                out = self.path("out.pdf")
+                rc, _, err = vellix("fit", "--paper", "a4", "-o", out, src)
+                self.assertEqual((rc, err), (0, ""))
+                self.assertEqual(read(out)[:9], b"%PDF-1.5\n")
+                rc, text = qpdf_check(out)
+                self.assertEqual(rc, 0, text)
+                self.assertNotIn("WARNING", text)
+                self.assertLessEqual(os.path.getsize(out), 1.5 * os.path.getsize(src))
+
     def test_failure_leaves_the_output_path_as_it_was(self):
         junk = self.path("junk.pdf")
         with open(junk, "wb") as f:
