@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "api/paper.h"
+#include "load/object_text.h"
 #include "load/page_rotation.h"
 #include "write/annotations.h"
-#include "write/obj_text.h"
 #include "write/placement.h"
 #include "write/ref_scan.h"
 

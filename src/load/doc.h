@@ -77,24 +77,6 @@ struct PdfDoc {
     }
 };
 
-// A searchable range of an object's text: [from, to) inside buf. Searches in
-// an object with no range (a file object whose body is not a dictionary)
-// find nothing.
-struct ObjRange {
-    Bytes buf;
-    std::int64_t from = 0;
-    std::int64_t to = 0;
-    bool valid = false;
-};
-
-// The dictionary range: a member's whole text; for a file object from its
-// '<' to the stream keyword, else to endobj, else to the end of the file.
-ObjRange dict_range(const PdfDoc& doc, const ObjEntry& e);
-
-// The body range: like the dictionary range, but a stream's runs on through
-// its data to endobj.
-ObjRange body_range(const PdfDoc& doc, const ObjEntry& e);
-
 // Loads the file at path: 0 when it is loaded and has at least one page;
 // -1 with the error text set otherwise, after which doc owns nothing.
 int doc_load(const char* path, PdfDoc& doc);

@@ -128,6 +128,7 @@ Build Assembler::run() {
     add("%\xE2\xE3\xCF\xD3\n");
     start_object(1);
     add("<< /Type /Catalog /Pages 2 0 R");
+    add(plan.catalog_entries());
     if (keep) add(keep->catalog_entries());
     add(" >>\nendobj\n");
     start_object(2);
@@ -231,7 +232,9 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
     add(fmt_ld(f));
     add(" 0 R");
     if (on_page) add(plan.annotation_xobjects(i));
-    add(" >> >>");
+    add(" >>");
+    if (on_page) add(plan.annotation_properties(i));
+    add(" >>");
     if (keep) add(keep->page_annots(i));
     add(" >>\nendobj\n");
 
