@@ -40,7 +40,7 @@ std::string rotation_text(std::int64_t r) {
 TaskResult plan_file(const Options& o, const std::string& in) {
     TaskResult r;
     PdfDoc doc;
-    r.err = load_input(in, doc);
+    r.err = load_input(in, doc, o.load);
     if (r.err.empty()) r.err = keep_pages(o, doc);
     if (!r.err.empty()) return r;
     const auto placed = plan_pages(doc, fit_target(o), o.scale);

@@ -21,7 +21,7 @@ int run_page_report(const Options& o, bool json_errors, const DescribeFile& desc
     h.task = [&](std::size_t i) {
         TaskResult r;
         PdfDoc doc;
-        r.err = load_input(o.inputs[i], doc);
+        r.err = load_input(o.inputs[i], doc, o.load);
         if (!r.err.empty()) return r;
         FileLines lines = describe(o.inputs[i], doc);
         r.err = std::move(lines.error);

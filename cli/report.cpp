@@ -56,7 +56,8 @@ std::string with_system_reason(std::string_view reason, int err) {
 std::string plain_reason(std::string_view message, std::string_view file, int err) {
     std::string m(message);
     // "... : NAME" and "cannot write NAME" carry the name the line shows.
-    for (const std::string_view name : {file, std::string_view(shown_name(file))}) {
+    const std::string shown = shown_name(file);
+    for (const std::string_view name : {file, std::string_view(shown)}) {
         const std::string tail = ": " + std::string(name);
         if (!name.empty() && m.size() > tail.size() && m.ends_with(tail))
             m.resize(m.size() - tail.size());

@@ -582,8 +582,12 @@ class BatchTest(Case):
         self.assertEqual((int(m.group(1)), int(m.group(2))), (len(inputs) - len(failed), len(failed)))
         self.assertEqual(list(failed), [i for i in inputs if i in failed])  # in input order
         for r, path in zip(rows, inputs):
+            # Encrypted files open with the empty user password; the others need one.
             if r["encrypted"] == "yes":
-                self.assertIn(path, failed)
+                if "user password required" in r["notes"]:
+                    self.assertIn("a password is needed", failed.get(path, ""))
+                else:
+                    self.assertNotIn(path, failed)
 
         def check(path):
             name = os.path.basename(path)
