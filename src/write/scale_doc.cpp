@@ -18,6 +18,7 @@
 #include "write/compact_objects.h"
 #include "write/content.h"
 #include "write/content_state.h"
+#include "write/encrypt_output.h"
 #include "write/flate_writer.h"
 #include "write/keep_plan.h"
 #include "write/resources.h"
@@ -324,6 +325,7 @@ bool build_output(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptio
     }
     switch (Assembler(doc, target, options, out, limit).run()) {
         case Build::Ok:
+            if (doc.security && !options.decrypt_output) return encrypt_output(*doc.security, out);
             return true;
         case Build::Damaged:
             set_error("failed to build output (damaged page tree or content)");
