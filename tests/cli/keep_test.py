@@ -43,10 +43,10 @@ def vellix(*argv):
     return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
 
 
-def corpus_rows():
+def corpus_rows(encrypted=True):
     with open(os.path.join(ARGS.corpus, "manifest.tsv"), newline="") as f:
         return [r for r in csv.DictReader(f, delimiter="\t")
-                if r["set"] == "dev" and r["encrypted"] != "yes"
+                if r["set"] == "dev" and (encrypted or r["encrypted"] != "yes")
                 and r["file"] != "qpdf__shared-unnamed-field.pdf"]
 
 
@@ -154,6 +154,8 @@ def fields(pdf):
         if "/T" in f:
             name = (prefix + "." if prefix else "") + str(f.T)
             value = f.get("/V")
+            if isinstance(value, pikepdf.Dictionary) and value.get("/Type") == "/Sig":
+                value = "a signature"  # cannot stay valid; its bytes are not compared
             out.append((name, None if value is None or isinstance(value, pikepdf.Stream)
                         else str(value)))
         stack.extend((k, name) for k in reversed(list(f.get("/Kids", []))))
@@ -258,8 +260,9 @@ class KeptCorpusTest(Case):
                 out = self.path(f"{row['file']}.{label.rstrip('%')}.pdf")
                 rc, report, err = vellix(*args, "--report", "-", "-o", out, src)
                 if rc != 0:
-                    results.append((label, None, [f"failed: {err.strip()}"]
-                                    if "damaged" not in err else []))
+                    # Keeping more must not fail where the pages alone succeed.
+                    plain = vellix(*args, "--plain", "-o", out + ".plain.pdf", src)[0]
+                    results.append((label, None, [f"failed: {err.strip()}"] if plain == 0 else []))
                     continue
                 line = json.loads(report.splitlines()[-1])
                 faults = kept_faults(src, out, row["qpdf_check"] != "ok")
@@ -306,11 +309,13 @@ class PlainTest(Case):
                     ("50", lambda o: lib.vellix_percent(src.encode(), o.encode(), 50.0),
                      ["scale", "--percent", "50"])):
                 want, got = f"{base}.{kind}.lib.pdf", f"{base}.{kind}.plain.pdf"
+                # The command also opens what the calls refuse (encrypted
+                # files, junk before the header): only the calls' outputs are
+                # compared.
                 ok = call(want) == 1
                 rc = vellix(*args, "--plain", "-o", got, src)[0]
-                if ok != (rc == 0):
-                    diffs.append(f"{kind}: library {'succeeds' if ok else 'fails'}, "
-                                 f"command exit {rc}")
+                if ok and rc != 0:
+                    diffs.append(f"{kind}: the library succeeds, the command exits {rc}")
                 elif ok and open(want, "rb").read() != open(got, "rb").read():
                     diffs.append(f"{kind}: outputs differ")
                 else:
