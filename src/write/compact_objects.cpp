@@ -22,9 +22,10 @@ struct Placed {
     std::int64_t num = 0;
 };
 
-// Where the value of the object at [from, to) starts and ends, and whether
-// a stream follows it. The text is the assembler's own, so anything but
-// "N 0 obj value [stream..] endobj" is a fault of ours, not of the input.
+// Where the value of the object at [from, to) lies, and whether a stream
+// follows it. The text is the assembler's own, "N 0 obj value endobj" or
+// "N 0 obj << .. >> stream .. endstream endobj"; a copied value may carry
+// tokens after its first one, which stay with it up to endobj.
 struct ObjectText {
     Span value;
     bool stream = false;
@@ -33,19 +34,25 @@ struct ObjectText {
 std::optional<ObjectText> read_object(Bytes b, std::int64_t num, std::int64_t from,
                                       std::int64_t to) {
     const std::string head = fmt_ld(num) + " 0 obj";
-    if (to - from < static_cast<std::int64_t>(head.size()) ||
-        as_view(b, from, from + static_cast<std::int64_t>(head.size())) != head)
-        return std::nullopt;
+    constexpr std::string_view kEnd = "endobj";
+    const auto head_len = static_cast<std::int64_t>(head.size());
+    if (to - from < head_len || as_view(b, from, from + head_len) != head) return std::nullopt;
     ObjectText t;
-    t.value = value_at(b, from + static_cast<std::int64_t>(head.size()), to);
+    t.value = value_at(b, from + head_len, to);
     if (!t.value.found()) return std::nullopt;
     const Token next = next_token(b, t.value.end, to);
-    const std::string_view kw = as_view(b, next.start, next.end);
-    if (kw == "stream") {
+    if (as_view(b, next.start, next.end) == "stream") {
         t.stream = true;
-    } else if (kw != "endobj") {
-        return std::nullopt;
+        return t;
     }
+    // The last endobj of the text, white-space before it trimmed.
+    std::int64_t end = to;
+    while (end > t.value.end && is_pdf_ws(b[static_cast<std::size_t>(end - 1)])) --end;
+    const auto end_len = static_cast<std::int64_t>(kEnd.size());
+    if (end - end_len < t.value.end || as_view(b, end - end_len, end) != kEnd) return std::nullopt;
+    end -= end_len;
+    while (end > t.value.end && is_pdf_ws(b[static_cast<std::size_t>(end - 1)])) --end;
+    t.value.end = end;
     return t;
 }
 
