@@ -11,6 +11,7 @@
 
 #include "lex/value.h"
 #include "load/doc.h"
+#include "load/object_text.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 // The documents of one corpus folder, loaded once, and their dictionary ranges.
 struct Texts {
     std::vector<vellix::PdfDoc> docs;
-    std::vector<vellix::ObjRange> dicts;
+    std::vector<vellix::TextSpan> dicts;
     std::int64_t bytes = 0;
 };
 
@@ -36,8 +37,8 @@ const Texts& texts_of(const char* folder) {
     }
     for (const vellix::PdfDoc& doc : t.docs) {
         for (const vellix::ObjEntry& e : doc.objs) {
-            const vellix::ObjRange r = vellix::dict_range(doc, e);
-            if (!r.valid) continue;
+            const vellix::TextSpan r = vellix::dict_range(doc, e);
+            if (r.empty()) continue;
             t.dicts.push_back(r);
             t.bytes += r.to - r.from;
         }
@@ -55,7 +56,7 @@ void run(benchmark::State& state, const char* folder, bool tree) {
     vellix::ValueTree values;
     for (auto _ : state) {
         std::int64_t sum = 0;
-        for (const vellix::ObjRange& r : t.dicts) {
+        for (const vellix::TextSpan& r : t.dicts) {
             const vellix::ParseResult p = tree ? values.parse(r.buf, r.from, r.to)
                                                : vellix::value_extent(r.buf, r.from, r.to);
             sum += p.end;

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "commands.h"
+#include "progress.h"
+
 namespace vellix::cli {
 namespace {
 
@@ -53,7 +56,8 @@ std::string with_system_reason(std::string_view reason, int err) {
 std::string plain_reason(std::string_view message, std::string_view file, int err) {
     std::string m(message);
     // "... : NAME" and "cannot write NAME" carry the name the line shows.
-    for (const std::string_view name : {file, std::string_view(shown_name(file))}) {
+    const std::string shown = shown_name(file);
+    for (const std::string_view name : {file, std::string_view(shown)}) {
         const std::string tail = ": " + std::string(name);
         if (!name.empty() && m.size() > tail.size() && m.ends_with(tail))
             m.resize(m.size() - tail.size());
@@ -79,6 +83,16 @@ std::string summary_line(std::size_t done, std::size_t failed,
     return "vellix: " + std::to_string(done) + (done == 1 ? " file" : " files") + " done, " +
            std::to_string(failed) + " failed, " + std::to_string(cs / 100) + "." +
            (frac < 10 ? "0" : "") + std::to_string(frac) + " s";
+}
+
+int finish_batch(Progress& bar, bool quiet, std::size_t files, std::size_t failed,
+                 std::chrono::steady_clock::time_point start) {
+    bar.finish();
+    if (files > 1 && !quiet)
+        std::fprintf(
+            stderr, "%s\n",
+            summary_line(files - failed, failed, std::chrono::steady_clock::now() - start).c_str());
+    return failed == 0 ? kExitOk : kExitFailed;
 }
 
 void print_usage_error(const std::string& message) {

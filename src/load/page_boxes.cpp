@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "lex/tokens.h"
+#include "load/object_text.h"
 
 namespace vellix {
 
@@ -113,8 +114,8 @@ std::optional<Box> referenced_box(const PdfDoc& doc, std::int64_t num) {
 }  // namespace
 
 std::optional<Box> read_box(const PdfDoc& doc, const ObjEntry& e, std::string_view key) {
-    const ObjRange r = dict_range(doc, e);
-    if (!r.valid) return std::nullopt;
+    const TextSpan r = dict_range(doc, e);
+    if (r.empty()) return std::nullopt;
     const BoxReader reader(r.buf, r.to);
     const Bytes in = r.buf.first(static_cast<std::size_t>(r.to));
     const std::int64_t skip = 1 + static_cast<std::int64_t>(key.size());

@@ -8,7 +8,7 @@
 #include "lex/dict.h"
 #include "lex/tokens.h"
 #include "load/decoded_stream.h"
-#include "write/obj_text.h"
+#include "load/object_text.h"
 #include "write/ref_scan.h"
 #include "write/stream_filter.h"
 
@@ -178,8 +178,8 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> DecodedStreams::find(
 PageContent gather_page_content(ObjCache& cache, const ObjEntry& page, ByteBuf& scratch,
                                 const DecodedStreams* known, bool keep_stored) {
     const PdfDoc& doc = cache.doc();
-    const ObjRange r = dict_range(doc, page);
-    if (!r.valid) return {};
+    const TextSpan r = dict_range(doc, page);
+    if (r.empty()) return {};
     const Span v = cache.value(r.buf, r.from, r.to, "Contents");
     if (!v.found()) return {};
     const std::uint8_t first = r.buf[static_cast<std::size_t>(v.start)];

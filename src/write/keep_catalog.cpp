@@ -5,6 +5,7 @@
 
 #include "base/format_number.h"
 #include "lex/tokens.h"
+#include "load/object_text.h"
 #include "write/ref_scan.h"
 
 namespace vellix {
@@ -70,8 +71,8 @@ std::int64_t find_info(const PdfDoc& doc) {
 bool left_out(const PdfDoc& doc, std::int64_t num) {
     const ObjEntry* e = doc.find(num);
     if (!e) return false;
-    const ObjRange r = dict_range(doc, *e);
-    if (!r.valid) return false;
+    const TextSpan r = dict_range(doc, *e);
+    if (r.empty()) return false;
     const Span t = dict_value(r.buf, r.from, r.to, "Type");
     if (!t.found()) return false;
     const std::string_view type = as_view(r.buf, t.start, t.end);
@@ -85,8 +86,8 @@ CatalogParts read_catalog_parts(const PdfDoc& doc, const ScaleOptions& options) 
     if (!options.keep_document) return out;
     if (options.keep_metadata) out.info_num = find_info(doc);
     const ObjEntry* cat = doc.find(out.catalog_num);
-    const ObjRange r = cat ? dict_range(doc, *cat) : ObjRange{};
-    if (!r.valid) return out;
+    const TextSpan r = cat ? dict_range(doc, *cat) : TextSpan{};
+    if (r.empty()) return out;
     const bool live = options.annotations == AnnotationMode::Live;
 
     struct Part {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "load/doc.h"
-#include "write/obj_text.h"
+#include "load/object_text.h"
 #include "write/scale_options.h"
 
 namespace vellix {

@@ -9,12 +9,12 @@
 
 #include "base/format_number.h"
 #include "load/classify.h"
+#include "load/object_text.h"
 #include "load/page_rotation.h"
 #include "write/annotations.h"
 #include "write/keep_catalog.h"
 #include "write/keep_geometry.h"
 #include "write/keep_value.h"
-#include "write/obj_text.h"
 #include "write/placement_matrix.h"
 #include "write/ref_scan.h"
 

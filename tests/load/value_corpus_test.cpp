@@ -8,6 +8,7 @@
 
 #include "lex/value.h"
 #include "load/doc.h"
+#include "load/object_text.h"
 #include "support/fixture.h"
 
 namespace {
@@ -21,8 +22,8 @@ TEST(ValueCorpus, EveryDictionaryReadsBack) {
         if (vellix::doc_load(f.path().c_str(), doc) != 0) continue;
         SCOPED_TRACE(f.path().filename().string());
         for (const vellix::ObjEntry& e : doc.objs) {
-            const vellix::ObjRange r = vellix::dict_range(doc, e);
-            if (!r.valid) continue;
+            const vellix::TextSpan r = vellix::dict_range(doc, e);
+            if (r.empty()) continue;
             const vellix::ParseResult got = tree.parse(r.buf, r.from, r.to);
             const vellix::ParseResult walk = vellix::value_extent(r.buf, r.from, r.to);
             ASSERT_EQ(got.status, walk.status) << "object " << e.num;
