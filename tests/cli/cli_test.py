@@ -762,7 +762,6 @@ class MessagesTest(Case):
              "vellix: %s: cannot write %s: No such file or directory\n" % (sample(), self.path("no", "such", "o.pdf"))),
         ]
         if rows:
-            # Encrypted files open with the empty user password; this one needs its own.
             path = os.path.join(ARGS.corpus, "dev", "gen__aes256-userpw.pdf")
             cases.append((["size", path], "vellix: %s: a password is needed to open this "
                           "encrypted PDF (AES-256 (R6))\n" % path))
