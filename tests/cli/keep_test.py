@@ -382,6 +382,17 @@ class OptionsTest(Case):
                 self.assertEqual("/Outlines" in pdf.Root, has_outline)
                 self.assertIsNone(qpdf_warnings(out))
 
+    def test_picked_pages_leave_the_labels_out(self):
+        src = self.corpus("gen__fop-boxes.pdf")
+        out = self.path("picked.pdf")
+        rc, report, _ = vellix("fit", "--paper", "a4", "--pages", "2,1", "--report", "-", "-o",
+                               out, src)
+        self.assertEqual(rc, 0)
+        self.assertIn({"part": "page labels", "why": "--pages numbers the pages anew"},
+                      json.loads(report)["dropped"])
+        self.assertNotIn("/PageLabels", pikepdf.open(out).Root)
+        self.assertIn("/PageLabels", pikepdf.open(src).Root)
+
     def test_plain_excludes_keeping_options(self):
         src = self.corpus("pypdfsamples__pdflatex-outline.pdf")
         for extra in (["--annotations", "live"], ["--drop", "labels"]):
