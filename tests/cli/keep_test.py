@@ -344,7 +344,8 @@ class OptionsTest(Case):
         rc, _, _ = vellix("fit", "--paper", "a4", "--outdir", self.path("out"), "--report",
                           report, "-q", good, bad)
         self.assertEqual(rc, 1)
-        lines = [json.loads(l) for l in open(report).read().splitlines()]
+        with open(report) as f:
+            lines = [json.loads(l) for l in f.read().splitlines()]
         self.assertEqual([l["input"] for l in lines], [good, bad])
         self.assertIn("error", lines[1])
         kept = lines[0]
