@@ -212,8 +212,8 @@ TextSpan catalog_oc_properties(ObjCache& cache) {
     const PdfDoc& doc = cache.doc();
     const ObjEntry* cat = doc.find(doc.catalog_num);
     if (cat == nullptr || obj_type(doc, *cat) != ObjType::Other) return {};
-    const ObjRange r = dict_range(doc, *cat);
-    if (!r.valid) return {};
+    const TextSpan r = dict_range(doc, *cat);
+    if (r.empty()) return {};
     const Span v = cache.value(r.buf, r.from, r.to, "OCProperties");
     if (!v.found()) return {};
     if (next_token(r.buf, v.start, v.end).kind == TokKind::DictOpen)

@@ -753,7 +753,6 @@ class RerunTest(Case):
 
 class MessagesTest(Case):
     def test_file_named_once_with_the_reason(self):
-        rows = corpus_rows()
         missing = self.path("missing.pdf")
         cases = [
             (["size", missing], "vellix: %s: cannot open: No such file or directory\n" % missing),
@@ -761,10 +760,11 @@ class MessagesTest(Case):
             (["fit", "--paper", "a4", "-o", self.path("no", "such", "o.pdf"), sample()],
              "vellix: %s: cannot write %s: No such file or directory\n" % (sample(), self.path("no", "such", "o.pdf"))),
         ]
-        if rows:
-            enc = [r["file"] for r in rows if r["encrypted"] == "yes"][0]
-            path = os.path.join(ARGS.corpus, "dev", enc)
-            cases.append((["size", path], "vellix: %s: encrypted PDFs are not supported\n" % path))
+        no_pages = self.path("no-pages.pdf")
+        with open(no_pages, "wb") as f:
+            f.write(b"%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n")
+        cases.append((["size", no_pages],
+                      "vellix: %s: damaged PDF: its catalog does not say where the pages are\n" % no_pages))
         for argv, want in cases:
             with self.subTest(argv):
                 rc, out, err = vellix(*argv)
