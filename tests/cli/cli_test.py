@@ -765,6 +765,10 @@ class MessagesTest(Case):
             f.write(b"%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n")
         cases.append((["size", no_pages],
                       "vellix: %s: damaged PDF: its catalog does not say where the pages are\n" % no_pages))
+        if corpus_rows():
+            path = os.path.join(ARGS.corpus, "dev", "gen__aes256-userpw.pdf")
+            cases.append((["size", path], "vellix: %s: a password is needed to open this "
+                          "encrypted PDF (AES-256 (R6))\n" % path))
         for argv, want in cases:
             with self.subTest(argv):
                 rc, out, err = vellix(*argv)
