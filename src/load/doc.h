@@ -79,7 +79,4 @@ int doc_load(const char* path, PdfDoc& doc);
 // Loads a file image already in memory; name stands for the path in messages.
 int doc_load_image(std::vector<std::uint8_t> image, const char* name, PdfDoc& doc);
 
-// Releases everything doc owns and resets every field; harmless when repeated.
-void doc_free(PdfDoc& doc);
-
 }  // namespace vellix
