@@ -161,7 +161,11 @@ PageFacts page_facts(ObjCache& cache, const PageInfo& page) {
 DocFacts doc_facts(const PdfDoc& doc) {
     DocFacts f;
     f.pages = doc.pages.size();
-    f.encrypted = doc.encrypted;
+    f.encrypted = doc.encrypted || doc.security;
+    if (doc.security) {
+        f.encryption = describe_encryption(doc.security->cipher.params());
+        f.permissions = describe_permissions(doc.security->cipher.params());
+    }
     f.outline_items = count_outline(doc);
     f.fields = count_fields(doc);
     return f;

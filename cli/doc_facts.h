@@ -27,6 +27,8 @@ struct DocFacts {
     std::size_t outline_items = 0;
     std::size_t fields = 0;
     bool encrypted = false;
+    std::string encryption;   // "AES-256 (R6)" when encrypted
+    std::string permissions;  // what /P allows: "print, copy, ..." or "none"
 };
 
 // The visible box's size as shown, after the page's rotation.

@@ -46,16 +46,22 @@ int run_info(const Options& o) {
         const DocFacts d = doc_facts(doc);
         const std::string shown = shown_name(name);
         if (!o.json) {
-            out.lines += shown + ": " + std::to_string(d.pages) +
-                         (d.pages == 1 ? " page" : " pages") + ", " +
-                         std::to_string(d.outline_items) + " outline items, " +
-                         std::to_string(d.fields) + " form fields, " +
-                         (d.encrypted ? "encrypted" : "not encrypted") + "\n";
+            out.lines +=
+                shown + ": " + std::to_string(d.pages) + (d.pages == 1 ? " page" : " pages") +
+                ", " + std::to_string(d.outline_items) + " outline items, " +
+                std::to_string(d.fields) + " form fields, " +
+                (d.encrypted ? "encrypted with " + d.encryption + " (allows " + d.permissions + ")"
+                             : std::string("not encrypted")) +
+                "\n";
         }
-        const std::string doc_json = ",\"pages\":" + std::to_string(d.pages) +
-                                     ",\"outline_items\":" + std::to_string(d.outline_items) +
-                                     ",\"fields\":" + std::to_string(d.fields) +
-                                     ",\"encrypted\":" + (d.encrypted ? "true" : "false");
+        const std::string doc_json =
+            ",\"pages\":" + std::to_string(d.pages) +
+            ",\"outline_items\":" + std::to_string(d.outline_items) +
+            ",\"fields\":" + std::to_string(d.fields) +
+            ",\"encrypted\":" + (d.encrypted ? "true" : "false") +
+            (d.encrypted ? ",\"encryption\":" + json_quote(d.encryption) +
+                               ",\"permissions\":" + json_quote(d.permissions)
+                         : std::string());
         ObjCache cache(doc);
         for (const std::size_t i : pages) {
             const PageFacts f = page_facts(cache, doc.pages[i]);

@@ -39,7 +39,7 @@ int read_all(int fd, std::vector<std::uint8_t>& image, std::size_t expected) {
 
 }  // namespace
 
-std::string load_input(const std::string& name, PdfDoc& doc) {
+std::string load_input(const std::string& name, PdfDoc& doc, const LoadOptions& load) {
     std::vector<std::uint8_t> image;
     Fd owned;
     int fd = STDIN_FILENO;
@@ -64,7 +64,7 @@ std::string load_input(const std::string& name, PdfDoc& doc) {
     }
     if (image.empty()) return "the file is empty";
     const std::string shown = shown_name(name);
-    if (doc_load_image(std::move(image), shown.c_str(), doc) != 0)
+    if (doc_load_image(std::move(image), shown.c_str(), doc, load) != 0)
         return plain_reason(error_text(), name);
     return {};
 }

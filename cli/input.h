@@ -10,6 +10,6 @@ namespace vellix::cli {
 
 // Loads the input into doc. Empty on success, else the reason in the words
 // the failure line shows ("cannot open: No such file or directory").
-std::string load_input(const std::string& name, PdfDoc& doc);
+std::string load_input(const std::string& name, PdfDoc& doc, const LoadOptions& load);
 
 }  // namespace vellix::cli

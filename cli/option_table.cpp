@@ -4,6 +4,8 @@
 #include <array>
 #include <variant>
 
+#include "password_file.h"
+
 namespace vellix::cli {
 namespace {
 
@@ -141,6 +143,19 @@ ApplyResult set_quiet(Options& o, std::string_view) {
     o.quiet = true;
     return std::nullopt;
 }
+ApplyResult set_password(Options& o, std::string_view v) {
+    o.load.password = std::string(v);
+    return std::nullopt;
+}
+ApplyResult set_password_file(Options& o, std::string_view v) {
+    o.load.password = read_password_file(std::string(v));
+    if (!o.load.password) return "cannot read the password file";
+    return std::nullopt;
+}
+ApplyResult set_decrypt(Options& o, std::string_view) {
+    o.scale.decrypt_output = true;
+    return std::nullopt;
+}
 ApplyResult set_nothing(Options&, std::string_view) {
     return std::nullopt;
 }
@@ -185,6 +200,15 @@ const OptionRow kRows[] = {
      set_suffix},
     {"skip-existing", 0, "", kWriting, "leave outputs that exist already alone (for re-runs)",
      set_skip_existing},
+    {"password", 0, "PW", kAnyCommand,
+     "the user or owner password of encrypted inputs (the empty user password is tried first)",
+     set_password},
+    {"password-file", 0, "FILE", kAnyCommand, "the same, read from the first line of FILE",
+     set_password_file},
+    {"decrypt", 0, "", kWriting,
+     "write encrypted inputs unencrypted (by default the output keeps the input's encryption, "
+     "passwords and permissions)",
+     set_decrypt},
     {"json", 0, "", kAnyCommand,
      "one JSON object per line: per output for fit and scale, per page for info", set_json},
     {"verbose", 'v', "", kAnyCommand, "tell what was done with each file", set_verbose},

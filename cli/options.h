@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "load/load_options.h"
 #include "units.h"
 #include "write/scale_options.h"
 
@@ -46,6 +47,10 @@ struct Options {
     bool verbose = false;
     bool quiet = false;
     int jobs = 0;  // -j; 0 means one per processor
+
+    // Encrypted inputs are opened (the calls refuse them): --password and
+    // --password-file set the password; --decrypt is scale.decrypt_output.
+    LoadOptions load{.decrypt = true, .password = std::nullopt};
 
     std::vector<std::string> inputs;  // "-" is standard input
 };

@@ -21,7 +21,7 @@ int run_page_report(const Options& o, bool json_errors, const DescribeFile& desc
     h.task = [&](std::size_t i) {
         TaskResult r;
         PdfDoc doc;
-        r.err = load_input(o.inputs[i], doc);
+        r.err = load_input(o.inputs[i], doc, o.load);
         if (!r.err.empty()) return r;
         FileLines lines = describe(o.inputs[i], doc);
         r.err = std::move(lines.error);
@@ -46,12 +46,7 @@ int run_page_report(const Options& o, bool json_errors, const DescribeFile& desc
     };
     h.progress = [&](std::size_t k) { bar.update(k); };
     run_batch(n, o.jobs > 0 ? o.jobs : default_jobs(), h);
-    bar.finish();
-    if (n > 1 && !o.quiet)
-        std::fprintf(
-            stderr, "%s\n",
-            summary_line(n - failed, failed, std::chrono::steady_clock::now() - start).c_str());
-    return failed == 0 ? kExitOk : kExitFailed;
+    return finish_batch(bar, o.quiet, n, failed, start);
 }
 
 }  // namespace vellix::cli

@@ -35,12 +35,17 @@ int run_size(const Options& o) {
             }
             pages.push_back(p - 1);
         }
+        // An encrypted file's lines also say how it is encrypted.
+        const std::string encryption =
+            doc.security
+                ? ",\"encrypted\":" + json_quote(describe_encryption(doc.security->cipher.params()))
+                : "";
         for (const std::size_t i : pages) {
             const ShownSize s = shown_size(doc, doc.pages[i]);
             out.lines += file + ",\"width_pt\":" + fmt_f(s.width_pt) +
                          ",\"height_pt\":" + fmt_f(s.height_pt) +
                          ",\"page\":" + std::to_string(i + 1) + ",\"size\":\"" +
-                         match_paper(s.width_pt, s.height_pt) + "\"}\n";
+                         match_paper(s.width_pt, s.height_pt) + "\"" + encryption + "}\n";
         }
         return out;
     });

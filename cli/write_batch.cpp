@@ -54,6 +54,7 @@ bool write_stdout(Bytes bytes) {
 
 struct Outcome {
     bool skipped = false;
+    std::string protection;  // for an encrypted input: how its output is written
     std::size_t pages = 0;
     std::uint64_t bytes = 0;
     double scale_min = 0, scale_max = 0;
@@ -141,7 +142,7 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
             return r;
         }
         PdfDoc doc;
-        r.err = load_input(in, doc);
+        r.err = load_input(in, doc, o.load);
         if (r.err.empty()) r.err = keep_pages(o, doc);
         if (!r.err.empty()) return r;
         const TargetChoice choice = choose(doc);
@@ -165,6 +166,12 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
             return r;
         }
         got.pages = doc.pages.size();
+        if (doc.security) {
+            const EncryptionParams& p = doc.security->cipher.params();
+            got.protection = "; the input was encrypted with " + describe_encryption(p) +
+                             " (allows " + describe_permissions(p) + "), the output is " +
+                             (o.scale.decrypt_output ? "decrypted" : "encrypted the same way");
+        }
         got.bytes = buf.len();
         const Bytes bytes(buf.data(), buf.len());
         if (out == "-") {
@@ -199,17 +206,12 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
                                 : "wrote " + (out == "-" ? std::string("standard output") : out) +
                                       " (" + std::to_string(got.pages) +
                                       (got.pages == 1 ? " page, " : " pages, ") +
-                                      std::to_string(got.bytes) + " bytes)"));
+                                      std::to_string(got.bytes) + " bytes)" + got.protection));
         if (o.json && out != "-") bar.output(json_line(shown_name(in), out, got));
     };
     hooks.progress = [&](std::size_t k) { bar.update(k); };
     run_batch(n, o.jobs > 0 ? o.jobs : default_jobs(), hooks);
-    bar.finish();
-    if (n > 1 && !o.quiet)
-        std::fprintf(
-            stderr, "%s\n",
-            summary_line(n - failed, failed, std::chrono::steady_clock::now() - start).c_str());
-    return failed == 0 ? kExitOk : kExitFailed;
+    return finish_batch(bar, o.quiet, n, failed, start);
 }
 
 }  // namespace vellix::cli

@@ -7,7 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "crypt/doc_security.h"
 #include "lex/bytes.h"
+#include "load/load_options.h"
 
 namespace vellix {
 
@@ -54,6 +56,9 @@ struct PdfDoc {
     std::int64_t len = 0;
     std::int64_t root_num = -1;
     bool encrypted = false;
+    // Set when an encrypted file was decrypted on loading (data is then the
+    // plain image): its protection, for an output that keeps it.
+    std::shared_ptr<const DocSecurity> security;
     std::vector<ObjEntry> objs;
     Arena arena;
     std::vector<PageInfo> pages;
@@ -75,8 +80,11 @@ struct PdfDoc {
 // Loads the file at path: 0 when it is loaded and has at least one page;
 // -1 with the error text set otherwise, after which doc owns nothing.
 int doc_load(const char* path, PdfDoc& doc);
+int doc_load(const char* path, PdfDoc& doc, const LoadOptions& options);
 
 // Loads a file image already in memory; name stands for the path in messages.
 int doc_load_image(std::vector<std::uint8_t> image, const char* name, PdfDoc& doc);
+int doc_load_image(std::vector<std::uint8_t> image, const char* name, PdfDoc& doc,
+                   const LoadOptions& options);
 
 }  // namespace vellix

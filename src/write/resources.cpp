@@ -67,10 +67,12 @@ struct ResourcePlan::Impl {
     struct PageExtra {
         std::vector<AnnotDraw> draws;
         XObjectSlot slot;
+        XObjectSlot layers;  // where the layers' names go, when a drawing has /OC
         TextSpan group;
-        std::string suffix;    // resources with the appearances' names merged in
-        std::string ops;       // the drawing operators
-        std::string xobjects;  // " /Ap0 12 0 R .."
+        std::string suffix;      // resources with the appearances' names merged in
+        std::string ops;         // the drawing operators
+        std::string xobjects;    // " /Ap0 12 0 R .."
+        std::string properties;  // " /Oc0 12 0 R ..": the layers the operators mark
         std::string group_entry;
     };
     std::vector<std::int32_t> page_extra;  // per page: index in extras, or -1
@@ -78,6 +80,7 @@ struct ResourcePlan::Impl {
     // Appearance streams whose dictionary lacks /Subtype: Do needs a form,
     // and viewers draw appearances as forms whatever they say.
     std::unordered_map<std::int64_t, bool> make_form;
+    std::string catalog_entries;  // " /OCProperties .." or ""
     // Kept documents: where references that are not copied lead instead.
     const CopyHooks* hooks = nullptr;
     std::unordered_map<std::int64_t, std::int64_t> redirected;
@@ -203,6 +206,27 @@ TextSpan page_group(ObjCache& cache, const ObjEntry& page) {
     return named_dict ? TextSpan{r.buf, v.start, v.end} : TextSpan{};
 }
 
+// The catalog's /OCProperties: a dictionary, or a reference to an object
+// holding one. Without it in the output every layer would count as on.
+TextSpan catalog_oc_properties(ObjCache& cache) {
+    const PdfDoc& doc = cache.doc();
+    const ObjEntry* cat = doc.find(doc.catalog_num);
+    if (cat == nullptr || obj_type(doc, *cat) != ObjType::Other) return {};
+    const TextSpan r = dict_range(doc, *cat);
+    if (r.empty()) return {};
+    const Span v = cache.value(r.buf, r.from, r.to, "OCProperties");
+    if (!v.found()) return {};
+    if (next_token(r.buf, v.start, v.end).kind == TokKind::DictOpen)
+        return dict_at(r.buf, v.start, v.end).found() ? TextSpan{r.buf, v.start, v.end}
+                                                      : TextSpan{};
+    bool named_dict = false;
+    for_each_ref(r.buf, v.start, v.end, [&](const Ref& ref) {
+        const ObjEntry* e = ref.start == v.start ? doc.find(ref.num) : nullptr;
+        named_dict = e && !e->is_stream && !object_dict(doc, *e).empty();
+    });
+    return named_dict ? TextSpan{r.buf, v.start, v.end} : TextSpan{};
+}
+
 }  // namespace
 
 ResourcePlan ResourcePlan::collect(const PdfDoc& doc, std::int64_t first_num) {
@@ -312,8 +336,17 @@ ResourcePlan ResourcePlan::collect(ObjCache& cache, std::int64_t first_num,
             x.draws = finder.draws(annots, rotation);
         if (!x.draws.empty()) {
             const std::int32_t t = p.page_text[i];
-            x.slot = locate_xobjects(doc, t < 0 ? TextSpan{} : texts[static_cast<std::size_t>(t)]);
+            const TextSpan res = t < 0 ? TextSpan{} : texts[static_cast<std::size_t>(t)];
+            x.slot = locate_xobjects(doc, res);
             if (x.slot.kind == XObjectSlot::Kind::Unusable) x.draws.clear();
+            const bool layered = std::any_of(x.draws.begin(), x.draws.end(),
+                                             [](const AnnotDraw& d) { return !d.oc.empty(); });
+            if (layered) x.layers = locate_subdict(doc, res, "Properties");
+            // Layers that cannot be named are not marked: drawn as before.
+            for (AnnotDraw& d : x.draws) {
+                if (x.layers.kind == XObjectSlot::Kind::Unusable) d.oc = {};
+                if (!d.oc.empty()) p.assign_all(doc, d.oc.buf, d.oc.from, d.oc.to);
+            }
         }
         std::erase_if(x.draws, [&](const AnnotDraw& d) {
             p.assign(doc, d.appearance);
@@ -337,6 +370,14 @@ ResourcePlan ResourcePlan::collect(ObjCache& cache, std::int64_t first_num,
         for (const TextSpan& r : hooks->roots) p.assign_all(doc, r.buf, r.from, r.to);
         for (; followed < p.copies.size(); ++followed) p.follow(doc, p.copies[followed]);
     }
+    // Then the optional content: every group it names, once, the same copies
+    // the pages' /Properties and the forms' /OC name, so that a layer the
+    // input hides by default stays hidden and toggling it still works.
+    const TextSpan oc_properties = catalog_oc_properties(cache);
+    if (!oc_properties.empty()) {
+        p.assign_all(doc, oc_properties.buf, oc_properties.from, oc_properties.to);
+        for (; followed < p.copies.size(); ++followed) p.follow(doc, p.copies[followed]);
+    }
     p.hooks = nullptr;  // not kept past the call
 
     p.suffixes.reserve(texts.size());
@@ -348,6 +389,11 @@ ResourcePlan ResourcePlan::collect(ObjCache& cache, std::int64_t first_num,
     }
 
     const auto replace = [&](std::int64_t n) { return p.replacement(n); };
+    if (!oc_properties.empty()) {
+        p.catalog_entries = " /OCProperties ";
+        rewrite_refs(oc_properties.buf, oc_properties.from, oc_properties.to, replace,
+                     p.catalog_entries);
+    }
     for (Impl::PageExtra& x : p.extras) {
         if (!x.group.empty()) {
             x.group_entry = " /Group ";
@@ -356,15 +402,35 @@ ResourcePlan ResourcePlan::collect(ObjCache& cache, std::int64_t first_num,
         if (x.draws.empty()) continue;
         // One name per distinct appearance; several annotations may share one.
         const std::string prefix = unused_name_prefix(x.slot.keys);
+        const std::string layer_prefix = unused_name_prefix(x.layers.keys, "Oc");
         std::unordered_map<std::int64_t, std::size_t> named;
+        std::unordered_map<const std::uint8_t*, std::size_t> layer_named;  // by /OC value
         for (const AnnotDraw& d : x.draws) {
             auto [it, fresh] = named.emplace(d.appearance, named.size());
             const std::string name = prefix + fmt_ld(static_cast<std::int64_t>(it->second));
             if (fresh) x.xobjects += " /" + name + " " + replace(d.appearance);
             if (!x.ops.empty()) x.ops += '\n';
-            x.ops += draw_operator(d, name);
+            if (d.oc.empty()) {
+                x.ops += draw_operator(d, name);
+                continue;
+            }
+            // Marked as content of the annotation's layer.
+            auto [lt, new_layer] =
+                layer_named.emplace(d.oc.buf.data() + d.oc.from, layer_named.size());
+            const std::string layer = layer_prefix + fmt_ld(static_cast<std::int64_t>(lt->second));
+            if (new_layer) {
+                x.properties += " /" + layer + " ";
+                rewrite_refs(d.oc.buf, d.oc.from, d.oc.to, replace, x.properties);
+            }
+            x.ops += "/OC /" + layer + " BDC " + draw_operator(d, name) + " EMC";
         }
-        x.suffix = merged_resources(x.slot, x.xobjects, replace);
+        if (x.properties.empty()) {
+            x.suffix = merged_resources(x.slot, x.xobjects, replace);
+        } else {
+            const ResourceAddition adds[] = {{&x.slot, "XObject", x.xobjects},
+                                             {&x.layers, "Properties", x.properties}};
+            x.suffix = merged_resources(adds, replace);
+        }
     }
 
     ResourcePlan plan;
@@ -390,6 +456,15 @@ std::string ResourcePlan::annotation_ops(std::size_t page_index) const {
 std::string ResourcePlan::annotation_xobjects(std::size_t page_index) const {
     const Impl::PageExtra* x = impl_ ? impl_->extra(page_index) : nullptr;
     return x ? x->xobjects : std::string();
+}
+
+std::string ResourcePlan::annotation_properties(std::size_t page_index) const {
+    const Impl::PageExtra* x = impl_ ? impl_->extra(page_index) : nullptr;
+    return x && !x->properties.empty() ? " /Properties <<" + x->properties + " >>" : std::string();
+}
+
+std::string ResourcePlan::catalog_entries() const {
+    return impl_ ? impl_->catalog_entries : std::string();
 }
 
 std::string ResourcePlan::group_entry(std::size_t page_index) const {

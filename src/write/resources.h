@@ -61,9 +61,17 @@ class ResourcePlan {
     // resource dictionary that does not come from resources_suffix.
     std::string annotation_xobjects(std::size_t page_index) const;
 
+    // " /Properties <<..>>" naming the layers those operators mark, for a
+    // resource dictionary that does not come from resources_suffix, or "".
+    std::string annotation_properties(std::size_t page_index) const;
+
     // " /Group <<..>>" (or " /Group 12 0 R") for the page's transparency
     // group, or "".
     std::string group_entry(std::size_t page_index) const;
+
+    // Entries for the new catalog: " /OCProperties <<..>>" with the copies'
+    // numbers when the input's catalog has optional content, else "".
+    std::string catalog_entries() const;
 
     // Number of objects append_copies writes.
     std::int64_t count() const;

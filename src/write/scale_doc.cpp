@@ -18,6 +18,7 @@
 #include "write/compact_objects.h"
 #include "write/content.h"
 #include "write/content_state.h"
+#include "write/encrypt_output.h"
 #include "write/flate_writer.h"
 #include "write/keep_plan.h"
 #include "write/resources.h"
@@ -127,6 +128,7 @@ Build Assembler::run() {
     add("%\xE2\xE3\xCF\xD3\n");
     start_object(1);
     add("<< /Type /Catalog /Pages 2 0 R");
+    add(plan.catalog_entries());
     if (keep) add(keep->catalog_entries());
     add(" >>\nendobj\n");
     start_object(2);
@@ -230,7 +232,9 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
     add(fmt_ld(f));
     add(" 0 R");
     if (on_page) add(plan.annotation_xobjects(i));
-    add(" >> >>");
+    add(" >>");
+    if (on_page) add(plan.annotation_properties(i));
+    add(" >>");
     if (keep) add(keep->page_annots(i));
     add(" >>\nendobj\n");
 
@@ -321,6 +325,7 @@ bool build_output(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptio
     }
     switch (Assembler(doc, target, options, out, limit).run()) {
         case Build::Ok:
+            if (doc.security && !options.decrypt_output) return encrypt_output(*doc.security, out);
             return true;
         case Build::Damaged:
             set_error("failed to build output (damaged page tree or content)");

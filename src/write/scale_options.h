@@ -62,6 +62,10 @@ struct ScaleOptions {
     // stream (a PDF 1.5 file). Off, content is stored decoded and the file
     // has a classic cross-reference table.
     bool compact = false;
+
+    // Encryption. An input decrypted on loading (the calls never load one) is
+    // written encrypted as it was, unless decrypt_output asks for plain output.
+    bool decrypt_output = false;
 };
 
 }  // namespace vellix
