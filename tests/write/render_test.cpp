@@ -1,6 +1,7 @@
 // Whole-pipeline checks on the real corpus: each file scaled by 100 percent
-// must render like its input, annotations included, list the same fonts per
-// page, and pass qpdf; fitted to A4 and to Letter, its first pages must
+// must render like its input, annotations included (drawn into the page, and
+// kept live for the viewer to draw), list the same fonts per page, and pass
+// qpdf; fitted to A4 and to Letter, its first pages must
 // render like the input drawn at the fitted scale and offset.
 #include <gtest/gtest.h>
 
@@ -129,11 +130,11 @@ struct FileCheck {
 // pixel apart, and images are smoothed differently: a pixel matches when one
 // of its neighbours does, and the mean difference is not judged.
 void check_fit(const vellix::PdfDoc& doc, const std::string& in, const std::string& label,
-               double width, double height, const fs::path& dir,
-               std::vector<std::string>& problems) {
+               double width, double height, const fs::path& dir, std::vector<std::string>& problems,
+               const vellix::ScaleOptions& options = {}) {
     const vellix::ScaleTarget target{vellix::ScaleMode::Fit, width, height, 1.0};
     const std::string out = (dir / ("fit-" + label + ".pdf")).string();
-    if (vellix::scale_doc(doc, out.c_str(), target) != 1) {
+    if (vellix::scale_doc(doc, out.c_str(), target, options) != 1) {
         problems.push_back(label + ": scaling failed: " + vellix::error_text());
         return;
     }
@@ -170,6 +171,43 @@ void check_fit(const vellix::PdfDoc& doc, const std::string& in, const std::stri
     }
 }
 
+// The command's way: annotations kept live, drawn by the viewer on both sides.
+vellix::ScaleOptions kept_options() {
+    vellix::ScaleOptions o;
+    o.keep_document = true;
+    o.annotations = vellix::AnnotationMode::Live;
+    return o;
+}
+
+void compare_pages(const std::vector<vtest::Image>& want, const std::vector<vtest::Image>& got,
+                   const std::string& label, std::vector<std::string>& problems) {
+    if (got.size() != want.size()) {
+        problems.push_back(label + "rendered " + std::to_string(got.size()) + " pages, input " +
+                           std::to_string(want.size()));
+    }
+    for (std::size_t i = 0; i < std::min(got.size(), want.size()); ++i) {
+        const vtest::ImageDiff d = vtest::compare_images(want[i], got[i], kPixelThreshold);
+        std::ostringstream msg;
+        if (!d.comparable) {
+            msg << label << "page " << i + 1 << ": size " << got[i].width << "x" << got[i].height
+                << ", input " << want[i].width << "x" << want[i].height;
+        } else if (d.frac_over > kMaxFracOver || d.mean_abs > kMaxMeanAbs) {
+            msg << label << "page " << i + 1 << ": " << d.frac_over * 100 << "% pixels off, mean "
+                << d.mean_abs;
+        }
+        if (!msg.str().empty()) problems.push_back(msg.str());
+    }
+}
+
+void check_qpdf(const std::string& out, const std::string& label,
+                std::vector<std::string>& problems) {
+    int status = 0;
+    const std::string check =
+        vtest::run_command("timeout 120 qpdf --check " + quote(out) + " 2>&1", &status);
+    if (status != 0 || check.find("WARNING") != std::string::npos)
+        problems.push_back(label + "qpdf --check: " + check.substr(0, 400));
+}
+
 FileCheck check_file(const vtest::CorpusRow& row) {
     FileCheck r;
     r.file = row.file;
@@ -187,33 +225,19 @@ FileCheck check_file(const vtest::CorpusRow& row) {
         return r;
     }
     const int pages = std::min(kMaxPages, static_cast<int>(doc.pages.size()));
-
-    int status = 0;
-    const std::string check =
-        vtest::run_command("timeout 120 qpdf --check " + quote(out) + " 2>&1", &status);
-    if (status != 0 || check.find("WARNING") != std::string::npos)
-        r.problems.push_back("qpdf --check: " + check.substr(0, 400));
+    check_qpdf(out, "", r.problems);
+    const std::string kept = tmp.join("kept.pdf");
+    if (vellix::scale_doc(doc, kept.c_str(), target, kept_options()) != 1) {
+        r.problems.push_back(std::string("kept: scaling failed: ") + vellix::error_text());
+        return r;
+    }
+    check_qpdf(kept, "kept: ", r.problems);
 
     const auto want = render(in, 1, pages, kDpi, tmp.path(), "in");
     if (!want.empty()) {
         r.rendered = true;
-        const auto got = render(out, 1, pages, kDpi, tmp.path(), "out");
-        if (got.size() != want.size()) {
-            r.problems.push_back("rendered " + std::to_string(got.size()) + " pages, input " +
-                                 std::to_string(want.size()));
-        }
-        for (std::size_t i = 0; i < std::min(got.size(), want.size()); ++i) {
-            const vtest::ImageDiff d = vtest::compare_images(want[i], got[i], kPixelThreshold);
-            std::ostringstream msg;
-            if (!d.comparable) {
-                msg << "page " << i + 1 << ": size " << got[i].width << "x" << got[i].height
-                    << ", input " << want[i].width << "x" << want[i].height;
-            } else if (d.frac_over > kMaxFracOver || d.mean_abs > kMaxMeanAbs) {
-                msg << "page " << i + 1 << ": " << d.frac_over * 100 << "% pixels off, mean "
-                    << d.mean_abs;
-            }
-            if (!msg.str().empty()) r.problems.push_back(msg.str());
-        }
+        compare_pages(want, render(out, 1, pages, kDpi, tmp.path(), "out"), "", r.problems);
+        compare_pages(want, render(kept, 1, pages, kDpi, tmp.path(), "kept"), "kept: ", r.problems);
     }
     for (int p = 1; p <= pages; ++p) {
         const auto a = fonts_of_page(in, p), b = fonts_of_page(out, p);
@@ -227,10 +251,14 @@ FileCheck check_file(const vtest::CorpusRow& row) {
 // The fits to a paper size, each a test of its own beside the comparison at
 // 100 percent: on a large file each part takes seconds.
 struct FitPart {
-    const char* label;
+    const char* name;   // in the test's name
+    const char* label;  // in its messages
     double width, height;
+    bool kept;  // the document kept, annotations live
 };
-constexpr FitPart kFits[] = {{"A4", 595.28, 841.89}, {"Letter", 612, 792}};
+constexpr FitPart kFits[] = {{"A4", "A4", 595.28, 841.89, false},
+                             {"Letter", "Letter", 612, 792, false},
+                             {"KeptA4", "kept: A4", 595.28, 841.89, true}};
 constexpr std::size_t kParts = 1 + std::size(kFits);
 
 FileCheck check_fit_file(const vtest::CorpusRow& row, const FitPart& fit) {
@@ -244,7 +272,8 @@ FileCheck check_fit_file(const vtest::CorpusRow& row, const FitPart& fit) {
     // Only an input that renders is compared, as at 100 percent.
     if (render(in, 1, 1, kDpi, tmp.path(), "probe").empty()) return r;
     r.rendered = true;
-    check_fit(doc, in, fit.label, fit.width, fit.height, tmp.path(), r.problems);
+    check_fit(doc, in, fit.label, fit.width, fit.height, tmp.path(), r.problems,
+              fit.kept ? kept_options() : vellix::ScaleOptions{});
     return r;
 }
 
@@ -264,13 +293,23 @@ TEST_P(RenderCorpus, ScaledLooksLikeTheInput) {
     if (tools != 0) GTEST_SKIP() << "pdftoppm, pdffonts or qpdf missing";
     const FileCheck r = part == 0 ? check_file(row) : check_fit_file(row, kFits[part - 1]);
     const auto known = kKnownDifferences.find(r.file);
-    if (known == kKnownDifferences.end()) {
-        for (const auto& p : r.problems) ADD_FAILURE() << p;
-    } else if (r.problems.empty()) {
-        std::cout << "matches now; drop it from the known differences\n";
-    } else {
-        std::cout << "known difference (" << known->second << "): " << r.problems.size()
-                  << " problems\n";
+    // The known differences are of the drawn annotations; kept ones are
+    // drawn by the viewer on both sides and must match.
+    std::vector<std::string> excused;
+    for (const auto& p : r.problems) {
+        if (known == kKnownDifferences.end() || p.rfind("kept: ", 0) == 0) {
+            ADD_FAILURE() << p;
+        } else {
+            excused.push_back(p);
+        }
+    }
+    if (known != kKnownDifferences.end()) {
+        if (excused.empty()) {
+            std::cout << "matches now; drop it from the known differences\n";
+        } else {
+            std::cout << "known difference (" << known->second << "): " << excused.size()
+                      << " problems\n";
+        }
     }
     if (!r.loaded) GTEST_SKIP() << "not loaded: nothing to compare";
     if (!r.rendered)
@@ -282,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<std::size_t>& i) {
         const std::size_t part = i.param % kParts;
         return vtest::test_name_of(vtest::dev_rows().at(i.param / kParts).file) +
-               (part == 0 ? "_same" : std::string("_fit") + kFits[part - 1].label);
+               (part == 0 ? "_same" : std::string("_fit") + kFits[part - 1].name);
     });
 
 }  // namespace
