@@ -361,6 +361,18 @@ class FitAndScaleTest(Case):
                 self.assertEqual(rc, 0, text)
                 self.assertNotIn("WARNING", text)
                 self.assertLessEqual(os.path.getsize(out), 1.5 * os.path.getsize(src))
+        # Encrypted again as the input was (RC4 40-bit needs only 1.4), the
+        # file keeps the version its object streams need.
+        enc = os.path.join(ARGS.corpus or "", "dev", "qpdf__enc-R2_V1_U_view_O_master.pdf")
+        if os.path.isfile(enc):
+            out = self.path("enc.pdf")
+            rc, _, err = vellix("fit", "--paper", "a4", "--password", "view", "-o", out, enc)
+            self.assertEqual((rc, err), (0, ""))
+            self.assertEqual(read(out)[:9], b"%PDF-1.5\n")
+            p = subprocess.run(["qpdf", "--password=view", "--check", out], capture_output=True,
+                               text=True, timeout=120)
+            self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+            self.assertIn("/ObjStm", read(out).decode("latin-1"))
 
     def test_failure_leaves_the_output_path_as_it_was(self):
         junk = self.path("junk.pdf")
@@ -753,7 +765,6 @@ class RerunTest(Case):
 
 class MessagesTest(Case):
     def test_file_named_once_with_the_reason(self):
-        rows = corpus_rows()
         missing = self.path("missing.pdf")
         cases = [
             (["size", missing], "vellix: %s: cannot open: No such file or directory\n" % missing),
@@ -761,7 +772,12 @@ class MessagesTest(Case):
             (["fit", "--paper", "a4", "-o", self.path("no", "such", "o.pdf"), sample()],
              "vellix: %s: cannot write %s: No such file or directory\n" % (sample(), self.path("no", "such", "o.pdf"))),
         ]
-        if rows:
+        no_pages = self.path("no-pages.pdf")
+        with open(no_pages, "wb") as f:
+            f.write(b"%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n")
+        cases.append((["size", no_pages],
+                      "vellix: %s: damaged PDF: its catalog does not say where the pages are\n" % no_pages))
+        if corpus_rows():
             path = os.path.join(ARGS.corpus, "dev", "gen__aes256-userpw.pdf")
             cases.append((["size", path], "vellix: %s: a password is needed to open this "
                           "encrypted PDF (AES-256 (R6))\n" % path))
@@ -857,7 +873,13 @@ class InterruptTest(Case):
                 os.makedirs(out)
                 p = subprocess.Popen([ARGS.vellix, "fit", "--paper", "a4", "-j", "3", "--outdir", out, *ins],
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-                time.sleep(rng.uniform(0.02, 0.5))
+                # Wait for a first finished output (a slow build may need a while), then
+                # strike at a random moment of the rest.
+                deadline = time.monotonic() + 60
+                while (p.poll() is None and time.monotonic() < deadline
+                       and not any(n.endswith(".pdf") for n in os.listdir(out))):
+                    time.sleep(0.005)
+                time.sleep(rng.uniform(0.0, 0.3))
                 p.send_signal(sig)
                 _, err = p.communicate(timeout=120)
                 err = err.decode()
