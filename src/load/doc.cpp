@@ -68,6 +68,10 @@ int load_pipeline(PdfDoc& doc, const char* name) {
 }  // namespace
 
 int doc_load_image(std::vector<std::uint8_t> image, const char* name, PdfDoc& doc) {
+    return doc_load_file_image(FileImage(std::move(image)), name, doc);
+}
+
+int doc_load_file_image(FileImage image, const char* name, PdfDoc& doc) {
     clear_doc(doc);
     if (!name) name = "";
     if (image.empty()) {
@@ -92,7 +96,7 @@ int doc_load(const char* path, PdfDoc& doc) {
         set_error("NULL path argument");
         return -1;
     }
-    std::vector<std::uint8_t> image;
+    FileImage image;
     switch (read_file_image(path, image)) {
         case Intake::CannotOpen:
             set_error("cannot open %s", path);
@@ -106,7 +110,7 @@ int doc_load(const char* path, PdfDoc& doc) {
         case Intake::Ok:
             break;
     }
-    return doc_load_image(std::move(image), path, doc);
+    return doc_load_file_image(std::move(image), path, doc);
 }
 
 }  // namespace vellix

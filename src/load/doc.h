@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lex/bytes.h"
+#include "load/file_image.h"
 
 namespace vellix {
 
@@ -48,7 +49,7 @@ struct Arena {
 };
 
 struct PdfDoc {
-    std::vector<std::uint8_t> data;  // the complete input file
+    FileImage data;  // the complete input file
     std::int64_t len = 0;
     std::int64_t root_num = -1;
     bool encrypted = false;
@@ -94,6 +95,8 @@ int doc_load(const char* path, PdfDoc& doc);
 
 // Loads a file image already in memory; name stands for the path in messages.
 int doc_load_image(std::vector<std::uint8_t> image, const char* name, PdfDoc& doc);
+// The same for an image read or mapped from a file.
+int doc_load_file_image(FileImage image, const char* name, PdfDoc& doc);
 
 // Releases everything doc owns and resets every field; harmless when repeated.
 void doc_free(PdfDoc& doc);

@@ -22,8 +22,6 @@ constexpr int kMaxLinks = 40;
 // Keeps the temporary name within NAME_MAX whatever the output's name.
 constexpr std::size_t kMaxNameStem = 100;
 constexpr int kMaxNameTries = 100;
-// One write request moves at most this much (Linux caps a request near 2 GiB).
-constexpr std::size_t kMaxWriteChunk = std::size_t{1} << 30;
 
 std::string dir_of(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -81,29 +79,16 @@ std::string random_suffix() {
     return s;
 }
 
-bool write_all(int fd, Bytes bytes) {
-    const std::uint8_t* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const std::size_t chunk = left < kMaxWriteChunk ? left : kMaxWriteChunk;
-        const ssize_t w = ::write(fd, p, chunk);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        left -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
 // A device or a pipe at the path is written through, as opening it would:
 // renaming a regular file over it would replace the device node.
-bool write_in_place(const char* shown, const std::string& target, Bytes bytes) {
+bool write_in_place(const char* shown, const std::string& target,
+                    std::span<const ByteSlice> bytes) {
     const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) {
         set_error("cannot write %s", shown);
         return false;
     }
-    if (!write_all(fd, bytes)) {
+    if (!write_slices(fd, bytes)) {
         set_error("short write to %s", shown);
         if (::close(fd) != 0) set_error("close error on %s", shown);
         return false;
@@ -156,7 +141,7 @@ std::optional<TempFile> create_temp(const std::string& dir, const std::string& b
 
 }  // namespace
 
-bool write_file_atomic(const char* path, Bytes bytes) {
+bool write_file_atomic(const char* path, std::span<const ByteSlice> slices) {
     const auto target = resolve_target(path);
     const std::string base = target ? base_of(*target) : std::string();
     if (!target || base.empty() || base == "." || base == "..") {
@@ -169,7 +154,7 @@ bool write_file_atomic(const char* path, Bytes bytes) {
         set_error("cannot write %s", path);
         return false;
     }
-    if (exists && !S_ISREG(st.st_mode)) return write_in_place(path, *target, bytes);
+    if (exists && !S_ISREG(st.st_mode)) return write_in_place(path, *target, slices);
     // Renaming would replace a file this process may not write to; opening
     // it for writing would have been refused.
     if (exists && ::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0) {
@@ -191,7 +176,7 @@ bool write_file_atomic(const char* path, Bytes bytes) {
         }
         (void)::fchmod(tmp->fd(), st.st_mode & 0777);
     }
-    if (!write_all(tmp->fd(), bytes)) {
+    if (!write_slices(tmp->fd(), slices)) {
         set_error("short write to %s", path);
         return false;
     }

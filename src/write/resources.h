@@ -12,6 +12,7 @@
 #include "base/bytebuf.h"
 #include "load/doc.h"
 #include "write/obj_cache.h"
+#include "write/output_image.h"
 
 namespace vellix {
 
@@ -47,6 +48,9 @@ class ResourcePlan {
     // Appends every copy in number order, setting offsets[new number] to the
     // position of its header in out.
     void append_copies(const PdfDoc& doc, ByteBuf& out, std::vector<std::int64_t>& offsets) const;
+    // The same into an output that may keep stream data where it lies.
+    void append_copies(const PdfDoc& doc, OutputImage& out,
+                       std::vector<std::int64_t>& offsets) const;
 
   private:
     struct Impl;

@@ -14,6 +14,7 @@
 #include "write/atomic_write.h"
 #include "write/content.h"
 #include "write/content_state.h"
+#include "write/output_image.h"
 #include "write/resources.h"
 
 namespace vellix {
@@ -45,20 +46,20 @@ std::string annotations_on_page(const PageInfo& info, const PagePlacement& place
 class Assembler {
   public:
     Assembler(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions& options,
-              ByteBuf& out, std::uint64_t limit)
+              OutputImage& out, std::uint64_t limit)
         : doc_(doc),
           target_(target),
           options_(options),
           out_(out),
           limit_(limit),
           cache_(doc),
-          decoded_(out) {}
+          decoded_(out.buf()) {}
 
     Build run();
 
   private:
     void add(std::string_view s) { out_.append(s); }
-    void add(Bytes b) { out_.append(b.data(), b.size()); }
+    void add(Bytes b) { out_.append(b); }
     void start_object(std::int64_t num) {
         offsets_[static_cast<std::size_t>(num)] = static_cast<std::int64_t>(out_.len());
         add(fmt_ld(num));
@@ -70,7 +71,7 @@ class Assembler {
     const PdfDoc& doc_;
     const ScaleTarget& target_;
     [[maybe_unused]] const ScaleOptions& options_;
-    ByteBuf& out_;
+    OutputImage& out_;
     std::uint64_t limit_;
     std::vector<std::int64_t> offsets_;
     ObjCache cache_;
@@ -156,9 +157,9 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan) {
     start_object(f);
     const std::uint64_t form_len = content.data.size() + (on_page ? 0 : annots.size());
     add(form_header(info, placed->rotation, form_len, extra));
-    decoded_.remember(content, out_.len());
+    decoded_.remember(content, out_.buf().len());
     if (content.output_off >= 0) {
-        add(Bytes(out_.data() + content.output_off, content.data.size()));
+        out_.append_again(static_cast<std::uint64_t>(content.output_off), content.data.size());
     } else {
         add(content.data);
     }
@@ -210,15 +211,11 @@ std::uint64_t output_limit(std::int64_t input_len) {
     return scaled > kOutputLimitFloor ? scaled : kOutputLimitFloor;
 }
 
-bool build_output(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions& options,
-                  ByteBuf& out, std::uint64_t limit) {
-    if (!check_scale_target(doc, target)) return false;
-    out = ByteBuf(limit);
-    out.reserve(0);
-    if (!out.data()) {
-        set_error("out of memory");
-        return false;
-    }
+namespace {
+
+// The assembly into out, whose buffer is empty and bounded by limit.
+bool build_into(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions& options,
+                OutputImage& out, std::uint64_t limit) {
     switch (Assembler(doc, target, options, out, limit).run()) {
         case Build::Ok:
             return true;
@@ -230,6 +227,24 @@ bool build_output(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptio
     }
     set_error("failed to build output");
     return false;
+}
+
+// A buffer bounded by limit with its first block, or false (message set).
+bool start_buffer(ByteBuf& buf, std::uint64_t limit) {
+    buf = ByteBuf(limit);
+    buf.reserve(0);
+    if (buf.data()) return true;
+    set_error("out of memory");
+    return false;
+}
+
+}  // namespace
+
+bool build_output(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions& options,
+                  ByteBuf& out, std::uint64_t limit) {
+    if (!check_scale_target(doc, target) || !start_buffer(out, limit)) return false;
+    OutputImage image(out, false);
+    return build_into(doc, target, options, image, limit);
 }
 
 bool build_output(const PdfDoc& doc, const ScaleTarget& target, ByteBuf& out, std::uint64_t limit) {
@@ -246,11 +261,13 @@ int scale_doc(const PdfDoc& doc, const char* out_path, const ScaleTarget& target
         set_error("NULL path argument");
         return 0;
     }
-    ByteBuf out;
-    if (!build_output(doc, target, options, out,
-                      output_limit(static_cast<std::int64_t>(doc.data.size()))))
-        return 0;
-    if (!write_file_atomic(out_path, Bytes(out.data(), out.len()))) return 0;
+    // Stream data copied unchanged goes out from the input image itself.
+    const std::uint64_t limit = output_limit(static_cast<std::int64_t>(doc.data.size()));
+    ByteBuf buf;
+    if (!check_scale_target(doc, target) || !start_buffer(buf, limit)) return 0;
+    OutputImage image(buf, true);
+    if (!build_into(doc, target, options, image, limit)) return 0;
+    if (!write_file_atomic(out_path, image.slices())) return 0;
     clear_error();
     return 1;
 }
