@@ -1,83 +1,56 @@
-// The command-line grammar of the vellix command.
+// The command-line grammar of the vellix command, driven by the option table.
 #include "args.h"
 
-#include <array>
-#include <limits>
-#include <optional>
+#include <algorithm>
 #include <string_view>
 
-#include "units.h"
+#include "arg_files.h"
+#include "option_table.h"
 
 namespace vellix::cli {
 namespace {
 
-constexpr int kMaxJobs = 1024;
-
-enum class Opt { paper, size, percent, page, all, output, outdir, jobs, quiet, help, version };
-
-// Which commands an option belongs to.
-constexpr unsigned kFit = 1, kScale = 2, kSize = 4, kAny = 7;
-
-struct OptSpec {
-    std::string_view name;
-    char short_name;  // 0 for none
-    bool takes_value;
-    unsigned commands;
-    Opt id;
-};
-
-constexpr std::array<OptSpec, 11> kOpts = {{
-    {"paper", 0, true, kFit, Opt::paper},
-    {"size", 0, true, kFit, Opt::size},
-    {"percent", 0, true, kScale, Opt::percent},
-    {"page", 0, true, kSize, Opt::page},
-    {"all", 0, false, kSize, Opt::all},
-    {"output", 'o', true, kFit | kScale, Opt::output},
-    {"outdir", 0, true, kFit | kScale, Opt::outdir},
-    {"jobs", 'j', true, kAny, Opt::jobs},
-    {"quiet", 'q', false, kAny, Opt::quiet},
-    {"help", 'h', false, kAny, Opt::help},
-    {"version", 0, false, kAny, Opt::version},
-}};
-
-const OptSpec* find_long(std::string_view name) {
-    for (const auto& o : kOpts)
-        if (o.name == name) return &o;
-    return nullptr;
-}
-
-const OptSpec* find_short(char c) {
-    for (const auto& o : kOpts)
-        if (o.short_name != 0 && o.short_name == c) return &o;
-    return nullptr;
-}
-
-unsigned command_bit(Command c) {
-    switch (c) {
-        case Command::fit:
-            return kFit;
-        case Command::scale:
-            return kScale;
-        case Command::size:
-            return kSize;
-    }
-    return 0;
-}
-
-const char* command_name(Command c) {
-    switch (c) {
-        case Command::fit:
-            return "fit";
-        case Command::scale:
-            return "scale";
-        case Command::size:
-            return "size";
-    }
-    return "";
-}
-
 std::string quoted(std::string_view s) {
     return "'" + std::string(s) + "'";
+}
+
+std::optional<Command> command_named(std::string_view s) {
+    for (const Command c : {Command::fit, Command::scale, Command::size, Command::info})
+        if (s == command_name(c)) return c;
+    return std::nullopt;
+}
+
+// Edits (insert, delete, replace, swap of neighbours) from a to b.
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> prev2(b.size() + 1), prev(b.size() + 1), cur(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) prev[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        cur[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t sub = prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+            cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, sub});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                cur[j] = std::min(cur[j], prev2[j - 2] + 1);
+        }
+        prev2 = prev;
+        prev = cur;
+    }
+    return prev[b.size()];
+}
+
+// "; did you mean '--outdir'?" for the nearest long name of the command, or
+// a name it starts, when one is near enough to be a slip.
+std::string suggestion(std::string_view typed, unsigned command) {
+    const OptionRow* best = nullptr;
+    std::size_t best_d = 0;
+    for (const OptionRow& r : option_rows()) {
+        if ((r.commands & command) == 0) continue;
+        std::size_t d = edit_distance(typed, r.name);
+        if (typed.size() >= 3 && r.name.substr(0, typed.size()) == typed) d = 1;
+        if (!best || d < best_d) best = &r, best_d = d;
+    }
+    if (!best || best_d > std::max<std::size_t>(2, typed.size() / 3)) return {};
+    return "; did you mean " + quoted("--" + std::string(best->name)) + "?";
 }
 
 class Parser {
@@ -87,21 +60,27 @@ class Parser {
     ParsedArgs run() {
         if (args_.empty()) return fail("no command given");
         const std::string& first = args_[0];
-        if (first == "--help" || first == "-h" || first == "help")
+        if (first == "--help" || first == "-h") return kind(ParsedArgs::Kind::help);
+        if (first == "help") {
+            if (args_.size() > 1) {
+                out_.help_of = command_named(args_[1]);
+                if (!out_.help_of)
+                    return fail("no help for " + quoted(args_[1]) +
+                                " (commands: fit, scale, size, info)");
+            }
             return kind(ParsedArgs::Kind::help);
-        if (first == "--version") return kind(ParsedArgs::Kind::version);
-        if (first == "fit") {
-            out_.options.command = Command::fit;
-        } else if (first == "scale") {
-            out_.options.command = Command::scale;
-        } else if (first == "size") {
-            out_.options.command = Command::size;
-        } else if (!first.empty() && first[0] == '-') {
-            return fail("a command comes first: fit, scale or size (got option " + quoted(first) +
-                        ")");
-        } else {
-            return fail("unknown command " + quoted(first) + " (expected fit, scale or size)");
         }
+        if (first == "--version") return kind(ParsedArgs::Kind::version);
+        if (const auto c = command_named(first)) {
+            out_.options.command = *c;
+        } else if (!first.empty() && first[0] == '-') {
+            return fail("a command comes first: fit, scale, size or info (got option " +
+                        quoted(first) + ")");
+        } else {
+            return fail("unknown command " + quoted(first) +
+                        " (expected fit, scale, size or info)");
+        }
+        bit_ = command_bit(out_.options.command);
         for (i_ = 1; i_ < args_.size() && !done_; ++i_) {
             const std::string& a = args_[i_];
             if (ended_ || a == "-" || a.empty() || a[0] != '-') {
@@ -135,17 +114,29 @@ class Parser {
         done_ = true;
     }
 
+    const OptionRow* find_long(std::string_view name) const {
+        for (const OptionRow& r : option_rows())
+            if (r.name == name) return &r;
+        return nullptr;
+    }
+
+    const OptionRow* find_short(char c) const {
+        for (const OptionRow& r : option_rows())
+            if (r.short_name != 0 && r.short_name == c) return &r;
+        return nullptr;
+    }
+
     void long_option(std::string_view body) {
         const auto eq = body.find('=');
         const std::string_view name = body.substr(0, eq);
-        const OptSpec* opt = find_long(name);
-        if (!opt) return stop("unknown option " + quoted("--" + std::string(name)));
+        const OptionRow* opt = find_long(name);
         const std::string shown = "--" + std::string(name);
+        if (!opt) return stop("unknown option " + quoted(shown) + suggestion(name, bit_));
         if (eq != std::string_view::npos) {
-            if (!opt->takes_value) return stop("option " + quoted(shown) + " takes no value");
+            if (opt->value.empty()) return stop("option " + quoted(shown) + " takes no value");
             return apply(*opt, shown, body.substr(eq + 1));
         }
-        if (!opt->takes_value) return apply(*opt, shown, {});
+        if (opt->value.empty()) return apply(*opt, shown, {});
         if (i_ + 1 >= args_.size()) return stop("option " + quoted(shown) + " needs a value");
         apply(*opt, shown, args_[++i_]);
     }
@@ -153,10 +144,10 @@ class Parser {
     // A cluster such as -q, -j4, -qj 4 or -oOUT.
     void short_options(std::string_view body) {
         for (std::size_t k = 0; k < body.size() && !done_; ++k) {
-            const OptSpec* opt = find_short(body[k]);
+            const OptionRow* opt = find_short(body[k]);
             const std::string shown = std::string("-") + body[k];
             if (!opt) return stop("unknown option " + quoted(shown));
-            if (!opt->takes_value) {
+            if (opt->value.empty()) {
                 apply(*opt, shown, {});
                 continue;
             }
@@ -166,102 +157,87 @@ class Parser {
         }
     }
 
-    void apply(const OptSpec& opt, const std::string& shown, std::string_view value) {
-        Options& o = out_.options;
-        if (opt.id == Opt::help) {
+    void apply(const OptionRow& opt, const std::string& shown, std::string_view value) {
+        if (opt.name == "help") {
             out_.kind = ParsedArgs::Kind::help;
+            out_.help_of = out_.options.command;
             done_ = true;
             return;
         }
-        if (opt.id == Opt::version) {
+        if (opt.name == "version") {
             out_.kind = ParsedArgs::Kind::version;
             done_ = true;
             return;
         }
-        if ((opt.commands & command_bit(o.command)) == 0)
+        if ((opt.commands & bit_) == 0)
             return stop("option " + quoted(shown) + " does not apply to " +
-                        quoted(command_name(o.command)));
-        const auto bad_value = [&](const char* expected) {
-            stop("invalid value " + quoted(value) + " for " + shown + ": expected " + expected);
-        };
-        switch (opt.id) {
-            case Opt::paper:
-                if (!(o.paper = parse_paper(value)))
-                    return bad_value("a4, letter, a3, a5 or legal");
-                break;
-            case Opt::size:
-                if (!(o.box = parse_box(value)))
-                    return bad_value(
-                        "WxH greater than zero, in pt (default), mm or in, e.g. 210x297mm");
-                break;
-            case Opt::percent:
-                if (!(o.percent = parse_percent(value)))
-                    return bad_value("a number greater than zero, e.g. 50 or 141.4");
-                break;
-            case Opt::page:
-                if (!(o.page = parse_int(value, 1, std::numeric_limits<int>::max())))
-                    return bad_value("a page number from 1");
-                break;
-            case Opt::jobs: {
-                const auto j = parse_int(value, 1, kMaxJobs);
-                if (!j) return bad_value("a number from 1 to 1024");
-                o.jobs = *j;
-                break;
-            }
-            case Opt::all:
-                o.all_pages = true;
-                break;
-            case Opt::output:
-                o.out = std::string(value);
-                break;
-            case Opt::outdir:
-                o.outdir = std::string(value);
-                break;
-            case Opt::quiet:
-                o.quiet = true;
-                break;
-            case Opt::help:
-            case Opt::version:
-                break;
-        }
+                        quoted(command_name(out_.options.command)));
+        const auto row = static_cast<std::size_t>(&opt - option_rows().data());
+        if (seen_.size() < option_rows().size()) seen_.assign(option_rows().size(), false);
+        if (seen_[row] && !opt.value.empty() && !opt.repeatable)
+            return stop("option " + quoted(shown) + " is given twice");
+        seen_[row] = true;
+        if (auto why = opt.apply(out_.options, value))
+            return stop(shown + " " + std::string(value) + ": " + *why);
     }
 
     ParsedArgs check() {
         const Options& o = out_.options;
         if (o.inputs.empty()) return fail("no input files");
+        const auto stdin_inputs = std::count(o.inputs.begin(), o.inputs.end(), "-");
+        if (stdin_inputs > 1) return fail("standard input (-) can be read only once");
         switch (o.command) {
             case Command::fit:
-                if (o.paper && o.box) return fail("--paper and --size exclude each other");
-                if (!o.paper && !o.box) return fail("fit needs --paper NAME or --size WxH");
+                if (o.paper && o.size) return fail("--paper and --size exclude each other");
+                if (!o.paper && !o.size) return fail("fit needs --paper NAME or --size WxH");
+                if (o.scale.no_scale && o.scale.shrink_only)
+                    return fail("--no-scale and --shrink-only exclude each other");
+                if (o.dry_run) return kind(ParsedArgs::Kind::run);
                 break;
             case Command::scale:
                 if (!o.percent) return fail("scale needs --percent P");
                 break;
             case Command::size:
                 if (o.page && o.all_pages) return fail("--page and --all exclude each other");
+                if (o.page && o.pages) return fail("--page and --pages exclude each other");
+                return kind(ParsedArgs::Kind::run);
+            case Command::info:
                 return kind(ParsedArgs::Kind::run);
         }
         const std::string cmd = command_name(o.command);
-        if (o.out && o.outdir) return fail("-o and --outdir exclude each other");
-        if (!o.out && !o.outdir)
-            return fail(cmd + " needs -o OUT (one input) or --outdir DIR (any number of inputs)");
+        const int targets = (o.out ? 1 : 0) + (o.outdir ? 1 : 0) + (o.suffix ? 1 : 0);
+        if (targets > 1) return fail("-o, --outdir and --suffix exclude each other");
+        if (targets == 0)
+            return fail(cmd +
+                        " needs -o OUT (one input), --outdir DIR or --suffix TEXT (any number of "
+                        "inputs)");
         if (o.out && o.inputs.size() > 1)
             return fail("-o names one output but there are " + std::to_string(o.inputs.size()) +
-                        " inputs; use --outdir DIR");
+                        " inputs; use --outdir DIR or --suffix TEXT");
+        if (o.suffix && stdin_inputs > 0)
+            return fail("--suffix names outputs beside their inputs; standard input has none");
         return kind(ParsedArgs::Kind::run);
     }
 
     const std::vector<std::string>& args_;
     std::size_t i_ = 0;
+    unsigned bit_ = 0;
     bool ended_ = false;  // after "--" everything is an input
     bool done_ = false;   // an error, --help or --version decided the outcome
+    std::vector<bool> seen_;
     ParsedArgs out_;
 };
 
 }  // namespace
 
 ParsedArgs parse_args(const std::vector<std::string>& args) {
-    return Parser(args).run();
+    const ExpandedArgs expanded = expand_arg_files(args);
+    if (!expanded.error.empty()) {
+        ParsedArgs p;
+        p.error = expanded.error;
+        return p;
+    }
+    return Parser(expanded.args).run();
 }
 
 }  // namespace vellix::cli

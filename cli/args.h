@@ -1,7 +1,9 @@
 // Turning argv into Options: GNU-style long and short options anywhere among
-// the inputs, --opt=value or --opt value, and "--" to end the options.
+// the inputs, --opt=value or --opt value, "--" to end the options, and @FILE
+// for arguments read from a file.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,8 @@ struct ParsedArgs {
     enum class Kind { run, help, version, usage_error };
     Kind kind = Kind::usage_error;
     Options options;
-    std::string error;  // for usage_error: the message, without the "vellix: " prefix
+    std::optional<Command> help_of;  // for help: the command whose help is asked
+    std::string error;               // for usage_error: the message, without the "vellix: " prefix
 };
 
 ParsedArgs parse_args(const std::vector<std::string>& args);

@@ -1,62 +1,148 @@
-// The --help text, with examples.
+// The help texts, with examples.
 #include "help.h"
 
+#include <string_view>
+
+#include "option_table.h"
+
 namespace vellix::cli {
+namespace {
 
-const char* const kHelpText =
-    R"(Usage: vellix fit --paper NAME (-o OUT | --outdir DIR) [options] IN...
-       vellix fit --size WxH (-o OUT | --outdir DIR) [options] IN...
-       vellix scale --percent P (-o OUT | --outdir DIR) [options] IN...
-       vellix size [--page N | --all] [options] IN...
+constexpr std::size_t kHelpColumn = 24;
+constexpr std::size_t kHelpWidth = 79;
 
-Rescale the pages of PDF files, or report page sizes.
+struct CommandHelp {
+    Command command;
+    std::string_view usage;
+    std::string_view summary;
+    std::string_view examples;
+};
 
-Commands:
-  fit      fit every page, centred and in proportion, on a new page of a
-           standard paper size or of a given size
-  scale    scale every page by a percentage; each new page grows or shrinks
-           with its content
-  size     print the visible size of a page (after its rotation) and the
-           paper size it matches, as JSON
+constexpr CommandHelp kCommands[] = {
+    {Command::fit,
+     "vellix fit (--paper NAME | --size WxH) (-o OUT | --outdir DIR | --suffix TEXT) "
+     "IN...",
+     "fit every page, in proportion, on new paper of a named or given size",
+     "  vellix fit --paper a4 -o report-a4.pdf report.pdf\n"
+     "  vellix fit --paper a4 --orientation auto --suffix a4 slides/*.pdf\n"
+     "  vellix fit --paper letter --shrink-only --align top --margin 0.5in -o out.pdf in.pdf\n"
+     "  vellix fit --size 21x29.7cm --box media --pages 1-3,z --outdir a4/ scans/*.pdf\n"
+     "  vellix fit --paper a5-l --no-scale --dry-run in.pdf\n"
+     "  cat in.pdf | vellix fit --paper a4 -o - - > out.pdf\n"},
+    {Command::scale, "vellix scale --percent P (-o OUT | --outdir DIR | --suffix TEXT) IN...",
+     "scale every page by a percentage; each new page grows or shrinks with it",
+     "  vellix scale --percent 50 -o half.pdf poster.pdf\n"
+     "  vellix scale --percent 141.4 --skip-existing --outdir big/ --json *.pdf\n"},
+    {Command::size, "vellix size [--page N | --all | --pages RANGE] [options] IN...",
+     "print each page's visible size (after its rotation) and the paper it matches, as JSON "
+     "lines",
+     "  vellix size report.pdf\n"
+     "  vellix size --all --quiet *.pdf > sizes.jsonl\n"},
+    {Command::info, "vellix info [--pages RANGE] [--json] [options] IN...",
+     "describe each file and page: boxes, rotation, size, paper, annotations, links, outline, "
+     "fields",
+     "  vellix info report.pdf\n"
+     "  vellix info --json --pages 1 *.pdf\n"},
+};
 
-Options:
-  --paper NAME     a4, letter, a3, a5 or legal
-  --size WxH       width x height, in points (1/72 in) unless a unit follows:
-                   pt, mm or in, e.g. 420x595, 210x297mm, 8.5x11in
-  --percent P      a percentage greater than zero, e.g. 50 or 141.4
-  --page N         the page to report (default 1)
-  --all            report every page
-  -o, --output OUT      write the result of the single input to OUT
-  --outdir DIR          write each result to DIR/<input's file name>;
-                        DIR is created when missing
-  -j, --jobs N     files worked on at once (default: one per processor)
-  -q, --quiet      no progress bar and no summary line
-  -h, --help       show this text
-  --version        show the version
+// Appends text wrapped at kHelpWidth, continuation lines indented to column.
+void append_wrapped(std::string& out, std::string_view text, std::size_t column, std::size_t used) {
+    std::size_t at = used;
+    bool first = true;
+    while (!text.empty()) {
+        const std::size_t space = text.find(' ');
+        const std::string_view word = text.substr(0, space);
+        if (!first && at + 1 + word.size() > kHelpWidth) {
+            out += '\n';
+            out.append(column, ' ');
+            at = column;
+            first = true;
+        }
+        if (!first) {
+            out += ' ';
+            ++at;
+        }
+        out.append(word);
+        at += word.size();
+        first = false;
+        if (space == std::string_view::npos) break;
+        text.remove_prefix(space + 1);
+    }
+    out += '\n';
+}
 
-Options take their value as --opt value or --opt=value; "--" ends the options,
-so a file named -x.pdf is given as: vellix size -- -x.pdf
+void append_options(std::string& out, unsigned commands) {
+    for (const OptionRow& r : option_rows()) {
+        if ((r.commands & commands) == 0) continue;
+        std::string head = "  ";
+        if (r.short_name) head.append("-").append(1, r.short_name).append(", ");
+        head.append("--").append(r.name);
+        if (!r.value.empty()) head.append(" ").append(r.value);
+        out += head;
+        if (head.size() + 2 > kHelpColumn) {
+            out += '\n';
+            out.append(kHelpColumn, ' ');
+        } else {
+            out.append(kHelpColumn - head.size(), ' ');
+        }
+        append_wrapped(out, r.help, kHelpColumn, kHelpColumn);
+    }
+}
 
-An input is never changed, and an output is replaced only by a complete new
-file: a file that fails leaves its output path as it was. An output that would
-replace an input, or that two inputs would both write, is refused.
+constexpr std::string_view kCommon =
+    R"(Options take their value as --opt value or --opt=value; "--" ends the options,
+so a file named -x.pdf is given as: vellix size -- -x.pdf. An argument @FILE
+stands for the words of FILE. An input - is standard input.
 
-With several files or --all, size prints one JSON object per line that also
-names the file, e.g.
-  {"file":"a.pdf","width_pt":612,"height_pt":792,"page":1,"size":"Letter"}
+What the new file keeps: every page's drawing (content, fonts, images), its
+visible annotations drawn in place, and its rotation (built into the page).
+What it drops: the outline, links, form fields, metadata, attachments and
+page labels. An input is never changed, and an output is replaced only by a
+complete new file: a file that fails, or a run that is interrupted, leaves
+its output path as it was. An output that would replace an input, or that
+two inputs would both write, is refused.
 
-Failures are reported as "vellix: FILE: MESSAGE" on standard error and the
-other files go on. A batch of more than one file ends with a summary line.
+Failures are reported as "vellix: FILE: reason" on standard error and the
+other files go on; a batch of more than one file ends with a summary line.
 
 Exit status: 0 when every file succeeded, 1 when any failed, 2 for a usage
-error.
-
-Examples:
-  vellix fit --paper a4 -o report-a4.pdf report.pdf
-  vellix fit --size 210x297mm --outdir a4/ scans/*.pdf
-  vellix scale --percent 50 -o half.pdf poster.pdf
-  vellix size report.pdf
-  vellix size --all --quiet *.pdf > sizes.jsonl
+error, 128 + the signal's number when interrupted (130 for Ctrl-C).
 )";
+
+}  // namespace
+
+std::string help_text(std::optional<Command> command) {
+    std::string out;
+    if (command) {
+        for (const CommandHelp& c : kCommands) {
+            if (c.command != *command) continue;
+            out.append("Usage: ").append(c.usage).append("\n\n");
+            append_wrapped(out, std::string(c.summary) + ".", 0, 0);
+            out.append("\nOptions:\n");
+            append_options(out, command_bit(c.command));
+            if (c.command == Command::fit)
+                append_wrapped(out, "Paper names: " + paper_names() + ".", 0, 0);
+            out.append("\n").append(kCommon).append("\nExamples:\n").append(c.examples);
+        }
+        return out;
+    }
+    out += "Usage: ";
+    for (const CommandHelp& c : kCommands)
+        out.append(c.command == Command::fit ? "" : "       ").append(c.usage).append("\n");
+    out += "\nRescale the pages of PDF files, or report page sizes.\n\nCommands:\n";
+    for (const CommandHelp& c : kCommands) {
+        std::string head = "  ";
+        head.append(command_name(c.command));
+        head.append(9 - head.size(), ' ');
+        out += head;
+        append_wrapped(out, c.summary, 9, 9);
+    }
+    out += "\nOptions (see vellix COMMAND --help for each command's):\n";
+    append_options(out, kAnyCommand);
+    append_wrapped(out, "Paper names: " + paper_names() + ".", 0, 0);
+    out.append("\n").append(kCommon).append("\nExamples:\n");
+    for (const CommandHelp& c : kCommands) out.append(c.examples);
+    return out;
+}
 
 }  // namespace vellix::cli

@@ -12,33 +12,47 @@
 
 namespace {
 
+using namespace vellix::cli;
+
+int run_command(const Options& o) {
+    switch (o.command) {
+        case Command::fit:
+            return run_fit(o);
+        case Command::scale:
+            return run_scale(o);
+        case Command::size:
+            return run_size(o);
+        case Command::info:
+            return run_info(o);
+    }
+    return kExitUsage;
+}
+
 int run(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const auto parsed = vellix::cli::parse_args(args);
-    using Kind = vellix::cli::ParsedArgs::Kind;
+    const auto parsed = parse_args(args);
+    using Kind = ParsedArgs::Kind;
     switch (parsed.kind) {
         case Kind::help:
-            std::fputs(vellix::cli::kHelpText, stdout);
+            std::fputs(help_text(parsed.help_of).c_str(), stdout);
             break;
         case Kind::version:
             std::puts("vellix " VELLIX_VERSION_STRING);
             break;
         case Kind::usage_error:
-            vellix::cli::print_usage_error(parsed.error);
-            return vellix::cli::kExitUsage;
+            print_usage_error(parsed.error);
+            return kExitUsage;
         case Kind::run: {
-            const auto& o = parsed.options;
-            const int rc = o.command == vellix::cli::Command::size ? vellix::cli::run_size(o)
-                                                                   : vellix::cli::run_scaling(o);
+            const int rc = run_command(parsed.options);
             if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
                 std::fputs("vellix: cannot write to standard output\n", stderr);
-                return vellix::cli::kExitFailed;
+                return kExitFailed;
             }
             return rc;
         }
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return vellix::cli::kExitFailed;
-    return vellix::cli::kExitOk;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return kExitFailed;
+    return kExitOk;
 }
 
 }  // namespace
@@ -48,6 +62,6 @@ int main(int argc, char** argv) {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {
         std::fputs("vellix: out of memory\n", stderr);
-        return vellix::cli::kExitFailed;
+        return kExitFailed;
     }
 }

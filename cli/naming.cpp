@@ -39,6 +39,18 @@ std::optional<FileId> file_id(const std::string& p) {
     return FileId{st.st_dev, st.st_ino};
 }
 
+// "a.pdf" with "a4" is "a-a4.pdf"; a name without ".pdf" gets it.
+std::string with_suffix(const std::string& name, const std::string& suffix) {
+    std::string stem = name;
+    if (stem.size() > 4) {
+        std::string ext = stem.substr(stem.size() - 4);
+        for (char& c : ext)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (ext == ".pdf") stem.resize(stem.size() - 4);
+    }
+    return stem + "-" + suffix + ".pdf";
+}
+
 std::string q(const std::string& s) {
     return "'" + s + "'";
 }
@@ -47,20 +59,27 @@ std::string q(const std::string& s) {
 
 OutputPlan plan_outputs(const std::vector<std::string>& inputs,
                         const std::optional<std::string>& out,
-                        const std::optional<std::string>& outdir) {
+                        const std::optional<std::string>& outdir,
+                        const std::optional<std::string>& suffix) {
     OutputPlan plan;
     for (const auto& in : inputs) {
         if (out) {
             plan.outputs.push_back(*out);
             continue;
         }
-        const fs::path name = fs::path(in).filename();
+        const fs::path name = in == "-" ? fs::path("stdin.pdf") : fs::path(in).filename();
         if (name.empty() || name == "." || name == "..") {
             plan.error = "cannot name an output for " + q(in) + ": it has no file name";
             return plan;
         }
+        if (suffix) {
+            plan.outputs.push_back(
+                fs::path(in).replace_filename(with_suffix(name.string(), *suffix)).string());
+            continue;
+        }
         plan.outputs.push_back((fs::path(*outdir) / name).string());
     }
+    if (out && *out == "-") return plan;  // standard output replaces no file
 
     std::unordered_map<std::string, std::size_t> input_by_path;
     std::unordered_map<FileId, std::size_t, FileIdHash> input_by_id;

@@ -13,10 +13,12 @@ struct OutputPlan {
     std::string error;                 // set when the plan is refused
 };
 
-// With out: the single input goes there. With outdir: DIR/<input's file name>.
-// Touches nothing on disk.
+// With out: the single input goes there ("-" is standard output). With
+// outdir: DIR/<input's file name> (stdin.pdf for standard input). With
+// suffix: NAME-SUFFIX.pdf beside the input NAME.pdf. Touches nothing on disk.
 OutputPlan plan_outputs(const std::vector<std::string>& inputs,
                         const std::optional<std::string>& out,
-                        const std::optional<std::string>& outdir);
+                        const std::optional<std::string>& outdir,
+                        const std::optional<std::string>& suffix = std::nullopt);
 
 }  // namespace vellix::cli

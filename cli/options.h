@@ -5,28 +5,54 @@
 #include <string>
 #include <vector>
 
+#include "load/load_options.h"
+#include "units.h"
+#include "write/scale_options.h"
+
 namespace vellix::cli {
 
-enum class Command { fit, scale, size };
+enum class Command { fit, scale, size, info };
 
-// A page box in points, as handed to vellix_custom.
-struct Box {
-    float width_pt = 0;
-    float height_pt = 0;
-};
+// The command writes compact files (content kept as stored, object streams)
+// unless asked for the library calls' own output.
+inline ScaleOptions compact_by_default() {
+    ScaleOptions s;
+    s.compact = true;
+    return s;
+}
 
 struct Options {
     Command command = Command::fit;
-    std::optional<int> paper;           // fit --paper: the vellix_to_size code
-    std::optional<Box> box;             // fit --size
-    std::optional<float> percent;       // scale --percent
-    std::optional<int> page;            // size --page (page 1 when neither this nor --all)
-    bool all_pages = false;             // size --all
-    std::optional<std::string> out;     // -o
+
+    // What the pages become.
+    std::optional<PaperBox> paper;              // fit --paper
+    std::optional<PaperBox> size;               // fit --size
+    std::optional<double> percent;              // scale --percent
+    ScaleOptions scale = compact_by_default();  // page policy and what else the writer is asked
+    std::optional<PageRange> pages;             // --pages: only these pages, in this order
+    bool dry_run = false;                       // fit --dry-run: print the plan, write nothing
+
+    // Which pages size reports.
+    std::optional<int> page;  // --page
+    bool all_pages = false;   // --all
+
+    // Where results go.
+    std::optional<std::string> out;     // -o; "-" is standard output
     std::optional<std::string> outdir;  // --outdir
-    int jobs = 0;                       // -j; 0 means one per processor
+    std::optional<std::string> suffix;  // --suffix: NAME-SUFFIX.pdf beside the input
+    bool skip_existing = false;
+
+    // What is told.
+    bool json = false;
+    bool verbose = false;
     bool quiet = false;
-    std::vector<std::string> inputs;
+    int jobs = 0;  // -j; 0 means one per processor
+
+    // Encrypted inputs are opened (the calls refuse them): --password and
+    // --password-file set the password; --decrypt is scale.decrypt_output.
+    LoadOptions load{.decrypt = true, .password = std::nullopt};
+
+    std::vector<std::string> inputs;  // "-" is standard input
 };
 
 }  // namespace vellix::cli

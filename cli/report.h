@@ -1,15 +1,27 @@
-// What a batch tells its user on standard error: one line per failed file and,
-// for more than one file, a closing summary.
+// What the command tells its user on standard error, formatted in one place:
+// "vellix: FILE: reason" per failed file (the file named once, the system's
+// reason where there is one, plain words for a damaged file), a closing
+// summary, and usage errors.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace vellix::cli {
 
-// "vellix: FILE: MESSAGE".
-std::string failure_line(const std::string& file, const std::string& message);
+// "vellix: FILE: REASON".
+std::string failure_line(std::string_view file, std::string_view reason);
+
+// The library's message for file in the words a user reads: the file's name,
+// which the library appends to some messages, taken out (the line names it
+// already), and the loader's terms for a damaged file said plainly. err is
+// the system's error number behind a failed write, or 0.
+std::string plain_reason(std::string_view message, std::string_view file, int err = 0);
+
+// "REASON: strerror(err)", e.g. "cannot open: No such file or directory".
+std::string with_system_reason(std::string_view reason, int err);
 
 // "vellix: 12 files done, 1 failed, 3.42 s".
 std::string summary_line(std::size_t done, std::size_t failed,
@@ -17,5 +29,8 @@ std::string summary_line(std::size_t done, std::size_t failed,
 
 // "vellix: MESSAGE" and the hint to --help.
 void print_usage_error(const std::string& message);
+
+// How an input is named in messages: "-" is standard input.
+std::string shown_name(std::string_view file);
 
 }  // namespace vellix::cli

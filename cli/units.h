@@ -1,25 +1,72 @@
-// Reading the numbers and sizes given on the command line, without the locale:
-// a user with a decimal comma still writes 8.5x11in.
+// Reading the numbers, lengths, sizes and page ranges given on the command
+// line, without the locale: a user with a decimal comma still writes 8.5x11in.
+// Each parser returns the value or the reason it refuses the text.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
-
-#include "options.h"
+#include <variant>
+#include <vector>
 
 namespace vellix::cli {
 
-// a4, letter, a3, a5 or legal (any case) as the vellix_to_size code.
-std::optional<int> parse_paper(std::string_view s);
+// Pages smaller or larger than these are refused: below a point nothing
+// shows, and 200 in is the largest page viewers draw.
+inline constexpr double kMinSidePt = 1.0;
+inline constexpr double kMaxSidePt = 14400.0;
 
-// "WxH" with an optional unit (pt, mm, in) after either number; a number
-// without a unit takes the other's, and points when neither has one.
-std::optional<Box> parse_box(std::string_view s);
+struct PaperBox {
+    double width_pt = 0;
+    double height_pt = 0;
+};
+
+// A value, or the reason the text was refused (for "--opt TEXT: reason").
+template <class T>
+using Parsed = std::variant<T, std::string>;
+
+// A paper name of the size report's list, or one of a few more, in any case,
+// with "-landscape" or "-l" for the turned paper.
+Parsed<PaperBox> parse_paper(std::string_view s);
+
+// The accepted paper names, for the help: "A0, A1, ..., Ledger".
+std::string paper_names();
+
+// "WxH" with a unit (pt, mm, cm, in) after each number, or one unit at the
+// end for both; each side from kMinSidePt to kMaxSidePt.
+Parsed<PaperBox> parse_size(std::string_view s);
+
+// A length with its unit (pt, mm, cm, in); 0 needs none.
+Parsed<double> parse_length(std::string_view s);
+
+// One length for all four margins, or four separated by commas or spaces:
+// top, right, bottom, left.
+Parsed<std::vector<double>> parse_margins(std::string_view s);
 
 // A percentage greater than zero, with or without a trailing '%'.
-std::optional<float> parse_percent(std::string_view s);
+Parsed<double> parse_percent(std::string_view s);
 
 // A whole number from lo to hi, nothing else around it.
 std::optional<int> parse_int(std::string_view s, int lo, int hi);
+
+// Pages as "1-3,7,10-z": numbers from 1, "z" for the last page, "N-" up to
+// the last; ranges may run backwards ("5-3"). Kept as written until the page
+// count is known.
+struct PageRange {
+    struct Span {
+        std::int64_t from, to;  // 0 stands for the last page
+    };
+    std::vector<Span> spans;
+
+    // The page indices (0-based) in the order given, or the reason the
+    // range does not fit a document of count pages.
+    Parsed<std::vector<std::size_t>> resolve(std::size_t count) const;
+};
+Parsed<PageRange> parse_pages(std::string_view s);
+
+// A number as the command prints it in messages: up to four decimals, no
+// trailing zeros.
+std::string plain_number(double v);
 
 }  // namespace vellix::cli

@@ -4,10 +4,12 @@
 // box, when fitting). It stays opt-in while a copied string such as
 // (see 1 0 obj) still reads back as a second object 1 (the object scan finds
 // headers inside strings on purpose).
-// The first byte picks fitting to A4 or scaling by a percentage.
+// The first byte picks fitting to A4 or scaling by a percentage, and
+// (its second bit) classic or compact output.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "fuzz_check.h"
@@ -22,10 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     vellix::ScaleTarget target{vellix::ScaleMode::Fit, 595.28, 841.89, 1.0};
     if (size > 0 && (data[0] & 1)) target = {vellix::ScaleMode::Percent, 0, 0, 0.37};
+    vellix::ScaleOptions options;
+    options.compact = size > 0 && (data[0] & 2);
     vellix::ByteBuf out;
     // A bound well below the fuzzer's memory limit; the real one is tested apart.
-    if (vellix::build_output(doc, target, out, std::uint64_t{256} << 20)) {
-        vfuzz::check(vfuzz::output_problem(out.view()).empty(), "a built image is sound");
+    if (vellix::build_output(doc, target, options, out, std::uint64_t{256} << 20)) {
+        const std::string problem = options.compact ? vfuzz::compact_output_problem(out.view())
+                                                    : vfuzz::output_problem(out.view());
+        vfuzz::check(problem.empty(), "a built image is sound");
         static const bool roundtrip = std::getenv("VELLIX_FUZZ_ROUNDTRIP") != nullptr;
         if (roundtrip) vfuzz::check_roundtrip(doc, target, out);
     }

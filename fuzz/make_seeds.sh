@@ -4,7 +4,9 @@
 #   OUTDIR/{load,scale,page_size}: the small corpus files, the test fixtures
 #     and the committed regression inputs;
 #   OUTDIR/inflate: zlib streams cut out of those PDFs, each behind the three
-#     capacity bytes fuzz_inflate reads (1 MiB).
+#     capacity bytes fuzz_inflate reads (1 MiB);
+#   OUTDIR/value: object bodies (between "N G obj" and endobj, stream data
+#     left out) cut out of those PDFs.
 # Usage: fuzz/make_seeds.sh OUTDIR [CORPUS_DIR]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,7 +16,7 @@ corpus=${2:-$root/../shared/corpus}
 max_bytes=${VELLIX_SEED_MAX_BYTES:-100000}
 
 rm -rf "$out"
-mkdir -p "$out"/{load,scale,page_size,inflate}
+mkdir -p "$out"/{load,scale,page_size,inflate,value}
 pdfs=()
 if [ -d "$corpus/dev" ]; then
   while IFS= read -r f; do pdfs+=("$f"); done \
@@ -30,6 +32,7 @@ for t in load scale page_size; do
   cp "$here"/regressions/"$t"/* "$out/$t/" 2>/dev/null || true
 done
 cp "$here"/regressions/inflate/* "$out/inflate/" 2>/dev/null || true
+cp "$here"/regressions/value/* "$out/value/" 2>/dev/null || true
 
 python3 - "$out/inflate" "${pdfs[@]}" <<'PY'
 import re, sys, zlib
@@ -56,6 +59,29 @@ for path in files:
         if n >= 300:
             sys.exit(0)
 PY
-for t in load scale page_size inflate; do
+python3 - "$out/value" "${pdfs[@]}" <<'PY'
+import re, sys
+dest, files = sys.argv[1], sys.argv[2:]
+seen, n = set(), 0
+for path in files:
+    data = open(path, 'rb').read()
+    for m in re.finditer(rb'\d+\s+\d+\s+obj', data):
+        end = data.find(b'endobj', m.end())
+        if end < 0:
+            continue
+        body = data[m.end():end]
+        cut = body.find(b'stream')
+        if cut >= 0:
+            body = body[:cut]
+        body = body.strip()
+        if not body or len(body) > 16384 or body in seen:
+            continue
+        seen.add(body)
+        open(f'{dest}/obj-{n:04d}', 'wb').write(body)
+        n += 1
+        if n >= 2000:
+            sys.exit(0)
+PY
+for t in load scale page_size inflate value; do
   echo "make_seeds: $t: $(find "$out/$t" -type f | wc -l) seeds"
 done

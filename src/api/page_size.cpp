@@ -3,6 +3,7 @@
 #include <string>
 
 #include "api/calls.h"
+#include "api/paper.h"
 #include "base/error.h"
 #include "base/format_number.h"
 #include "load/doc.h"
@@ -14,49 +15,6 @@ namespace {
 constexpr std::size_t kReportSize = 512;
 // Per thread, like the error text, so that threads do not read each other's reports.
 thread_local char g_psize_out[kReportSize];
-
-struct PaperSize {
-    const char* name;
-    double width_pt, height_pt;  // portrait
-};
-
-// Fixed order: on equal distances the earlier row wins.
-constexpr PaperSize kPapiers[] = {
-    {"A0", 2383.94, 3369.39}, {"A1", 1683.78, 2383.94}, {"A2", 1190.55, 1683.78},
-    {"A3", 841.89, 1190.55},  {"A4", 595.28, 841.89},   {"A5", 419.53, 595.28},
-    {"A6", 297.64, 419.53},   {"4A", 3369.39, 4767.17}, {"B5", 498.9, 708.66},
-    {"Letter", 612, 792},     {"Legal", 612, 1008},     {"Tabloid", 792, 1224},
-    {"Executive", 540, 720},
-};
-
-// Within this many points on both sides a page is of a named size.
-constexpr double kMatchTolerance = 2.0;
-
-double abs_diff(double a, double b) {
-    return a > b ? a - b : b - a;
-}
-
-double max_of(double a, double b) {
-    return a > b ? a : b;
-}
-
-// The closest paper strictly within the tolerance, portrait tested before
-// landscape; "Custom" when none is. A NaN distance never wins.
-const char* match_paper(double w, double h) {
-    const char* best = "Custom";
-    double best_dist = 1e18;
-    for (const PaperSize& p : kPapiers) {
-        const double portrait = max_of(abs_diff(w, p.width_pt), abs_diff(h, p.height_pt));
-        const double landscape = max_of(abs_diff(w, p.height_pt), abs_diff(h, p.width_pt));
-        for (double d : {portrait, landscape}) {
-            if (d < kMatchTolerance && d < best_dist) {
-                best = p.name;
-                best_dist = d;
-            }
-        }
-    }
-    return best;
-}
 
 }  // namespace
 

@@ -6,12 +6,13 @@
 
 #include "lex/dict.h"
 #include "lex/tokens.h"
+#include "load/object_text.h"
 
 namespace vellix {
 
 ObjType obj_type(const PdfDoc& doc, const ObjEntry& e) {
-    const ObjRange r = dict_range(doc, e);
-    if (!r.valid) return ObjType::Other;
+    const TextSpan r = dict_range(doc, e);
+    if (r.empty()) return ObjType::Other;
     const auto at = [&](std::int64_t i) { return r.buf[static_cast<std::size_t>(i)]; };
     // The first search counts nesting from the dictionary's start; each later
     // one counts afresh from just past the previous /Type.
@@ -28,8 +29,8 @@ ObjType obj_type(const PdfDoc& doc, const ObjEntry& e) {
 }
 
 std::optional<std::int64_t> obj_rotate_own(const PdfDoc& doc, const ObjEntry& e) {
-    const ObjRange r = dict_range(doc, e);
-    if (!r.valid) return std::nullopt;
+    const TextSpan r = dict_range(doc, e);
+    if (r.empty()) return std::nullopt;
     const std::int64_t t = find_name(r.buf, r.from, r.to, "Rotate");
     if (t < 0) return std::nullopt;
     const Bytes in_range = r.buf.first(static_cast<std::size_t>(r.to));

@@ -5,7 +5,8 @@
 #include <algorithm>
 
 #include "inflate/inflate.h"
-#include "lex/tokens.h"
+#include "lex/value.h"
+#include "load/object_text.h"
 
 namespace vellix {
 namespace {
@@ -28,13 +29,7 @@ std::optional<Bytes> decoded_stream(const PdfDoc& doc, const ObjEntry& e, ByteBu
 
     // /FlateDecode anywhere in the dictionary decides, whatever the key or
     // the place in a filter chain.
-    bool flate = false;
-    if (e.dict_off >= 0) {
-        const std::int64_t to = e.stream_kw_off > 0 ? e.stream_kw_off
-                                : e.endobj_off > 0  ? e.endobj_off
-                                                    : ssize(img);
-        flate = find_name(img, e.dict_off, to, "FlateDecode") >= 0;
-    }
+    const bool flate = find_name_anywhere(dict_range(doc, e), "FlateDecode") >= 0;
     if (!flate) return Bytes(stored, stored_len);
 
     // The decoder gets all the room the buffer has, never less than asked

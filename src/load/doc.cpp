@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/error.h"
+#include "load/decrypt_image.h"
 #include "load/intake.h"
 #include "load/steps.h"
 
@@ -36,9 +37,20 @@ void clear_doc(PdfDoc& doc) {
     doc.catalog_num = -1;
 }
 
-int load_pipeline(PdfDoc& doc, const char* name) {
+int load_pipeline(PdfDoc& doc, const char* name, const LoadOptions& options) {
     doc.len = static_cast<std::int64_t>(doc.data.size());
     read_trailer(doc);
+    if (doc.encrypted && options.decrypt) {
+        if (decrypt_image(doc, name, options) != 0) return -1;
+        // The plain image is loaded like any file; only its security is kept.
+        auto security = std::move(doc.security);
+        FileImage plain = std::move(doc.data);
+        clear_doc(doc);
+        doc.data = std::move(plain);
+        doc.security = std::move(security);
+        doc.len = static_cast<std::int64_t>(doc.data.size());
+        read_trailer(doc);
+    }
     {
         const ScanKeywords kw{KeywordIndex::of_keyword(doc.image(), "endobj"),
                               KeywordIndex::of_keyword(doc.image(), "endstream")};
@@ -68,10 +80,16 @@ int load_pipeline(PdfDoc& doc, const char* name) {
 }  // namespace
 
 int doc_load_image(std::vector<std::uint8_t> image, const char* name, PdfDoc& doc) {
-    return doc_load_file_image(FileImage(std::move(image)), name, doc);
+    return doc_load_image(std::move(image), name, doc, LoadOptions{});
 }
 
-int doc_load_file_image(FileImage image, const char* name, PdfDoc& doc) {
+int doc_load_image(std::vector<std::uint8_t> image, const char* name, PdfDoc& doc,
+                   const LoadOptions& options) {
+    return doc_load_file_image(FileImage(std::move(image)), name, doc, options);
+}
+
+int doc_load_file_image(FileImage image, const char* name, PdfDoc& doc,
+                        const LoadOptions& options) {
     clear_doc(doc);
     if (!name) name = "";
     if (image.empty()) {
@@ -81,7 +99,7 @@ int doc_load_file_image(FileImage image, const char* name, PdfDoc& doc) {
     doc.data = std::move(image);
     int rc = -1;
     try {
-        rc = load_pipeline(doc, name);
+        rc = load_pipeline(doc, name, options);
     } catch (const std::bad_alloc&) {
         set_error("out of memory");
         rc = -1;
@@ -91,6 +109,10 @@ int doc_load_file_image(FileImage image, const char* name, PdfDoc& doc) {
 }
 
 int doc_load(const char* path, PdfDoc& doc) {
+    return doc_load(path, doc, LoadOptions{});
+}
+
+int doc_load(const char* path, PdfDoc& doc, const LoadOptions& options) {
     clear_doc(doc);
     if (!path) {
         set_error("NULL path argument");
@@ -110,7 +132,7 @@ int doc_load(const char* path, PdfDoc& doc) {
         case Intake::Ok:
             break;
     }
-    return doc_load_file_image(std::move(image), path, doc);
+    return doc_load_file_image(std::move(image), path, doc, options);
 }
 
 }  // namespace vellix

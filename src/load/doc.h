@@ -7,8 +7,10 @@
 #include <memory>
 #include <vector>
 
+#include "crypt/doc_security.h"
 #include "lex/bytes.h"
 #include "load/file_image.h"
+#include "load/load_options.h"
 
 namespace vellix {
 
@@ -32,7 +34,9 @@ struct ObjEntry {
 struct PageInfo {
     std::int64_t obj_num = 0;
     std::int64_t rotate = 0;  // rotation inherited through the page tree, 0..359
-    double x0 = 0, y0 = 0, width = 0, height = 0;
+    double x0 = 0, y0 = 0, width = 0, height = 0;  // the visible box
+    // The media box, the page's own or inherited (or the default).
+    double media_x0 = 0, media_y0 = 0, media_width = 0, media_height = 0;
     // Nearest /Pages ancestor that carries /Resources, or -1: the page uses
     // its resources when it has none of its own.
     std::int64_t resources_owner = -1;
@@ -53,6 +57,9 @@ struct PdfDoc {
     std::int64_t len = 0;
     std::int64_t root_num = -1;
     bool encrypted = false;
+    // Set when an encrypted file was decrypted on loading (data is then the
+    // plain image): its protection, for an output that keeps it.
+    std::shared_ptr<const DocSecurity> security;
     std::vector<ObjEntry> objs;
     Arena arena;
     std::vector<PageInfo> pages;
@@ -71,32 +78,17 @@ struct PdfDoc {
     }
 };
 
-// A searchable range of an object's text: [from, to) inside buf. Searches in
-// an object with no range (a file object whose body is not a dictionary)
-// find nothing.
-struct ObjRange {
-    Bytes buf;
-    std::int64_t from = 0;
-    std::int64_t to = 0;
-    bool valid = false;
-};
-
-// The dictionary range: a member's whole text; for a file object from its
-// '<' to the stream keyword, else to endobj, else to the end of the file.
-ObjRange dict_range(const PdfDoc& doc, const ObjEntry& e);
-
-// The body range: like the dictionary range, but a stream's runs on through
-// its data to endobj.
-ObjRange body_range(const PdfDoc& doc, const ObjEntry& e);
-
 // Loads the file at path: 0 when it is loaded and has at least one page;
 // -1 with the error text set otherwise, after which doc owns nothing.
 int doc_load(const char* path, PdfDoc& doc);
+int doc_load(const char* path, PdfDoc& doc, const LoadOptions& options);
 
 // Loads a file image already in memory; name stands for the path in messages.
 int doc_load_image(std::vector<std::uint8_t> image, const char* name, PdfDoc& doc);
+int doc_load_image(std::vector<std::uint8_t> image, const char* name, PdfDoc& doc,
+                   const LoadOptions& options);
 // The same for an image read or mapped from a file.
-int doc_load_file_image(FileImage image, const char* name, PdfDoc& doc);
+int doc_load_file_image(FileImage image, const char* name, PdfDoc& doc, const LoadOptions& options);
 
 // Releases everything doc owns and resets every field; harmless when repeated.
 void doc_free(PdfDoc& doc);

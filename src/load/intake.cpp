@@ -14,23 +14,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/fd.h"
+
 namespace vellix {
 
 namespace {
-
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 // More bytes than RAM and swap together cannot be held: refuse them before
 // the allocation, which on Linux would appear to succeed.

@@ -1,7 +1,8 @@
 // The header scan: every "N G obj" in the file image becomes an entry, and
 // its body is analysed for a dictionary, a stream keyword or an endobj. The
-// scan steps one byte on after each header, so headers inside strings and
-// stream data are found too (the pruning pass removes the latter).
+// scan steps one byte on after each header, so headers inside stream data are
+// found too (the pruning pass removes them); one inside a literal string of
+// the object before it is text of that string.
 #include <algorithm>
 #include <optional>
 
@@ -84,6 +85,85 @@ std::int64_t data_start(Bytes b, std::int64_t k) {
     return k + 7;
 }
 
+// The literal strings of the object found last, read as the lexer reads
+// them, so that "(copied from 1 0 obj)" in a font or an annotation is no
+// header. Only a string that closes within that object's text (up to its
+// stream keyword or endobj) counts: in a damaged file an unclosed '(' must
+// not hide the objects after it. The strings are read lazily, only as far as
+// a header candidate inside the object's text asks, and each object's text
+// once; objects nested in each other's text share a byte budget.
+class StringGuard {
+  public:
+    StringGuard(Bytes b, std::int64_t len) : b_(b), budget_(len) {}
+
+    // The object whose text is [from, to) is the one found last.
+    void enter(std::int64_t from, std::int64_t to) {
+        cursor_ = from;
+        end_ = to;
+        open_ = close_ = -1;
+    }
+
+    // Whether p lies inside a closed literal string of that text.
+    bool inside(std::int64_t p) {
+        if (p >= open_ && p < close_) return true;
+        if (p >= end_ || cursor_ > p || budget_.left() <= 0) return false;
+        const std::int64_t from = cursor_;
+        const bool in = walk_to(p);
+        // Past the budget nothing more is protected, as without the guard.
+        if (!budget_.take(cursor_ - from)) end_ = -1;
+        return in;
+    }
+
+  private:
+    std::uint8_t at(std::int64_t i) const { return b_[static_cast<std::size_t>(i)]; }
+
+    // Reads the text from the cursor on until p is passed: true when p
+    // falls in a string that closes. An unclosed one ends the protection.
+    bool walk_to(std::int64_t p) {
+        while (cursor_ <= p && cursor_ < end_) {
+            const std::uint8_t c = at(cursor_);
+            if (c == '(') {
+                const std::int64_t close = string_end(cursor_);
+                if (close < 0) {
+                    cursor_ = end_;
+                    end_ = -1;
+                    return false;
+                }
+                open_ = cursor_;
+                close_ = cursor_ = close;
+                if (p < close_) return true;
+            } else if (c == '%') {
+                while (cursor_ < end_ && at(cursor_) != '\n' && at(cursor_) != '\r') ++cursor_;
+            } else {
+                ++cursor_;
+            }
+        }
+        return false;
+    }
+
+    // Just past the ')' that closes the string opened at o, nesting and
+    // backslash escapes counted, or -1 when it does not close before end_.
+    std::int64_t string_end(std::int64_t o) const {
+        std::int64_t level = 0;
+        for (std::int64_t i = o; i < end_; ++i) {
+            const std::uint8_t c = at(i);
+            if (c == '\\') {
+                ++i;
+            } else if (c == '(') {
+                ++level;
+            } else if (c == ')' && --level == 0) {
+                return i + 1;
+            }
+        }
+        return -1;
+    }
+
+    Bytes b_;
+    WalkBudget budget_;
+    std::int64_t cursor_ = 0, end_ = -1;
+    std::int64_t open_ = -1, close_ = -1;
+};
+
 }  // namespace
 
 void scan_objects(PdfDoc& doc, const ScanKeywords& kw, WalkBudget& budget) {
@@ -94,6 +174,7 @@ void scan_objects(PdfDoc& doc, const ScanKeywords& kw, WalkBudget& budget) {
     // many entries saves growing the list step by step.
     doc.objs.reserve(
         std::min(kMaxEntries, kw.endobj.positions().size() + kw.endstream.positions().size() + 16));
+    StringGuard strings(b, len);
     std::int64_t i = 0;
     // Jump from one "obj" candidate to the next; each is tested by the
     // keyword rule in increasing order, as a byte-wise scan would.
@@ -103,7 +184,7 @@ void scan_objects(PdfDoc& doc, const ScanKeywords& kw, WalkBudget& budget) {
         i = p + 1;
         if (p < 2 || !kw_at(b, p, "obj")) continue;
         const auto h = header_before(b, p);
-        if (!h) continue;
+        if (!h || strings.inside(p)) continue;
         ObjEntry e;
         e.num = h->num;
         e.hdr_off = h->first_digit;
@@ -116,13 +197,17 @@ void scan_objects(PdfDoc& doc, const ScanKeywords& kw, WalkBudget& budget) {
                 e.is_stream = true;
                 e.data_off = data_start(b, k);
                 doc.objs.push_back(e);
+                strings.enter(body, k);
                 continue;
             }
             e.endobj_off = kw.endobj.first_from(body);
         } else {
             e.endobj_off = kw.endobj.first_from(p + 3);
         }
-        if (e.endobj_off >= 0) doc.objs.push_back(e);
+        if (e.endobj_off >= 0) {
+            doc.objs.push_back(e);
+            strings.enter(p + 3, e.endobj_off);
+        }
     }
 }
 

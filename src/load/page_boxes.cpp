@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "lex/tokens.h"
+#include "load/object_text.h"
 
 namespace vellix {
 
@@ -113,8 +114,8 @@ std::optional<Box> referenced_box(const PdfDoc& doc, std::int64_t num) {
 }  // namespace
 
 std::optional<Box> read_box(const PdfDoc& doc, const ObjEntry& e, std::string_view key) {
-    const ObjRange r = dict_range(doc, e);
-    if (!r.valid) return std::nullopt;
+    const TextSpan r = dict_range(doc, e);
+    if (r.empty()) return std::nullopt;
     const BoxReader reader(r.buf, r.to);
     const Bytes in = r.buf.first(static_cast<std::size_t>(r.to));
     const std::int64_t skip = 1 + static_cast<std::int64_t>(key.size());
@@ -147,6 +148,29 @@ Box choose_box(const std::optional<Box>& own_crop, const std::optional<Box>& up_
     // Boxes that do not meet leave no visible area: the crop box is unusable.
     if (!(x1 - x0 > 0) || !(y1 - y0 > 0)) return m;
     return Box{x0, y0, x1 - x0, y1 - y0};
+}
+
+Box page_box(const PdfDoc& doc, const PageInfo& info, PageBoxKind kind) {
+    const Box visible{info.x0, info.y0, info.width, info.height};
+    const char* key = nullptr;
+    switch (kind) {
+        case PageBoxKind::crop:
+            return visible;
+        case PageBoxKind::media:
+            return {info.media_x0, info.media_y0, info.media_width, info.media_height};
+        case PageBoxKind::trim:
+            key = "TrimBox";
+            break;
+        case PageBoxKind::bleed:
+            key = "BleedBox";
+            break;
+        case PageBoxKind::art:
+            key = "ArtBox";
+            break;
+    }
+    const ObjEntry* page = doc.find(info.obj_num);
+    if (!page) return visible;
+    return read_box(doc, *page, key).value_or(visible);
 }
 
 }  // namespace vellix

@@ -13,6 +13,9 @@ struct Box {
     double x0 = 0, y0 = 0, width = 0, height = 0;
 };
 
+// The boxes a page may carry; crop is the visible one.
+enum class PageBoxKind { crop, media, trim, bleed, art };
+
 // The default when neither the page nor an ancestor has a usable box.
 inline constexpr Box kDefaultBox = {0, 0, 595, 842};
 
@@ -27,5 +30,10 @@ std::optional<Box> read_box(const PdfDoc& doc, const ObjEntry& e, std::string_vi
 // the crop box as it stands when there is no media box; else the default.
 Box choose_box(const std::optional<Box>& own_crop, const std::optional<Box>& up_crop,
                const std::optional<Box>& own_media, const std::optional<Box>& up_media);
+
+// The page's box of the kind: the visible box and the media box as the loader
+// recorded them; a trim, bleed or art box from the page's own dictionary (they
+// are not inherited), else the visible box, as readers default them.
+Box page_box(const PdfDoc& doc, const PageInfo& info, PageBoxKind kind);
 
 }  // namespace vellix

@@ -3,12 +3,15 @@
 // and resources. The walk keeps its own stack, so a tree a million levels
 // deep costs memory, not the call stack.
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
 #include "lex/tokens.h"
+#include "lex/value.h"
 #include "load/classify.h"
 #include "load/keyword_index.h"
+#include "load/object_text.h"
 #include "load/page_boxes.h"
 #include "load/steps.h"
 
@@ -61,14 +64,19 @@ class TreeWalker {
     }
     // Reading an object's dictionary costs its length from the budget.
     bool pay(const ObjEntry& e) {
-        const ObjRange r = dict_range(doc_, e);
-        return !r.valid || budget_.take(r.to - r.from);
+        const TextSpan r = dict_range(doc_, e);
+        return r.empty() || budget_.take(r.size());
     }
     std::optional<ObjType> type_of(const ObjEntry& e);
     Facts& boxes_of(const ObjEntry& e);
     bool add_page(const ObjEntry& e, std::int64_t rotate, const Frame* parent);
     Enter enter(const ObjEntry& e, std::int64_t inherited, const Frame* parent);
-    bool read_kids(const ObjRange& r, std::int64_t c, std::int64_t cap);
+    bool read_kids(const TextSpan& r, std::int64_t c, std::int64_t cap);
+    // Whether the dictionary that opens r has key among its own entries.
+    bool has_own_key(const TextSpan& r, std::string_view key) {
+        (void)values_.parse(r);
+        return values_.root().get(key).found();
+    }
 
     PdfDoc& doc_;
     WalkBudget& budget_;
@@ -78,6 +86,7 @@ class TreeWalker {
     std::vector<std::int64_t> kids_;  // the kid lists of every node on the stack
     std::vector<Frame> stack_;
     std::vector<Box> boxes_;  // ancestors' usable boxes, referenced by frames
+    ValueTree values_;        // one node's dictionary at a time
 };
 
 std::int64_t normalised(std::int64_t r) {
@@ -117,6 +126,12 @@ bool TreeWalker::add_page(const ObjEntry& e, std::int64_t rotate, const Frame* p
     p.y0 = box.y0;
     p.width = box.width;
     p.height = box.height;
+    const Box media =
+        choose_box(std::nullopt, std::nullopt, f.media, parent ? up(parent->media) : std::nullopt);
+    p.media_x0 = media.x0;
+    p.media_y0 = media.y0;
+    p.media_width = media.width;
+    p.media_height = media.height;
     p.resources_owner = parent ? parent->resources_owner : -1;
     doc_.pages.push_back(p);
     return true;
@@ -124,7 +139,7 @@ bool TreeWalker::add_page(const ObjEntry& e, std::int64_t rotate, const Frame* p
 
 // Appends the numbers of a /Kids array whose '[' is just before c; false
 // when it holds an inline dictionary.
-bool TreeWalker::read_kids(const ObjRange& r, std::int64_t c, std::int64_t cap) {
+bool TreeWalker::read_kids(const TextSpan& r, std::int64_t c, std::int64_t cap) {
     const Bytes in = r.buf.first(static_cast<std::size_t>(r.to));
     const auto at = [&](std::int64_t i) { return in[static_cast<std::size_t>(i)]; };
     const std::size_t begin = kids_.size();
@@ -163,8 +178,8 @@ TreeWalker::Enter TreeWalker::enter(const ObjEntry& e, std::int64_t inherited,
     } else if (e.hdr_off < e.endobj_off) {
         cap = (e.endobj_off - e.hdr_off) / 4 + kFixedKids;
     }
-    const ObjRange r = dict_range(doc_, e);
-    if (!r.valid) return Enter::NoKids;
+    const TextSpan r = dict_range(doc_, e);
+    if (r.empty()) return Enter::NoKids;
     std::int64_t open = -1;
     for (std::int64_t t = find_name(r.buf, r.from, r.to, "Kids"); t >= 0;
          t = find_name(r.buf, t + 1, r.to, "Kids")) {
@@ -188,7 +203,9 @@ TreeWalker::Enter TreeWalker::enter(const ObjEntry& e, std::int64_t inherited,
         f.crop = parent->crop;
         f.media = parent->media;
     }
-    if (find_name(r.buf, r.from, r.to, "Resources") >= 0) f.resources_owner = e.num;
+    // The node's own /Resources only: one nested in another entry
+    // ("/Extra << /Resources .. >>") is not the node's, as the writer reads it.
+    if (has_own_key(r, "Resources")) f.resources_owner = e.num;
     const Facts& boxes = boxes_of(e);
     if (boxes.crop) {
         f.crop = static_cast<std::int32_t>(boxes_.size());
@@ -261,7 +278,7 @@ std::int64_t choose_catalog(const PdfDoc& doc) {
                 return e.num;
             }
         } else if (e.dict_off >= 0) {
-            const ObjRange r = body_range(doc, e);
+            const TextSpan r = body_range(doc, e);
             if (names.first_within(r.from, r.to, 8) >= 0) return e.num;
         }
     }
@@ -272,8 +289,8 @@ std::int64_t choose_catalog(const PdfDoc& doc) {
 std::int64_t tree_root(const PdfDoc& doc, const ObjEntry& cat) {
     const ObjType t = obj_type(doc, cat);
     if (t == ObjType::Page || t == ObjType::Pages) return cat.num;
-    const ObjRange r = body_range(doc, cat);
-    if (!r.valid) return -1;
+    const TextSpan r = body_range(doc, cat);
+    if (r.empty()) return -1;
     const Bytes in = r.buf.first(static_cast<std::size_t>(r.to));
     for (std::int64_t p = find_name(r.buf, r.from, r.to, "Pages"); p >= 0;
          p = find_name(r.buf, p + 1, r.to, "Pages")) {

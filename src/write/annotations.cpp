@@ -13,7 +13,7 @@
 
 #include "base/format_number.h"
 #include "lex/tokens.h"
-#include "write/obj_text.h"
+#include "load/object_text.h"
 #include "write/ref_scan.h"
 
 namespace vellix {
@@ -160,8 +160,8 @@ int hex_value(std::uint8_t c) {
 }  // namespace
 
 TextSpan find_page_annots(ObjCache& cache, const ObjEntry& page) {
-    const ObjRange r = dict_range(cache.doc(), page);
-    if (!r.valid) return {};
+    const TextSpan r = dict_range(cache.doc(), page);
+    if (r.empty()) return {};
     const Resolved annots = entry(cache, TextSpan{r.buf, r.from, r.to}, "Annots");
     if (annots.stream != nullptr || annots.text.empty()) return {};
     const Token t = next_token(annots.text.buf, annots.text.from, annots.text.to);
@@ -254,6 +254,11 @@ std::optional<PlacedAnnot> AnnotationFinder::place(const TextSpan& annot) {
     p.draw.m[3] = sy;
     p.draw.m[4] = rect.x0 - sx * t->x0;
     p.draw.m[5] = rect.y0 - sy * t->y0;
+    // Only a dictionary can name a layer; any other /OC is no layer at all.
+    if (const Span oc = objs_.value(annot, "OC"); oc.found()) {
+        const TextSpan v{annot.buf, oc.start, oc.end};
+        if (is_dict(resolve(objs_, v))) p.draw.oc = v;
+    }
     p.no_rotate = (flags & kAnnotNoRotate) != 0;
     p.px = rect.x0;
     p.py = rect.y1;
@@ -289,18 +294,17 @@ std::string draw_operator(const AnnotDraw& d, std::string_view name) {
     return out;
 }
 
-std::string unused_name_prefix(const std::vector<std::string>& keys) {
-    constexpr std::string_view kBase = "Ap";
+std::string unused_name_prefix(const std::vector<std::string>& keys, std::string_view base) {
     std::size_t longest = 0;
     bool taken = false;
     for (const std::string& k : keys) {
-        if (k.compare(0, kBase.size(), kBase) != 0) continue;
+        if (k.compare(0, base.size(), base) != 0) continue;
         taken = true;
         std::size_t run = 0;
-        while (kBase.size() + run < k.size() && k[kBase.size() + run] == 'x') ++run;
+        while (base.size() + run < k.size() && k[base.size() + run] == 'x') ++run;
         longest = std::max(longest, run);
     }
-    std::string prefix(kBase);
+    std::string prefix(base);
     if (taken) prefix.append(longest + 1, 'x');
     return prefix;
 }

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "load/doc.h"
+#include "load/object_text.h"
 #include "write/obj_cache.h"
-#include "write/obj_text.h"
 
 namespace vellix {
 
@@ -27,6 +27,9 @@ struct AnnotDraw {
     // /Matrix, onto the annotation's /Rect (the form's /Matrix is applied by
     // Do itself).
     double m[6] = {1, 0, 0, 1, 0, 0};
+    // The annotation's /OC as written (a reference to, or a direct, group or
+    // membership dictionary), or empty: the drawing follows that layer.
+    TextSpan oc;
 };
 
 // The page's own /Annots array, references followed; empty when there is none.
@@ -67,8 +70,8 @@ class AnnotationFinder {
 std::string draw_operator(const AnnotDraw& d, std::string_view name);
 
 // A name prefix that no key of keys (decoded names, without the slash)
-// starts with: "Ap", or "Ap" followed by more 'x's than any key has there.
-std::string unused_name_prefix(const std::vector<std::string>& keys);
+// starts with: base, or base followed by more 'x's than any key has there.
+std::string unused_name_prefix(const std::vector<std::string>& keys, std::string_view base = "Ap");
 
 // The name token [from, to) (with its slash) decoded: "#xx" escapes turned
 // into their bytes, the slash dropped.

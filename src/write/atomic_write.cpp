@@ -1,4 +1,5 @@
-// Atomic replacement of the output file: temporary file, fsync, rename.
+// Atomic replacement of the output file: unnamed file, fsync, link and rename
+// relative to the opened directory.
 #include "write/atomic_write.h"
 
 #include <fcntl.h>
@@ -6,13 +7,16 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include "base/error.h"
+#include "base/fd.h"
 
 namespace vellix {
 namespace {
@@ -22,6 +26,34 @@ constexpr int kMaxLinks = 40;
 // Keeps the temporary name within NAME_MAX whatever the output's name.
 constexpr std::size_t kMaxNameStem = 100;
 constexpr int kMaxNameTries = 100;
+// Named temporary files in flight at once (one per writing thread at most).
+constexpr std::size_t kMaxNamedTemps = 1024;
+
+thread_local int t_write_errno = 0;
+
+// The state every write shares with stop_all_writes: the step that makes an
+// output visible and the named temporary files are guarded by one mutex, so
+// that an interrupt sees either the old file or the whole new one, and can
+// remove what is left.
+struct NamedTemp {
+    int dir = -1;
+    std::string name;
+};
+struct WriteGate {
+    std::mutex m;
+    bool stopped = false;
+    std::array<NamedTemp, kMaxNamedTemps> named;
+};
+WriteGate& gate() {
+    static WriteGate g;
+    return g;
+}
+
+bool fail(int err, const char* fmt, const char* path) {
+    t_write_errno = err;
+    set_error(fmt, path);
+    return false;
+}
 
 std::string dir_of(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -79,124 +111,220 @@ std::string random_suffix() {
     return s;
 }
 
+bool write_all(int fd, std::span<const ByteSlice> slices) {
+    errno = 0;
+    if (write_slices(fd, slices)) return true;
+    t_write_errno = errno != 0 ? errno : ENOSPC;
+    return false;
+}
+
 // A device or a pipe at the path is written through, as opening it would:
-// renaming a regular file over it would replace the device node.
-bool write_in_place(const char* shown, const std::string& target,
+// renaming a regular file over it would replace the device node. Opened
+// without blocking, so a FIFO that nobody reads fails (ENXIO) instead of
+// hanging; the writes themselves then block as usual.
+bool write_in_place(const char* shown, int dir, const std::string& base,
                     std::span<const ByteSlice> bytes) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) {
-        set_error("cannot write %s", shown);
-        return false;
-    }
-    if (!write_slices(fd, bytes)) {
+    Fd fd(::openat(dir, base.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd) return fail(errno, "cannot write %s", shown);
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return fail(errno, "cannot write %s", shown);
+    if (!write_all(fd.get(), bytes)) {
         set_error("short write to %s", shown);
-        if (::close(fd) != 0) set_error("close error on %s", shown);
         return false;
     }
-    if (::close(fd) != 0) {
-        set_error("close error on %s", shown);
-        return false;
-    }
+    if (!fd.close()) return fail(errno, "close error on %s", shown);
     return true;
 }
 
-// Removes the temporary file unless it was handed over.
+// Whether an unnamed file can be given a name: linkat through /proc needs
+// /proc mounted (AT_EMPTY_PATH would need a privilege).
+bool proc_fd_links() {
+    static const bool ok = ::access("/proc/self/fd", X_OK) == 0;
+    return ok;
+}
+
+std::string proc_path(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// The file being written: unnamed, or named and listed in the gate until
+// it is renamed or removed.
 class TempFile {
   public:
-    explicit TempFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+    TempFile(int dir, Fd fd, std::string name, std::size_t slot)
+        : dir_(dir), fd_(std::move(fd)), name_(std::move(name)), slot_(slot) {}
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
     ~TempFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!kept_) ::unlink(path_.c_str());
+        if (name_.empty()) return;
+        const std::lock_guard lock(gate().m);
+        forget_locked();
+        if (!kept_) ::unlinkat(dir_, name_.c_str(), 0);
     }
-    int fd() const { return fd_; }
-    const std::string& path() const { return path_; }
-    // Closes the descriptor; false when close reports an error.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
+    Fd& fd() { return fd_; }
+    bool unnamed() const { return name_.empty(); }
+    const std::string& name() const { return name_; }
+    // With the gate held: the name now belongs to the output.
+    void keep_locked() {
+        kept_ = true;
+        forget_locked();
     }
-    void keep() { kept_ = true; }
 
   private:
-    std::string path_;
-    int fd_;
+    void forget_locked() {
+        if (slot_ < kMaxNamedTemps) gate().named[slot_] = NamedTemp{};
+        slot_ = kMaxNamedTemps;
+    }
+    int dir_;
+    Fd fd_;
+    std::string name_;
+    std::size_t slot_;
     bool kept_ = false;
 };
 
-std::optional<TempFile> create_temp(const std::string& dir, const std::string& base) {
-    const std::string stem = dir + "/." + base.substr(0, kMaxNameStem) + ".";
-    for (int i = 0; i < kMaxNameTries; ++i) {
-        std::string path = stem + random_suffix() + ".tmp";
-        // 0666 with O_CREAT: the kernel applies the umask (and a default
-        // ACL) exactly as for a file fopen creates.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) return std::optional<TempFile>(std::in_place, std::move(path), fd);
-        if (errno != EEXIST) return std::nullopt;
+std::optional<TempFile> create_temp(int dir, const std::string& base) {
+    // 0666: the kernel applies the umask (and a default ACL) exactly as for
+    // a file fopen creates.
+    if (proc_fd_links()) {
+        Fd fd(::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+        if (fd)
+            return std::optional<TempFile>(std::in_place, dir, std::move(fd), "", kMaxNamedTemps);
+        // EOPNOTSUPP, EISDIR on old kernels: a named file instead.
+        if (errno == EACCES || errno == EROFS || errno == ENOSPC || errno == EDQUOT) {
+            t_write_errno = errno;
+            return std::nullopt;
+        }
     }
+    const std::string stem = "." + base.substr(0, kMaxNameStem) + ".";
+    for (int i = 0; i < kMaxNameTries; ++i) {
+        std::string name = stem + random_suffix() + ".tmp";
+        const std::lock_guard lock(gate().m);
+        if (gate().stopped) {
+            t_write_errno = EINTR;
+            return std::nullopt;
+        }
+        std::size_t slot = 0;
+        while (slot < kMaxNamedTemps && gate().named[slot].dir >= 0) ++slot;
+        if (slot == kMaxNamedTemps) {
+            t_write_errno = EMFILE;
+            return std::nullopt;
+        }
+        Fd fd(::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (fd) {
+            gate().named[slot] = NamedTemp{dir, name};
+            return std::optional<TempFile>(std::in_place, dir, std::move(fd), std::move(name),
+                                           slot);
+        }
+        if (errno != EEXIST) {
+            t_write_errno = errno;
+            return std::nullopt;
+        }
+    }
+    t_write_errno = EEXIST;
     return std::nullopt;
+}
+
+// Makes the written file the output, with the gate held. An unnamed file is
+// linked under its final name when that is free, else under a temporary name
+// that is then renamed over the old file.
+bool commit_locked(int dir, const std::string& base, TempFile& tmp) {
+    if (gate().stopped) {
+        errno = EINTR;
+        return false;
+    }
+    if (!tmp.unnamed()) {
+        if (::renameat(dir, tmp.name().c_str(), dir, base.c_str()) != 0) return false;
+        tmp.keep_locked();
+        return true;
+    }
+    const std::string source = proc_path(tmp.fd().get());
+    if (::linkat(AT_FDCWD, source.c_str(), dir, base.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno != EEXIST) return false;
+    for (int i = 0; i < kMaxNameTries; ++i) {
+        const std::string name =
+            "." + base.substr(0, kMaxNameStem) + "." + random_suffix() + ".tmp";
+        if (::linkat(AT_FDCWD, source.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        if (::renameat(dir, name.c_str(), dir, base.c_str()) == 0) return true;
+        const int err = errno;
+        ::unlinkat(dir, name.c_str(), 0);
+        errno = err;
+        return false;
+    }
+    errno = EEXIST;
+    return false;
 }
 
 }  // namespace
 
-bool write_file_atomic(const char* path, std::span<const ByteSlice> slices) {
+int last_write_errno() noexcept {
+    return t_write_errno;
+}
+
+void stop_all_writes() noexcept {
+    WriteGate& g = gate();
+    const std::lock_guard lock(g.m);
+    g.stopped = true;
+    for (NamedTemp& t : g.named) {
+        if (t.dir < 0) continue;
+        ::unlinkat(t.dir, t.name.c_str(), 0);
+        t.dir = -1;
+    }
+}
+
+bool write_file_atomic(const char* path, std::span<const ByteSlice> bytes) {
+    t_write_errno = 0;
     const auto target = resolve_target(path);
     const std::string base = target ? base_of(*target) : std::string();
-    if (!target || base.empty() || base == "." || base == "..") {
-        set_error("cannot write %s", path);
-        return false;
-    }
+    if (!target) return fail(ELOOP, "cannot write %s", path);
+    if (base.empty() || base == "." || base == "..") return fail(EISDIR, "cannot write %s", path);
+    // Read access lets the directory be flushed too; a directory we may only
+    // search and write is still used.
+    Fd dir(::open(dir_of(*target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) dir = Fd(::open(dir_of(*target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) return fail(errno, "cannot write %s", path);
+
     struct stat st;
-    const bool exists = ::stat(target->c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) {
-        set_error("cannot write %s", path);
-        return false;
-    }
-    if (exists && !S_ISREG(st.st_mode)) return write_in_place(path, *target, slices);
+    const bool exists = ::fstatat(dir.get(), base.c_str(), &st, 0) == 0;
+    if (!exists && errno != ENOENT) return fail(errno, "cannot write %s", path);
+    if (exists && S_ISDIR(st.st_mode)) return fail(EISDIR, "cannot write %s", path);
+    if (exists && !S_ISREG(st.st_mode)) return write_in_place(path, dir.get(), base, bytes);
     // Renaming would replace a file this process may not write to; opening
     // it for writing would have been refused.
-    if (exists && ::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0) {
-        set_error("cannot write %s", path);
-        return false;
-    }
+    if (exists && ::faccessat(dir.get(), base.c_str(), W_OK, AT_EACCESS) != 0)
+        return fail(errno, "cannot write %s", path);
 
-    const std::string dir = dir_of(*target);
-    auto tmp = create_temp(dir, base);
+    auto tmp = create_temp(dir.get(), base);
     if (!tmp) {
         set_error("cannot write %s", path);
         return false;
     }
+    const int fd = tmp->fd().get();
     // The replaced file's owner (where this process may give it) and its
     // permissions stay: replacing a private file must not widen who reads it.
     if (exists) {
-        if (::fchown(tmp->fd(), st.st_uid, st.st_gid) != 0) {
+        if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
             // Only a privileged process may give a file away; keep our own.
         }
-        (void)::fchmod(tmp->fd(), st.st_mode & 0777);
+        (void)::fchmod(fd, st.st_mode & 0777);
     }
-    if (!write_slices(tmp->fd(), slices)) {
+    if (!write_all(fd, bytes)) {
         set_error("short write to %s", path);
         return false;
     }
     // A full disk or a lost network mount may only show here, and a rename
     // before the data is on the disk could leave an empty file after a crash.
-    if (::fsync(tmp->fd()) != 0 || !tmp->close()) {
-        set_error("close error on %s", path);
-        return false;
+    if (::fsync(fd) != 0) return fail(errno, "close error on %s", path);
+    {
+        const std::lock_guard lock(gate().m);
+        if (!commit_locked(dir.get(), base, *tmp)) return fail(errno, "cannot write %s", path);
     }
-    if (::rename(tmp->path().c_str(), target->c_str()) != 0) {
-        set_error("cannot write %s", path);
-        return false;
-    }
-    tmp->keep();
+    if (!tmp->fd().close()) return fail(errno, "close error on %s", path);
     // The new name itself reaches the disk with the directory.
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        (void)::fsync(dfd);
-        ::close(dfd);
-    }
+    (void)::fsync(dir.get());
     return true;
 }
 

@@ -8,7 +8,7 @@
 #include "lex/dict.h"
 #include "lex/tokens.h"
 #include "load/decoded_stream.h"
-#include "write/obj_text.h"
+#include "load/object_text.h"
 #include "write/ref_scan.h"
 #include "write/stream_filter.h"
 
@@ -22,11 +22,13 @@ constexpr std::uint64_t kMaxGathered = std::uint64_t{1} << 30;
 // One stream of a page, decoded or kept as stored. Kept-encoded data carries
 // the entries the form needs for viewers to decode it.
 PageContent single_stream(const PdfDoc& doc, const ObjEntry& e, ByteBuf& scratch,
-                          const DecodedStreams* known) {
+                          const DecodedStreams* known, bool keep_stored) {
     PageContent out;
     const auto filter = stream_filter(doc, e);
     if (!filter) return out;
-    switch (filter->coding) {
+    const StreamCoding coding =
+        keep_stored && filter->coding == StreamCoding::Flate ? StreamCoding::Other : filter->coding;
+    switch (coding) {
         case StreamCoding::Plain:
             out.data = stream_data(doc, e);
             break;
@@ -63,14 +65,14 @@ PageContent cut_content() {
 // them: every stream boundary is a token boundary, and back to back the
 // last token of one would fuse with the first of the next.
 PageContent stream_array(const PdfDoc& doc, Bytes buf, std::int64_t from, std::int64_t to,
-                         ByteBuf& scratch, const DecodedStreams* known) {
+                         ByteBuf& scratch, const DecodedStreams* known, bool keep_stored) {
     std::vector<const ObjEntry*> elems;
     for_each_ref(buf, from, to, [&](const Ref& r) {
         if (const ObjEntry* e = doc.find(r.num); e != nullptr && r.num > 0) elems.push_back(e);
     });
     // A lone element is the page's one stream: it may stay encoded.
     if (elems.size() == 1 && elems[0]->is_stream)
-        return single_stream(doc, *elems[0], scratch, known);
+        return single_stream(doc, *elems[0], scratch, known, keep_stored);
 
     struct Piece {
         std::uint64_t off = 0, len = 0;
@@ -122,6 +124,7 @@ PageContent stream_array(const PdfDoc& doc, Bytes buf, std::int64_t from, std::i
     }
     PageContent out;
     if (any && scratch.data() != nullptr) out.data = Bytes(scratch.data(), scratch.len());
+    out.joined = true;
     return out;
 }
 
@@ -173,14 +176,15 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> DecodedStreams::find(
 }
 
 PageContent gather_page_content(ObjCache& cache, const ObjEntry& page, ByteBuf& scratch,
-                                const DecodedStreams* known) {
+                                const DecodedStreams* known, bool keep_stored) {
     const PdfDoc& doc = cache.doc();
-    const ObjRange r = dict_range(doc, page);
-    if (!r.valid) return {};
+    const TextSpan r = dict_range(doc, page);
+    if (r.empty()) return {};
     const Span v = cache.value(r.buf, r.from, r.to, "Contents");
     if (!v.found()) return {};
     const std::uint8_t first = r.buf[static_cast<std::size_t>(v.start)];
-    if (first == '[') return stream_array(doc, r.buf, v.start + 1, v.end, scratch, known);
+    if (first == '[')
+        return stream_array(doc, r.buf, v.start + 1, v.end, scratch, known, keep_stored);
     if (first == '<' && v.end - v.start >= 2 && r.buf[static_cast<std::size_t>(v.start + 1)] == '<')
         return inline_stream(doc, r.buf, v.start, r.to);
     if (!is_digit(first)) return {};
@@ -188,12 +192,12 @@ PageContent gather_page_content(ObjCache& cache, const ObjEntry& page, ByteBuf& 
     const std::int64_t num = parse_int_at(r.buf, pos);
     const ObjEntry* e = num > 0 ? doc.find(num) : nullptr;
     if (e == nullptr) return {};
-    if (e->is_stream) return single_stream(doc, *e, scratch, known);
+    if (e->is_stream) return single_stream(doc, *e, scratch, known, keep_stored);
     // An array kept in an object of its own is as good as a direct one.
     const TextSpan& body = cache.body(*e);
     const Span arr = value_at(body.buf, body.from, body.to);
     if (!arr.found() || body.buf[static_cast<std::size_t>(arr.start)] != '[') return {};
-    return stream_array(doc, body.buf, arr.start + 1, arr.end, scratch, known);
+    return stream_array(doc, body.buf, arr.start + 1, arr.end, scratch, known, keep_stored);
 }
 
 }  // namespace vellix

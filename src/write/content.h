@@ -29,6 +29,8 @@ struct PageContent {
     // Where data lies in the output when it was taken from there, or -1:
     // data points into the output, which moves as it grows.
     std::int64_t output_off = -1;
+    // True when data joins the streams of an array (decoded, in scratch).
+    bool joined = false;
 };
 
 // Where the decoded data of content streams already lies in the output
@@ -52,7 +54,9 @@ class DecodedStreams {
 // (or fails scratch). scratch must be empty.
 PageContent gather_page_content(const PdfDoc& doc, const ObjEntry& page, ByteBuf& scratch);
 // The same through the call's cache; a stream known decodes no second time.
+// With keep_stored, a page's one Flate stream is taken as stored too, with
+// its filter entries.
 PageContent gather_page_content(ObjCache& cache, const ObjEntry& page, ByteBuf& scratch,
-                                const DecodedStreams* known = nullptr);
+                                const DecodedStreams* known = nullptr, bool keep_stored = false);
 
 }  // namespace vellix

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "load/doc.h"
-#include "write/obj_text.h"
+#include "load/object_text.h"
 #include "write/ref_scan.h"
 
 namespace vellix {

@@ -39,6 +39,9 @@ class OutputImage {
     std::uint64_t len() const { return sliced_ ? len_ : buf_.len(); }
     bool failed() const { return failed_ || buf_.failed(); }
     const ByteBuf& buf() const { return buf_; }
+    // The buffer, for passes that work on the output as one image; only a
+    // flat output may be handed to them.
+    ByteBuf& flat() { return buf_; }
 
     // The whole output in order; valid until the next append.
     std::vector<ByteSlice> slices() const;

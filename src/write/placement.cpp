@@ -18,6 +18,59 @@ bool printable(double v) {
     return std::isfinite(v) && std::fabs(v) < kMaxPrintable;
 }
 
+struct PaperSides {
+    double width, height;
+};
+
+// The target turned as the orientation asks, for a page of ew x eh as shown.
+PaperSides orient_paper(double w, double h, double ew, double eh, PaperOrientation o) {
+    const double shorter = w < h ? w : h, longer = w < h ? h : w;
+    switch (o) {
+        case PaperOrientation::as_given:
+            break;
+        case PaperOrientation::portrait:
+            return {shorter, longer};
+        case PaperOrientation::landscape:
+            return {longer, shorter};
+        case PaperOrientation::automatic:
+            if (ew > eh) return {longer, shorter};
+            if (ew < eh) return {shorter, longer};
+            break;
+    }
+    return {w, h};
+}
+
+void anchor_fractions(PageAnchor a, double& fx, double& fy) {
+    switch (a) {
+        case PageAnchor::center:
+            break;
+        case PageAnchor::top:
+            fy = 1;
+            break;
+        case PageAnchor::bottom:
+            fy = 0;
+            break;
+        case PageAnchor::left:
+            fx = 0;
+            break;
+        case PageAnchor::right:
+            fx = 1;
+            break;
+        case PageAnchor::top_left:
+            fx = 0, fy = 1;
+            break;
+        case PageAnchor::top_right:
+            fx = 1, fy = 1;
+            break;
+        case PageAnchor::bottom_left:
+            fx = 0, fy = 0;
+            break;
+        case PageAnchor::bottom_right:
+            fx = 1, fy = 0;
+            break;
+    }
+}
+
 }  // namespace
 
 bool check_scale_target(const PdfDoc& doc, const ScaleTarget& target) {
@@ -28,10 +81,15 @@ bool check_scale_target(const PdfDoc& doc, const ScaleTarget& target) {
     bool bad = false;
     if (target.mode == ScaleMode::Fit) {
         // NaN passes on purpose: it fails every page later.
-        bad = target.width <= 0 || target.height <= 0 || std::isinf(target.width) ||
-              std::isinf(target.height);
+        bad = target.width < kMinPageSide || target.height < kMinPageSide ||
+              std::isinf(target.width) || std::isinf(target.height);
     } else if (target.mode == ScaleMode::Percent) {
         bad = !(target.factor > 0) || std::isinf(target.factor);
+        for (std::size_t i = 0; i < doc.pages.size() && !bad; ++i) {
+            const PageInfo& p = doc.pages[i];
+            const double shorter = p.width < p.height ? p.width : p.height;
+            bad = shorter * target.factor < kMinPageSide;
+        }
     } else {
         bad = true;
     }
@@ -43,29 +101,42 @@ bool check_scale_target(const PdfDoc& doc, const ScaleTarget& target) {
 }
 
 std::optional<PagePlacement> place_page(const PageInfo& info, std::int64_t rotation,
-                                        const ScaleTarget& target) {
+                                        const ScaleTarget& target, const ScaleOptions& options) {
     PagePlacement p;
     p.rotation = rotation;
     const bool turned = quarter_turn(rotation);
     const double ew = turned ? info.height : info.width;
     const double eh = turned ? info.width : info.height;
 
+    // The spare room is split by the anchor; the centre is the calls' own.
+    double fx = 0.5, fy = 0.5;
+    anchor_fractions(options.align, fx, fy);
+    const double top = options.margin[0], right = options.margin[1];
+    const double bottom = options.margin[2], left = options.margin[3];
     if (target.mode == ScaleMode::Fit) {
-        const double sx = target.width / ew;
-        const double sy = target.height / eh;
+        const PaperSides paper =
+            orient_paper(target.width, target.height, ew, eh, options.orientation);
+        p.media_w = paper.width;
+        p.media_h = paper.height;
+        const double room_w = p.media_w - left - right;
+        const double room_h = p.media_h - top - bottom;
+        if (!(room_w > 0) || !(room_h > 0)) return std::nullopt;
+        const double sx = room_w / ew;
+        const double sy = room_h / eh;
         p.scale = sx < sy ? sx : sy;
+        if (options.no_scale || (options.shrink_only && p.scale > 1)) p.scale = 1;
         if (!(p.scale > 0)) return std::nullopt;
-        p.media_w = target.width;
-        p.media_h = target.height;
     } else {
         p.scale = target.factor;
         p.media_w = ew * target.factor;
         p.media_h = eh * target.factor;
+        if (!(p.media_w >= kMinPageSide) || !(p.media_h >= kMinPageSide)) return std::nullopt;
     }
 
     const double s = p.scale;
-    const double cx = (p.media_w - ew * s) * 0.5;
-    const double cy = (p.media_h - eh * s) * 0.5;
+    // With no margins this is (media - e * s) * 0.5 exactly, as before.
+    const double cx = left + (p.media_w - left - right - ew * s) * fx;
+    const double cy = bottom + (p.media_h - top - bottom - eh * s) * fy;
     switch (rotation) {
         case 90:
             p.tx = cx - info.y0 * s;

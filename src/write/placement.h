@@ -10,6 +10,7 @@
 
 #include "base/bytebuf.h"
 #include "load/doc.h"
+#include "write/scale_options.h"
 
 namespace vellix {
 
@@ -28,15 +29,23 @@ struct PagePlacement {
     double media_w = 0, media_h = 0;
 };
 
+// The smallest page side a target may give: below a point no viewer shows a
+// page, and a fit to 1e-30 pt would write a page of zero size.
+inline constexpr double kMinPageSide = 1.0;
+
 // Fails with "input has no pages" or "invalid target dimensions" (a target
-// that is not positive, or infinite; a NaN fit target passes and then fails
-// every page).
+// below kMinPageSide, or infinite; a percentage that would make a page's side
+// smaller than kMinPageSide; a NaN fit target passes and then fails every
+// page).
 bool check_scale_target(const PdfDoc& doc, const ScaleTarget& target);
 
-// Nothing when a fit scale is not positive (or NaN), or when any number the
-// page's objects would carry is not finite or too large to print whole.
+// Nothing when a fit scale is not positive (or NaN), when the margins leave
+// no room, or when any number the page's objects would carry is not finite or
+// too large to print whole. The options' page policy turns the paper, limits
+// the scale, keeps the margins free and anchors the page.
 std::optional<PagePlacement> place_page(const PageInfo& info, std::int64_t rotation,
-                                        const ScaleTarget& target);
+                                        const ScaleTarget& target,
+                                        const ScaleOptions& options = {});
 
 // "q s 0 0 s tx ty cm /F0 Do Q\n".
 std::string form_operator(double scale, double tx, double ty);

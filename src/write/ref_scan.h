@@ -1,6 +1,6 @@
-// A small tokenizer over object text for the writer: finds the extent of one
-// value, a key of the outermost dictionary, and every indirect reference,
-// stepping over strings, comments and names so that their bytes never count.
+// Value extents and references over object text for the writer: the extent
+// of one value, a key of the outermost dictionary, and every indirect
+// reference, on the shared tokenizer (lex/token.h).
 #pragma once
 
 #include <cstdint>
@@ -9,23 +9,10 @@
 #include <string_view>
 
 #include "lex/bytes.h"
+#include "lex/token.h"
+#include "lex/value.h"
 
 namespace vellix {
-
-// Nesting deeper than this ends a value where it stands: input cannot make
-// the walk unbounded, and no sane file nests that far.
-inline constexpr int kMaxValueDepth = 256;
-
-enum class TokKind : int { End, DictOpen, DictClose, ArrOpen, ArrClose, Name, String, Regular };
-
-struct Token {
-    TokKind kind = TokKind::End;
-    std::int64_t start = 0;  // first byte of the token
-    std::int64_t end = 0;    // just past it
-};
-
-// The token at or after pos (white-space and comments skipped), below end.
-Token next_token(Bytes buf, std::int64_t pos, std::int64_t end);
 
 // One value at or after pos: [start, end) of a number, name, string, keyword,
 // "N G R" reference, or a whole dictionary or array. start == end (at the
@@ -70,10 +57,5 @@ void for_each_ref(Bytes buf, std::int64_t from, std::int64_t to,
 // replace(num) gives ("12 0 R", "null", ...).
 void rewrite_refs(Bytes buf, std::int64_t from, std::int64_t to,
                   const std::function<std::string(std::int64_t)>& replace, std::string& out);
-
-inline std::string_view as_view(Bytes b, std::int64_t from, std::int64_t to) {
-    return std::string_view(reinterpret_cast<const char*>(b.data()) + from,
-                            static_cast<std::size_t>(to - from));
-}
 
 }  // namespace vellix

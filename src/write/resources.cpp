@@ -12,10 +12,10 @@
 
 #include "base/format_number.h"
 #include "load/classify.h"
+#include "load/object_text.h"
 #include "load/page_rotation.h"
 #include "write/annotations.h"
 #include "write/obj_cache.h"
-#include "write/obj_text.h"
 #include "write/placement.h"
 #include "write/ref_scan.h"
 #include "write/xobject_merge.h"
@@ -67,10 +67,12 @@ struct ResourcePlan::Impl {
     struct PageExtra {
         std::vector<AnnotDraw> draws;
         XObjectSlot slot;
+        XObjectSlot layers;  // where the layers' names go, when a drawing has /OC
         TextSpan group;
-        std::string suffix;    // resources with the appearances' names merged in
-        std::string ops;       // the drawing operators
-        std::string xobjects;  // " /Ap0 12 0 R .."
+        std::string suffix;      // resources with the appearances' names merged in
+        std::string ops;         // the drawing operators
+        std::string xobjects;    // " /Ap0 12 0 R .."
+        std::string properties;  // " /Oc0 12 0 R ..": the layers the operators mark
         std::string group_entry;
     };
     std::vector<std::int32_t> page_extra;  // per page: index in extras, or -1
@@ -78,6 +80,10 @@ struct ResourcePlan::Impl {
     // Appearance streams whose dictionary lacks /Subtype: Do needs a form,
     // and viewers draw appearances as forms whatever they say.
     std::unordered_map<std::int64_t, bool> make_form;
+    std::string catalog_entries;  // " /OCProperties .." or ""
+    // Kept documents: where references that are not copied lead instead.
+    const CopyHooks* hooks = nullptr;
+    std::unordered_map<std::int64_t, std::int64_t> redirected;
 
     const PageExtra* extra(std::size_t page_index) const {
         if (page_index >= page_extra.size() || page_extra[page_index] < 0) return nullptr;
@@ -99,6 +105,13 @@ struct ResourcePlan::Impl {
             slot = &by_old_far[num];
         }
         if (*slot != kUnassigned) return;
+        if (hooks && hooks->redirect) {
+            if (const std::int64_t to = hooks->redirect(num); to >= 0) {
+                *slot = kNull;
+                if (to > 0) redirected.emplace(num, to);
+                return;
+            }
+        }
         if (const ObjEntry* e = doc.find(num)) {
             const ObjType t = obj_type(doc, *e);
             if (t == ObjType::Page || t == ObjType::Pages) {
@@ -116,7 +129,10 @@ struct ResourcePlan::Impl {
 
     std::string replacement(std::int64_t num) const {
         const std::int32_t k = lookup(num);
-        return k > 0 ? fmt_ld(first_num + k - 1) + " 0 R" : std::string("null");
+        if (k > 0) return fmt_ld(first_num + k - 1) + " 0 R";
+        if (const auto it = redirected.find(num); it != redirected.end())
+            return fmt_ld(it->second) + " 0 R";
+        return "null";
     }
 
     void assign_all(const PdfDoc& doc, Bytes buf, std::int64_t from, std::int64_t to) {
@@ -152,8 +168,8 @@ struct ResourcesEntry {
 
 ResourcesEntry own_resources(ObjCache& cache, const ObjEntry& holder) {
     ResourcesEntry out;
-    const ObjRange r = dict_range(cache.doc(), holder);
-    if (!r.valid) return out;
+    const TextSpan r = dict_range(cache.doc(), holder);
+    if (r.empty()) return out;
     const Span v = cache.value(r.buf, r.from, r.to, "Resources");
     if (!v.found()) return out;
     // A dictionary that does not close within the page's own text has run on
@@ -174,8 +190,8 @@ ResourcesEntry own_resources(ObjCache& cache, const ObjEntry& holder) {
 // one; anything else is no group a viewer would use.
 TextSpan page_group(ObjCache& cache, const ObjEntry& page) {
     const PdfDoc& doc = cache.doc();
-    const ObjRange r = dict_range(doc, page);
-    if (!r.valid) return {};
+    const TextSpan r = dict_range(doc, page);
+    if (r.empty()) return {};
     const Span v = cache.value(r.buf, r.from, r.to, "Group");
     if (!v.found()) return {};
     if (next_token(r.buf, v.start, v.end).kind == TokKind::DictOpen)
@@ -190,6 +206,27 @@ TextSpan page_group(ObjCache& cache, const ObjEntry& page) {
     return named_dict ? TextSpan{r.buf, v.start, v.end} : TextSpan{};
 }
 
+// The catalog's /OCProperties: a dictionary, or a reference to an object
+// holding one. Without it in the output every layer would count as on.
+TextSpan catalog_oc_properties(ObjCache& cache) {
+    const PdfDoc& doc = cache.doc();
+    const ObjEntry* cat = doc.find(doc.catalog_num);
+    if (cat == nullptr || obj_type(doc, *cat) != ObjType::Other) return {};
+    const TextSpan r = dict_range(doc, *cat);
+    if (r.empty()) return {};
+    const Span v = cache.value(r.buf, r.from, r.to, "OCProperties");
+    if (!v.found()) return {};
+    if (next_token(r.buf, v.start, v.end).kind == TokKind::DictOpen)
+        return dict_at(r.buf, v.start, v.end).found() ? TextSpan{r.buf, v.start, v.end}
+                                                      : TextSpan{};
+    bool named_dict = false;
+    for_each_ref(r.buf, v.start, v.end, [&](const Ref& ref) {
+        const ObjEntry* e = ref.start == v.start ? doc.find(ref.num) : nullptr;
+        named_dict = e && !e->is_stream && !object_dict(doc, *e).empty();
+    });
+    return named_dict ? TextSpan{r.buf, v.start, v.end} : TextSpan{};
+}
+
 }  // namespace
 
 ResourcePlan ResourcePlan::collect(const PdfDoc& doc, std::int64_t first_num) {
@@ -197,11 +234,13 @@ ResourcePlan ResourcePlan::collect(const PdfDoc& doc, std::int64_t first_num) {
     return collect(cache, first_num);
 }
 
-ResourcePlan ResourcePlan::collect(ObjCache& cache, std::int64_t first_num) {
+ResourcePlan ResourcePlan::collect(ObjCache& cache, std::int64_t first_num,
+                                   const CopyHooks* hooks) {
     const PdfDoc& doc = cache.doc();
     auto impl = std::make_shared<Impl>();
     Impl& p = *impl;
     p.first_num = first_num;
+    p.hooks = hooks;
     p.by_old.assign(doc.by_num.size(), kUnassigned);
     p.page_text.assign(doc.pages.size(), -1);
 
@@ -293,11 +332,21 @@ ResourcePlan ResourcePlan::collect(ObjCache& cache, std::int64_t first_num) {
             continue;
         }
         if (!x.group.empty()) p.assign_all(doc, x.group.buf, x.group.from, x.group.to);
-        if (!annots.empty()) x.draws = finder.draws(annots, rotation);
+        if (!annots.empty() && (!hooks || hooks->draw_annotations))
+            x.draws = finder.draws(annots, rotation);
         if (!x.draws.empty()) {
             const std::int32_t t = p.page_text[i];
-            x.slot = locate_xobjects(doc, t < 0 ? TextSpan{} : texts[static_cast<std::size_t>(t)]);
+            const TextSpan res = t < 0 ? TextSpan{} : texts[static_cast<std::size_t>(t)];
+            x.slot = locate_xobjects(doc, res);
             if (x.slot.kind == XObjectSlot::Kind::Unusable) x.draws.clear();
+            const bool layered = std::any_of(x.draws.begin(), x.draws.end(),
+                                             [](const AnnotDraw& d) { return !d.oc.empty(); });
+            if (layered) x.layers = locate_subdict(doc, res, "Properties");
+            // Layers that cannot be named are not marked: drawn as before.
+            for (AnnotDraw& d : x.draws) {
+                if (x.layers.kind == XObjectSlot::Kind::Unusable) d.oc = {};
+                if (!d.oc.empty()) p.assign_all(doc, d.oc.buf, d.oc.from, d.oc.to);
+            }
         }
         std::erase_if(x.draws, [&](const AnnotDraw& d) {
             p.assign(doc, d.appearance);
@@ -316,6 +365,21 @@ ResourcePlan ResourcePlan::collect(ObjCache& cache, std::int64_t first_num) {
     }
     for (; followed < p.copies.size(); ++followed) p.follow(doc, p.copies[followed]);
 
+    // Then what only a kept document's further parts reach.
+    if (hooks) {
+        for (const TextSpan& r : hooks->roots) p.assign_all(doc, r.buf, r.from, r.to);
+        for (; followed < p.copies.size(); ++followed) p.follow(doc, p.copies[followed]);
+    }
+    // Then the optional content: every group it names, once, the same copies
+    // the pages' /Properties and the forms' /OC name, so that a layer the
+    // input hides by default stays hidden and toggling it still works.
+    const TextSpan oc_properties = catalog_oc_properties(cache);
+    if (!oc_properties.empty()) {
+        p.assign_all(doc, oc_properties.buf, oc_properties.from, oc_properties.to);
+        for (; followed < p.copies.size(); ++followed) p.follow(doc, p.copies[followed]);
+    }
+    p.hooks = nullptr;  // not kept past the call
+
     p.suffixes.reserve(texts.size());
     for (const TextSpan& t : texts) {
         std::string s = " /Resources ";
@@ -325,6 +389,11 @@ ResourcePlan ResourcePlan::collect(ObjCache& cache, std::int64_t first_num) {
     }
 
     const auto replace = [&](std::int64_t n) { return p.replacement(n); };
+    if (!oc_properties.empty()) {
+        p.catalog_entries = " /OCProperties ";
+        rewrite_refs(oc_properties.buf, oc_properties.from, oc_properties.to, replace,
+                     p.catalog_entries);
+    }
     for (Impl::PageExtra& x : p.extras) {
         if (!x.group.empty()) {
             x.group_entry = " /Group ";
@@ -333,15 +402,35 @@ ResourcePlan ResourcePlan::collect(ObjCache& cache, std::int64_t first_num) {
         if (x.draws.empty()) continue;
         // One name per distinct appearance; several annotations may share one.
         const std::string prefix = unused_name_prefix(x.slot.keys);
+        const std::string layer_prefix = unused_name_prefix(x.layers.keys, "Oc");
         std::unordered_map<std::int64_t, std::size_t> named;
+        std::unordered_map<const std::uint8_t*, std::size_t> layer_named;  // by /OC value
         for (const AnnotDraw& d : x.draws) {
             auto [it, fresh] = named.emplace(d.appearance, named.size());
             const std::string name = prefix + fmt_ld(static_cast<std::int64_t>(it->second));
             if (fresh) x.xobjects += " /" + name + " " + replace(d.appearance);
             if (!x.ops.empty()) x.ops += '\n';
-            x.ops += draw_operator(d, name);
+            if (d.oc.empty()) {
+                x.ops += draw_operator(d, name);
+                continue;
+            }
+            // Marked as content of the annotation's layer.
+            auto [lt, new_layer] =
+                layer_named.emplace(d.oc.buf.data() + d.oc.from, layer_named.size());
+            const std::string layer = layer_prefix + fmt_ld(static_cast<std::int64_t>(lt->second));
+            if (new_layer) {
+                x.properties += " /" + layer + " ";
+                rewrite_refs(d.oc.buf, d.oc.from, d.oc.to, replace, x.properties);
+            }
+            x.ops += "/OC /" + layer + " BDC " + draw_operator(d, name) + " EMC";
         }
-        x.suffix = merged_resources(x.slot, x.xobjects, replace);
+        if (x.properties.empty()) {
+            x.suffix = merged_resources(x.slot, x.xobjects, replace);
+        } else {
+            const ResourceAddition adds[] = {{&x.slot, "XObject", x.xobjects},
+                                             {&x.layers, "Properties", x.properties}};
+            x.suffix = merged_resources(adds, replace);
+        }
     }
 
     ResourcePlan plan;
@@ -369,9 +458,22 @@ std::string ResourcePlan::annotation_xobjects(std::size_t page_index) const {
     return x ? x->xobjects : std::string();
 }
 
+std::string ResourcePlan::annotation_properties(std::size_t page_index) const {
+    const Impl::PageExtra* x = impl_ ? impl_->extra(page_index) : nullptr;
+    return x && !x->properties.empty() ? " /Properties <<" + x->properties + " >>" : std::string();
+}
+
+std::string ResourcePlan::catalog_entries() const {
+    return impl_ ? impl_->catalog_entries : std::string();
+}
+
 std::string ResourcePlan::group_entry(std::size_t page_index) const {
     const Impl::PageExtra* x = impl_ ? impl_->extra(page_index) : nullptr;
     return x ? x->group_entry : std::string();
+}
+
+std::string ResourcePlan::reference(std::int64_t num) const {
+    return impl_ ? impl_->replacement(num) : std::string("null");
 }
 
 std::int64_t ResourcePlan::count() const {
@@ -379,13 +481,15 @@ std::int64_t ResourcePlan::count() const {
 }
 
 void ResourcePlan::append_copies(const PdfDoc& doc, ByteBuf& out,
-                                 std::vector<std::int64_t>& offsets) const {
+                                 std::vector<std::int64_t>& offsets,
+                                 const BodyRewriter* rewrite) const {
     OutputImage image(out, false);
-    append_copies(doc, image, offsets);
+    append_copies(doc, image, offsets, rewrite);
 }
 
 void ResourcePlan::append_copies(const PdfDoc& doc, OutputImage& out,
-                                 std::vector<std::int64_t>& offsets) const {
+                                 std::vector<std::int64_t>& offsets,
+                                 const BodyRewriter* rewrite) const {
     if (!impl_) return;
     const Impl& p = *impl_;
     const auto replace = [&](std::int64_t n) { return p.replacement(n); };
@@ -423,7 +527,8 @@ void ResourcePlan::append_copies(const PdfDoc& doc, OutputImage& out,
         }
         const TextSpan body = e ? complete_body(doc, *e) : TextSpan{};
         const std::size_t head = text.size();
-        if (!body.empty()) rewrite_refs(body.buf, body.from, body.to, replace, text);
+        if (!body.empty() && !(rewrite && (*rewrite)(p.copies[j], body, text)))
+            rewrite_refs(body.buf, body.from, body.to, replace, text);
         if (next_token(as_bytes(text), static_cast<std::int64_t>(head), ssize(as_bytes(text)))
                 .kind == TokKind::End) {
             text.resize(head);

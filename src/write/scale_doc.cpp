@@ -1,19 +1,26 @@
 // Output file assembly: a catalog, one flat page tree, three objects per page
 // (the new page, the form holding the input page, the stream drawing it), the
-// copied resource objects, a classic cross-reference table and the trailer.
+// copied resource objects, a classic cross-reference table and the trailer;
+// or, for compact output, those objects regrouped behind a cross-reference
+// stream.
 #include "write/scale_doc.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/error.h"
 #include "base/format_number.h"
 #include "load/page_rotation.h"
 #include "write/atomic_write.h"
+#include "write/compact_objects.h"
 #include "write/content.h"
 #include "write/content_state.h"
+#include "write/encrypt_output.h"
+#include "write/flate_writer.h"
+#include "write/keep_plan.h"
 #include "write/output_image.h"
 #include "write/resources.h"
 
@@ -43,6 +50,24 @@ std::string annotations_on_page(const PageInfo& info, const PagePlacement& place
     return out;
 }
 
+// Which stored bytes a form shows: their place in the input image.
+std::string form_identity(Bytes data) {
+    return "\n" + fmt_ld(static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(data.data()))) +
+           " " + fmt_ld(static_cast<std::int64_t>(data.size()));
+}
+
+// The page with the chosen box in place of its visible one.
+PageInfo with_box(const PdfDoc& doc, const PageInfo& info, PageBoxKind kind) {
+    if (kind == PageBoxKind::crop) return info;
+    const Box b = page_box(doc, info, kind);
+    PageInfo out = info;
+    out.x0 = b.x0;
+    out.y0 = b.y0;
+    out.width = b.width;
+    out.height = b.height;
+    return out;
+}
+
 class Assembler {
   public:
     Assembler(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions& options,
@@ -65,28 +90,48 @@ class Assembler {
         add(fmt_ld(num));
         add(" 0 obj\n");
     }
-    Build add_page(std::size_t i, const ResourcePlan& plan);
+    Build add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* keep);
     Build add_xref_and_trailer();
+    Build add_compact_index();
+    static std::int64_t shared_number(std::unordered_map<std::string, std::int64_t>& seen,
+                                      std::string key, std::int64_t own) {
+        return seen.emplace(std::move(key), own).first->second;
+    }
+    // What the trailer (or the cross-reference stream) names besides /Size.
+    std::string trailer_entries() const { return " /Root 1 0 R" + trailer_extra_; }
 
     const PdfDoc& doc_;
     const ScaleTarget& target_;
-    [[maybe_unused]] const ScaleOptions& options_;
+    const ScaleOptions& options_;
     OutputImage& out_;
     std::uint64_t limit_;
     std::vector<std::int64_t> offsets_;
+    // Compact output: the first number written for each form or drawing text.
+    std::unordered_map<std::string, std::int64_t> shared_forms_, shared_ops_;
     ObjCache cache_;
     DecodedStreams decoded_;
+    std::string trailer_extra_;
 };
 
 Build Assembler::run() {
     const auto n = static_cast<std::int64_t>(doc_.pages.size());
-    const ResourcePlan plan = ResourcePlan::collect(cache_, 3 * n + 3);
+    // Only the command asks for more than the pages' pictures.
+    std::optional<KeepPlan> keep;
+    if (KeepPlan::wanted(options_)) keep.emplace(cache_, target_, options_);
+    const ResourcePlan plan =
+        ResourcePlan::collect(cache_, 3 * n + 3, keep ? &keep->hooks() : nullptr);
+    if (keep) keep->attach(plan);
     offsets_.assign(static_cast<std::size_t>(3 * n + 3 + plan.count()), -1);
 
     // The binary comment tells transfer programs the file is not text.
-    add("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    // Object streams and cross-reference streams came with PDF 1.5.
+    add(options_.compact ? "%PDF-1.5\n" : "%PDF-1.4\n");
+    add("%\xE2\xE3\xCF\xD3\n");
     start_object(1);
-    add("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
+    add("<< /Type /Catalog /Pages 2 0 R");
+    add(plan.catalog_entries());
+    if (keep) add(keep->catalog_entries());
+    add(" >>\nendobj\n");
     start_object(2);
     add("<< /Type /Pages /Kids [");
     for (std::int64_t i = 0; i < n; ++i) {
@@ -99,26 +144,33 @@ Build Assembler::run() {
     add(" >>\nendobj\n");
 
     for (std::size_t i = 0; i < doc_.pages.size(); ++i) {
-        const Build b = add_page(i, plan);
+        const Build b = add_page(i, plan, keep ? &*keep : nullptr);
         if (b != Build::Ok) return b;
         // Stop at the limit rather than assemble the rest in vain.
         if (out_.failed()) return Build::Lost;
     }
-    plan.append_copies(doc_, out_, offsets_);
-    return add_xref_and_trailer();
+    plan.append_copies(doc_, out_, offsets_, keep ? &keep->rewriter() : nullptr);
+    if (keep) {
+        keep->append_made_objects(doc_, out_.flat(), offsets_);
+        trailer_extra_ = keep->trailer_entries();
+        keep->finish_report();
+    }
+    return options_.compact ? add_compact_index() : add_xref_and_trailer();
 }
 
-Build Assembler::add_page(std::size_t i, const ResourcePlan& plan) {
-    const PageInfo& info = doc_.pages[i];
-    const ObjEntry* page = doc_.find(info.obj_num);
+Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* keep) {
+    const ObjEntry* page = doc_.find(doc_.pages[i].obj_num);
     if (!page) return Build::Damaged;
+    // The placed box stands for the page's visible box in everything below.
+    const PageInfo info = with_box(doc_, doc_.pages[i], options_.box);
     const auto placed =
-        place_page(info, effective_rotation(cache_.rotate_own(*page), info), target_);
+        place_page(info, effective_rotation(cache_.rotate_own(*page), info), target_, options_);
     if (!placed) return Build::Damaged;
 
     // Decoded content must fit into what is left of the image it is copied into.
     ByteBuf scratch(limit_ > out_.len() ? limit_ - out_.len() : 1);
-    const PageContent content = gather_page_content(cache_, *page, scratch, &decoded_);
+    const PageContent content =
+        gather_page_content(cache_, *page, scratch, &decoded_, options_.compact);
     // A scratch buffer that lost its storage, or content cut at the gathering
     // limit, means content was dropped: the form would silently miss part of
     // the page's drawing.
@@ -137,8 +189,39 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan) {
     const bool on_page = !annots.empty() && !closing;
     if (!annots.empty() && !on_page) annots.insert(0, "\n" + *closing);
 
+    // Compact output stores joined content (and what is drawn after it)
+    // compressed rather than decoded.
+    Bytes data = content.data;
+    std::string filters = content.filter_entries;
+    ByteBuf packed(limit_ > out_.len() ? limit_ - out_.len() : 1);
+    const bool repack = options_.compact && content.joined && !content.data.empty();
+    if (repack) {
+        if (!deflate_parts({content.data, on_page ? Bytes() : as_bytes(annots)}, packed))
+            return Build::Lost;
+        data = Bytes(packed.data(), packed.len());
+        filters = " /Filter /FlateDecode";
+        if (!on_page) annots.clear();
+    }
+    const std::string extra =
+        filters + plan.resources_suffix(doc_, i, !on_page) + plan.group_entry(i);
+    const std::uint64_t form_len = data.size() + (on_page ? 0 : annots.size());
+    const std::string header = form_header(info, placed->rotation, form_len, extra);
+    std::string op = form_operator(placed->scale, placed->tx, placed->ty);
+    if (on_page) op += annotations_on_page(info, *placed, annots);
+
     const auto p = 3 * static_cast<std::int64_t>(i) + 3;
-    const std::int64_t f = p + 1, c = p + 2;
+    const std::int64_t own_f = p + 1, own_c = p + 2;
+    std::int64_t f = own_f, c = own_c;
+    if (options_.compact) {
+        // Pages that show one stored stream the same way (a document that
+        // repeats its pages) share one form, and pages placed alike share
+        // the stream that draws it; the numbers left over hold null.
+        const bool stored = !data.empty() && data.data() >= doc_.data.data() &&
+                            data.data() < doc_.data.data() + doc_.data.size();
+        if (stored && (on_page || annots.empty()))
+            f = shared_number(shared_forms_, header + form_identity(data), own_f);
+        c = shared_number(shared_ops_, op, own_c);
+    }
     start_object(p);
     add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ");
     add(fmt_f(placed->media_w));
@@ -150,25 +233,33 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan) {
     add(fmt_ld(f));
     add(" 0 R");
     if (on_page) add(plan.annotation_xobjects(i));
-    add(" >> >> >>\nendobj\n");
+    add(" >>");
+    if (on_page) add(plan.annotation_properties(i));
+    add(" >>");
+    if (keep) add(keep->page_annots(i));
+    add(" >>\nendobj\n");
 
-    const std::string extra =
-        content.filter_entries + plan.resources_suffix(doc_, i, !on_page) + plan.group_entry(i);
-    start_object(f);
-    const std::uint64_t form_len = content.data.size() + (on_page ? 0 : annots.size());
-    add(form_header(info, placed->rotation, form_len, extra));
-    decoded_.remember(content, out_.buf().len());
-    if (content.output_off >= 0) {
-        out_.append_again(static_cast<std::uint64_t>(content.output_off), content.data.size());
+    start_object(own_f);
+    if (f != own_f) {
+        add("null\nendobj\n");
     } else {
-        add(content.data);
+        add(header);
+        if (!repack) decoded_.remember(content, out_.buf().len());
+        // Data taken from the output is read from there once it stops growing.
+        if (content.output_off >= 0 && !repack) {
+            out_.append_again(static_cast<std::uint64_t>(content.output_off), data.size());
+        } else {
+            add(data);
+        }
+        if (!on_page) add(annots);
+        add("\nendstream\nendobj\n");
     }
-    if (!on_page) add(annots);
-    add("\nendstream\nendobj\n");
 
-    std::string op = form_operator(placed->scale, placed->tx, placed->ty);
-    if (on_page) op += annotations_on_page(info, *placed, annots);
-    start_object(c);
+    start_object(own_c);
+    if (c != own_c) {
+        add("null\nendobj\n");
+        return Build::Ok;
+    }
     add("<< /Length ");
     add(fmt_ld(static_cast<std::int64_t>(op.size())));
     add(" >>\nstream\n");
@@ -195,10 +286,23 @@ Build Assembler::add_xref_and_trailer() {
     }
     add("trailer\n<< /Size ");
     add(fmt_ld(size));
-    add(" /Root 1 0 R >>\nstartxref\n");
+    add(trailer_entries());
+    add(" >>\nstartxref\n");
     add(fmt_ld(xref));
     add("\n%%EOF\n");
     return out_.failed() ? Build::Lost : Build::Ok;
+}
+
+Build Assembler::add_compact_index() {
+    switch (compact_objects(out_.flat(), offsets_, trailer_entries())) {
+        case Compacted::Ok:
+            return Build::Ok;
+        case Compacted::Gap:
+            return Build::Damaged;
+        case Compacted::Lost:
+            break;
+    }
+    return Build::Lost;
 }
 
 }  // namespace
@@ -218,6 +322,8 @@ bool build_into(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions
                 OutputImage& out, std::uint64_t limit) {
     switch (Assembler(doc, target, options, out, limit).run()) {
         case Build::Ok:
+            if (doc.security && !options.decrypt_output)
+                return encrypt_output(*doc.security, out.flat());
             return true;
         case Build::Damaged:
             set_error("failed to build output (damaged page tree or content)");
@@ -236,6 +342,14 @@ bool start_buffer(ByteBuf& buf, std::uint64_t limit) {
     if (buf.data()) return true;
     set_error("out of memory");
     return false;
+}
+
+// Whether the output may keep stream data where it lies: not when a pass
+// over the finished image (object streams, encryption) or the kept
+// document's objects need it in one piece.
+bool may_slice(const PdfDoc& doc, const ScaleOptions& options) {
+    return !options.compact && !(doc.security && !options.decrypt_output) &&
+           !KeepPlan::wanted(options);
 }
 
 }  // namespace
@@ -265,7 +379,7 @@ int scale_doc(const PdfDoc& doc, const char* out_path, const ScaleTarget& target
     const std::uint64_t limit = output_limit(static_cast<std::int64_t>(doc.data.size()));
     ByteBuf buf;
     if (!check_scale_target(doc, target) || !start_buffer(buf, limit)) return 0;
-    OutputImage image(buf, true);
+    OutputImage image(buf, may_slice(doc, options));
     if (!build_into(doc, target, options, image, limit)) return 0;
     if (!write_file_atomic(out_path, image.slices())) return 0;
     clear_error();

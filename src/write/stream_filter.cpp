@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "write/obj_text.h"
+#include "load/object_text.h"
 #include "write/ref_scan.h"
 
 namespace vellix {

@@ -1,5 +1,8 @@
-// Merging added /XObject names into a page's resource dictionary text.
+// Merging added /XObject and /Properties names into a page's resource
+// dictionary text.
 #include "write/xobject_merge.h"
+
+#include <algorithm>
 
 #include "lex/tokens.h"
 #include "write/annotations.h"
@@ -27,7 +30,7 @@ void append_spaced(std::string& out, std::string_view text) {
 
 }  // namespace
 
-XObjectSlot locate_xobjects(const PdfDoc& doc, const TextSpan& res) {
+XObjectSlot locate_subdict(const PdfDoc& doc, const TextSpan& res, std::string_view key) {
     XObjectSlot s;
     s.res = res;
     if (res.empty()) return s;
@@ -36,7 +39,7 @@ XObjectSlot locate_xobjects(const PdfDoc& doc, const TextSpan& res) {
         s.kind = XObjectSlot::Kind::Unusable;
         return s;
     }
-    const Span v = dict_value(res.buf, outer.start, outer.end, "XObject");
+    const Span v = dict_value(res.buf, outer.start, outer.end, key);
     if (!v.found()) {
         s.kind = XObjectSlot::Kind::AddEntry;
         s.at = outer.end - 2;
@@ -68,47 +71,80 @@ XObjectSlot locate_xobjects(const PdfDoc& doc, const TextSpan& res) {
     return s;
 }
 
-std::string merged_resources(const XObjectSlot& slot, std::string_view entries,
+std::string merged_resources(std::span<const ResourceAddition> additions,
                              const std::function<std::string(std::int64_t)>& replace) {
     std::string out = " /Resources ";
-    const TextSpan& r = slot.res;
-    switch (slot.kind) {
-        case XObjectSlot::Kind::NoResources:
-            out += "<< /XObject <<";
-            out += entries;
-            out += " >> >>";
-            break;
-        case XObjectSlot::Kind::Unusable:
-            rewrite_refs(r.buf, r.from, r.to, replace, out);
-            break;
-        case XObjectSlot::Kind::AddEntry:
-        case XObjectSlot::Kind::IntoDict: {
-            rewrite_refs(r.buf, r.from, slot.at, replace, out);
-            std::string add;
-            if (slot.kind == XObjectSlot::Kind::AddEntry) {
-                add = " /XObject <<";
-                add += entries;
-                add += " >>";
-            } else {
-                add = std::string(entries);
-            }
-            append_spaced(out, add);
-            out += ' ';
-            rewrite_refs(r.buf, slot.at, r.to, replace, out);
-            break;
-        }
-        case XObjectSlot::Kind::ReplaceValue:
-            rewrite_refs(r.buf, r.from, slot.value.start, replace, out);
-            out += "<<";
-            if (!slot.referenced.empty())
-                rewrite_refs(slot.referenced.buf, slot.referenced.from + 2, slot.referenced.to - 2,
-                             replace, out);
-            append_spaced(out, entries);
+    if (additions.empty()) return out;
+    const XObjectSlot& first = *additions.front().slot;
+    const TextSpan& r = first.res;
+    if (first.kind == XObjectSlot::Kind::NoResources) {
+        out += "<<";
+        for (const ResourceAddition& a : additions) {
+            out += " /";
+            out += a.key;
+            out += " <<";
+            out += a.entries;
             out += " >>";
-            rewrite_refs(r.buf, slot.value.end, r.to, replace, out);
-            break;
+        }
+        out += " >>";
+        return out;
     }
+    if (first.kind == XObjectSlot::Kind::Unusable) {
+        rewrite_refs(r.buf, r.from, r.to, replace, out);
+        return out;
+    }
+    // The additions edit disjoint places of the text: copy it in order,
+    // several insertions at one place (two new entries) one after another.
+    struct Edit {
+        std::int64_t from, to;
+        const ResourceAddition* add;
+    };
+    std::vector<Edit> edits;
+    for (const ResourceAddition& a : additions) {
+        const XObjectSlot& s = *a.slot;
+        if (s.kind == XObjectSlot::Kind::ReplaceValue) {
+            edits.push_back({s.value.start, s.value.end, &a});
+        } else {
+            edits.push_back({s.at, s.at, &a});
+        }
+    }
+    std::stable_sort(edits.begin(), edits.end(),
+                     [](const Edit& x, const Edit& y) { return x.from < y.from; });
+    std::int64_t copied = r.from;
+    for (const Edit& e : edits) {
+        const XObjectSlot& s = *e.add->slot;
+        rewrite_refs(r.buf, copied, e.from, replace, out);
+        copied = e.to;
+        if (s.kind == XObjectSlot::Kind::ReplaceValue) {
+            out += "<<";
+            if (!s.referenced.empty())
+                rewrite_refs(s.referenced.buf, s.referenced.from + 2, s.referenced.to - 2, replace,
+                             out);
+            append_spaced(out, e.add->entries);
+            out += " >>";
+            continue;
+        }
+        std::string add;
+        if (s.kind == XObjectSlot::Kind::AddEntry) {
+            add = " /";
+            add += e.add->key;
+            add += " <<";
+            add += e.add->entries;
+            add += " >>";
+        } else {
+            add = std::string(e.add->entries);
+        }
+        append_spaced(out, add);
+        out += ' ';
+    }
+    rewrite_refs(r.buf, copied, r.to, replace, out);
     return out;
+}
+
+std::string merged_resources(const XObjectSlot& slot, std::string_view entries,
+                             const std::function<std::string(std::int64_t)>& replace) {
+    const ResourceAddition one{&slot, "XObject", entries};
+    return merged_resources(std::span<const ResourceAddition>(&one, 1), replace);
 }
 
 }  // namespace vellix

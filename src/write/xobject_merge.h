@@ -1,16 +1,18 @@
-// Adding names to the /XObject dictionary of a page's resources: where the
-// page's own names are, which names they take, and the resource dictionary
-// text with the added names merged in.
+// Adding names to the /XObject (or /Properties) dictionary of a page's
+// resources: where the page's own names are, which names they take, and the
+// resource dictionary text with the added names merged in.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "load/doc.h"
-#include "write/obj_text.h"
+#include "load/object_text.h"
+#include "write/ref_scan.h"
 
 namespace vellix {
 
@@ -30,11 +32,29 @@ struct XObjectSlot {
     std::vector<std::string> keys;  // the names the page's /XObject dictionary has, decoded
 };
 
-// res: the page's resource dictionary text, empty when it has none.
-XObjectSlot locate_xobjects(const PdfDoc& doc, const TextSpan& res);
+// res: the page's resource dictionary text, empty when it has none; key: the
+// name of the dictionary the names go into ("XObject", "Properties").
+XObjectSlot locate_subdict(const PdfDoc& doc, const TextSpan& res, std::string_view key);
 
-// " /Resources <<..>>" with references rewritten by replace and entries
-// (" /Name 12 0 R" ...) added to the /XObject dictionary.
+inline XObjectSlot locate_xobjects(const PdfDoc& doc, const TextSpan& res) {
+    return locate_subdict(doc, res, "XObject");
+}
+
+// Entries (" /Name 12 0 R" ...) for the dictionary named key, at the slot
+// located for it.
+struct ResourceAddition {
+    const XObjectSlot* slot;
+    std::string_view key;
+    std::string_view entries;
+};
+
+// " /Resources <<..>>" with references rewritten by replace and each
+// addition's entries added to its dictionary. Every slot was located in the
+// same resource text, and none is Unusable unless all are.
+std::string merged_resources(std::span<const ResourceAddition> additions,
+                             const std::function<std::string(std::int64_t)>& replace);
+
+// The same with entries added to the /XObject dictionary only.
 std::string merged_resources(const XObjectSlot& slot, std::string_view entries,
                              const std::function<std::string(std::int64_t)>& replace);
 

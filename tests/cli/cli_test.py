@@ -94,51 +94,119 @@ class Case(unittest.TestCase):
 class UsageTest(Case):
     def test_usage_errors_exit_2_and_write_nothing(self):
         s = "in.pdf"
+        o = ["-o", "o.pdf"]
         cases = [
             ("no arguments", [], "no command given"),
-            ("unknown command", ["shrink", s], "unknown command 'shrink'"),
-            ("option before command", ["--paper", "a4", "fit", s], "a command comes first"),
-            ("fit without target", ["fit", "-o", "o.pdf", s], "fit needs --paper NAME or --size WxH"),
-            ("paper and size", ["fit", "--paper", "a4", "--size", "1x1", "-o", "o.pdf", s],
+            ("unknown command", ["shrink", s], "unknown command 'shrink' (expected fit, scale, size or info)"),
+            ("option before command", ["--paper", "a4", "fit", s],
+             "a command comes first: fit, scale, size or info (got option '--paper')"),
+            ("fit without target", ["fit", *o, s], "fit needs --paper NAME or --size WxH"),
+            ("paper and size", ["fit", "--paper", "a4", "--size", "1x1in", *o, s],
              "--paper and --size exclude each other"),
-            ("fit without output", ["fit", "--paper", "a4", s], "fit needs -o OUT"),
+            ("fit without output", ["fit", "--paper", "a4", s],
+             "fit needs -o OUT (one input), --outdir DIR or --suffix TEXT (any number of inputs)"),
             ("scale without output", ["scale", "--percent", "50", s], "scale needs -o OUT"),
-            ("-o with two inputs", ["fit", "--paper", "a4", "-o", "o.pdf", s, s],
-             "-o names one output but there are 2 inputs"),
-            ("-o and --outdir", ["fit", "--paper", "a4", "-o", "o.pdf", "--outdir", "d", s],
-             "-o and --outdir exclude each other"),
+            ("-o with two inputs", ["fit", "--paper", "a4", *o, s, s],
+             "-o names one output but there are 2 inputs; use --outdir DIR or --suffix TEXT"),
+            ("-o and --outdir", ["fit", "--paper", "a4", *o, "--outdir", "d", s],
+             "-o, --outdir and --suffix exclude each other"),
+            ("-o and --suffix", ["fit", "--paper", "a4", *o, "--suffix", "a4", s],
+             "-o, --outdir and --suffix exclude each other"),
+            ("-o twice", ["fit", "--paper", "a4", *o, "-o", "p.pdf", s], "option '-o' is given twice"),
+            ("--paper twice", ["fit", "--paper", "a4", "--paper=a5", *o, s],
+             "option '--paper' is given twice"),
             ("no inputs", ["size"], "no input files"),
             ("no inputs after --", ["size", "--"], "no input files"),
-            ("unknown paper", ["fit", "--paper", "b4", "-o", "o.pdf", s],
-             "invalid value 'b4' for --paper"),
-            ("scale without percent", ["scale", "-o", "o.pdf", s], "scale needs --percent P"),
+            ("stdin twice", ["size", "-", "-"], "standard input (-) can be read only once"),
+            ("suffix for stdin", ["fit", "--paper", "a4", "--suffix", "x", "-"],
+             "--suffix names outputs beside their inputs; standard input has none"),
+            ("scale without percent", ["scale", *o, s], "scale needs --percent P"),
             ("unknown option", ["size", "--bogus", s], "unknown option '--bogus'"),
+            ("near option", ["fit", "--outdri", "d", s], "unknown option '--outdri'; did you mean '--outdir'?"),
+            ("near option swapped", ["fit", "--papre", "a4", s], "unknown option '--papre'; did you mean '--paper'?"),
+            ("prefix of option", ["fit", "--orient", "auto", s],
+             "unknown option '--orient'; did you mean '--orientation'?"),
             ("unknown short option", ["size", "-x", s], "unknown option '-x'"),
-            ("missing value", ["fit", "-o", "o.pdf", s, "--paper"], "option '--paper' needs a value"),
+            ("missing value", ["fit", *o, s, "--paper"], "option '--paper' needs a value"),
             ("flag with value", ["size", "--all=yes", s], "option '--all' takes no value"),
-            ("option of another command", ["fit", "--percent", "50", "-o", "o.pdf", s],
+            ("option of another command", ["fit", "--percent", "50", *o, s],
              "option '--percent' does not apply to 'fit'"),
-            ("page and all", ["size", "--page", "2", "--all", s], "--page and --all exclude"),
+            ("policy of fit only", ["scale", "--percent", "50", "--align", "top", *o, s],
+             "option '--align' does not apply to 'scale'"),
+            ("page and all", ["size", "--page", "2", "--all", s], "--page and --all exclude each other"),
+            ("page and pages", ["size", "--page", "2", "--pages", "1", s], "--page and --pages exclude each other"),
+            ("no-scale and shrink-only", ["fit", "--paper", "a4", "--no-scale", "--shrink-only", *o, s],
+             "--no-scale and --shrink-only exclude each other"),
+            ("margins too wide", ["fit", "--paper", "a6", "--margin", "6in", *o, s],
+             "the margins leave no room on the paper"),
             ("dash input without --", ["size", "-x.pdf"], "unknown option '-x'"),
+            ("missing argument file", ["size", "@nothing.txt"],
+             "cannot read argument file 'nothing.txt': No such file or directory"),
+            ("help of nothing", ["help", "frob"], "no help for 'frob' (commands: fit, scale, size, info)"),
         ]
         bad_values = [
-            ("--size", v) for v in ["210x", "x297", "210", "0x100", "100x0", "-5x100", "210x297cm",
-                                    "nanx5", "infx5", "1e3x5", "2..1x3", "1" + "0" * 40 + "x5",
-                                    "1x0." + "0" * 50 + "1"]
-        ] + [("--percent", v) for v in ["0", "-50", "abc", "", "50%%", "1e40", "nan"]] + [
-            ("--page", v) for v in ["0", "-1", "1.5", "x", "99999999999"]
-        ] + [("-j", v) for v in ["0", "1025", "-2", "two"]]
-        for opt, v in bad_values:
-            cmd = {"--size": "fit", "--percent": "scale"}.get(opt, "size")
-            argv = [cmd, opt, v, s] + (["-o", "o.pdf"] if cmd != "size" else [])
-            cases.append(("%s %r" % (opt, v), argv, "invalid value '%s'" % v))
+            ("--size", "210x", "expected WxH, e.g. 210x297mm or 8.5x11in"),
+            ("--size", "x297", "expected WxH, e.g. 210x297mm or 8.5x11in"),
+            ("--size", "210", "expected WxH, e.g. 210x297mm or 8.5x11in"),
+            ("--size", "8.5x11", "no unit; did you mean 8.5x11in?"),
+            ("--size", "210x297", "no unit; did you mean 210x297mm?"),
+            ("--size", "21x29.7", "no unit; did you mean 21x29.7cm?"),
+            ("--size", "612x792", "no unit; did you mean 612x792pt?"),
+            ("--size", "0x100pt", "0 pt is smaller than the smallest page side, 1 pt"),
+            ("--size", "100x0.5pt", "0.5 pt is smaller than the smallest page side, 1 pt"),
+            ("--size", "0.1x5mm", "0.2835 pt is smaller than the smallest page side, 1 pt"),
+            ("--size", "201x10in", "14472 pt is larger than the largest page side, 14400 pt (200 in)"),
+            ("--size", "5x14401", "no unit; did you mean 5x14401pt?"),
+            ("--size", "5x14401pt", "14401 pt is larger than the largest page side, 14400 pt (200 in)"),
+            ("--size", "210x297cn", "unknown unit 'cn'; units are pt, mm, cm and in"),
+            ("--size", "-5x100mm", "expected WxH, e.g. 210x297mm or 8.5x11in"),
+            ("--size", "nanx5in", "expected WxH, e.g. 210x297mm or 8.5x11in"),
+            ("--size", "1e3x5in", "expected WxH, e.g. 210x297mm or 8.5x11in"),
+            ("--size", "2..1x3in", "expected WxH, e.g. 210x297mm or 8.5x11in"),
+            ("--size", "1" + "0" * 40 + "x5pt", "1" + "0" * 15),
+            ("--paper", "b3", "unknown paper; known: A0, A1, A2, A3, A4, A5, A6, 4A, B5, Letter, Legal, "
+             "Tabloid, Executive, B4, Ledger (add -l for landscape)"),
+            ("--paper", "a4-", "unknown paper; known:"),
+            ("--paper", "-l", "unknown paper; known:"),
+            ("--orientation", "sideways", "expected one of portrait, landscape, auto"),
+            ("--align", "middle", "expected one of center, top, bottom, left, right, top-left, top-right, "
+             "bottom-left, bottom-right"),
+            ("--box", "page", "expected one of crop, media, trim, bleed, art"),
+            ("--margin", "10", "no unit; did you mean 10mm or 10pt?"),
+            ("--margin", "1in,2in", "expected one length, or four: top,right,bottom,left"),
+            ("--margin", "1in,2in,3in,4in,5in", "expected one length, or four: top,right,bottom,left"),
+            ("--margin", "1ft", "unknown unit 'ft'; units are pt, mm, cm and in"),
+            ("--pages", "0", "expected pages such as 1-3,7,10-z (z is the last page)"),
+            ("--pages", "1-3,,5", "expected pages such as 1-3,7,10-z (z is the last page)"),
+            ("--pages", "a-b", "expected pages such as 1-3,7,10-z (z is the last page)"),
+            ("--pages", "-", "expected pages such as 1-3,7,10-z (z is the last page)"),
+            ("--suffix", "a/b", "expected a text without '/'"),
+            ("--percent", "0", "expected a percentage greater than zero, e.g. 50 or 141.4"),
+            ("--percent", "-50", "expected a percentage greater than zero, e.g. 50 or 141.4"),
+            ("--percent", "abc", "expected a percentage greater than zero, e.g. 50 or 141.4"),
+            ("--percent", "", "expected a percentage greater than zero, e.g. 50 or 141.4"),
+            ("--percent", "50%%", "expected a percentage greater than zero, e.g. 50 or 141.4"),
+            ("--percent", "1e40", "expected a percentage greater than zero, e.g. 50 or 141.4"),
+            ("--percent", "nan", "expected a percentage greater than zero, e.g. 50 or 141.4"),
+        ] + [("--page", v, "expected a page number from 1") for v in ["0", "-1", "1.5", "x", "99999999999"]
+        ] + [("-j", v, "expected a number from 1 to 1024") for v in ["0", "1025", "-2", "two"]]
+        commands = {"--percent": "scale", "--page": "size", "-j": "size", "--pages": "size",
+                    "--suffix": "scale"}
+        for opt, v, why in bad_values:
+            cmd = commands.get(opt, "fit")
+            argv = [cmd, opt, v, s]
+            if cmd == "fit" and opt not in ("--paper", "--size"):
+                argv += ["--paper", "a4"]
+            argv += o if cmd != "size" and opt != "--suffix" else []
+            cases.append(("%s %r" % (opt, v), argv, "%s %s: %s" % (opt, v, why)))
         for name, argv, msg in cases:
             with self.subTest(name):
                 rc, out, err = vellix(*argv, cwd=self.dir)
                 self.assertEqual(rc, 2, err)
                 self.assertEqual(out, "")
-                self.assertIn("vellix: " + msg, err)
-                self.assertIn("Try 'vellix --help'", err)
+                first, hint = err.split("\n", 1)
+                self.assertTrue(first.startswith("vellix: " + msg), err)
+                self.assertEqual(hint, "Try 'vellix --help' for more information.\n")
                 self.assertEqual(os.listdir(self.dir), [])
 
     def test_help_and_version(self):
@@ -147,13 +215,41 @@ class UsageTest(Case):
         for argv in (["--version"], ["size", "--version"]):
             with self.subTest(argv):
                 self.assertEqual(vellix(*argv), (0, "vellix %s\n" % version, ""))
-        for argv in (["--help"], ["-h"], ["help"], ["fit", "--help"], ["size", "-qh"]):
+        whole = ["vellix fit (--paper", "vellix scale --percent", "vellix size", "vellix info",
+                 "--outdir", "--orientation", "Examples:", "Exit status", "Letter, Legal", "keeps"]
+        for argv, words, absent in (
+                (["--help"], whole, []), (["-h"], whole, []), (["help"], whole, []),
+                (["fit", "--help"], ["Usage: vellix fit", "--align WHERE", "--margin LEN", "--shrink-only",
+                                     "--dry-run", "Tabloid", "--orientation auto"], ["--percent", "--all"]),
+                (["help", "scale"], ["Usage: vellix scale", "--percent P", "--box BOX"], ["--align"]),
+                (["size", "-qh"], ["Usage: vellix size", "--page N", "--pages RANGE"], ["--paper", "-o, --output"]),
+                (["info", "--help"], ["Usage: vellix info", "--json"], ["--paper"])):
             with self.subTest(argv):
                 rc, out, err = vellix(*argv)
                 self.assertEqual((rc, err), (0, ""))
-                for word in ("vellix fit --paper", "vellix scale --percent", "vellix size",
-                             "--outdir", "Examples:", "Exit status"):
+                for word in words:
                     self.assertIn(word, out)
+                for word in absent:
+                    self.assertNotIn(word, out)
+                self.assertLessEqual(max(len(l) for l in out.splitlines()), 100, out)
+
+    def test_argument_files(self):
+        src = self.copy_sample("my file.pdf")
+        with open(self.path("args.txt"), "w") as f:
+            f.write("--paper a5\n  -o 'out one.pdf'  # not a comment: a file\n")
+        with open(self.path("nested"), "w") as f:
+            f.write("fit @args.txt \"my file.pdf\"")
+        os.remove(self.path("args.txt"))
+        with open(self.path("args.txt"), "w") as f:
+            f.write("--paper a5\n  -o 'out one.pdf'\n")
+        rc, out, err = vellix("@nested", cwd=self.dir)
+        self.assertEqual((rc, out, err), (0, "", ""))
+        self.assertSizes(pdfinfo_sizes(self.path("out one.pdf")), [(419.53, 595.28)] * 3)
+        # After "--" an @ is part of a file name.
+        shutil.copyfile(src, self.path("@x.pdf"))
+        rc, out, err = vellix("size", "--", "@x.pdf", cwd=self.dir)
+        self.assertEqual((rc, err), (0, ""))
+        self.assertEqual(json.loads(out)["file"], "@x.pdf")
 
 
 class OptionSyntaxTest(Case):
@@ -163,10 +259,13 @@ class OptionSyntaxTest(Case):
             ["fit", "--paper", "a4", "-o", "out.pdf", src],
             ["fit", "--paper=a4", "--output=out.pdf", src],
             ["fit", src, "--paper", "A4", "--output", "out.pdf"],
+            ["fit", src, "--paper", "a4-L", "--orientation", "portrait", "--output", "out.pdf"],
+            ["fit", src, "--paper", "a4", "--align", "center", "--margin", "0", "--box", "crop", "-o", "out.pdf"],
         ], [
-            ["fit", "-oout.pdf", "--size=300x400", src],
-            ["fit", "-qj1", "--size", "300x400pt", "-o", "out.pdf", "--", src],
+            ["fit", "-oout.pdf", "--size=300x400pt", src],
+            ["fit", "-qj1", "--size", "300ptx400pt", "-o", "out.pdf", "--", src],
             ["fit", "--size", "300ptx400", "-j", "2", src, "-o", "out.pdf"],
+            ["fit", "--size", "300PTx400Pt", "--orientation=portrait", src, "-o", "out.pdf"],
         ], [
             ["scale", "--percent", "50", "-o", "out.pdf", src],
             ["scale", "--percent=50%", "-oout.pdf", src],
@@ -206,11 +305,24 @@ class FitAndScaleTest(Case):
             (["--paper", "a3"], (841.89, 1190.55)),
             (["--paper", "a5"], (419.53, 595.28)),
             (["--paper", "legal"], (612, 1008)),
-            (["--size", "612x792"], (612, 792)),
+            (["--paper", "A0"], (2383.94, 3369.39)),
+            (["--paper", "a6-landscape"], (419.53, 297.64)),
+            (["--paper", "4a"], (3369.39, 4767.17)),
+            (["--paper", "B4"], (708.66, 1000.63)),
+            (["--paper", "b5-l"], (708.66, 498.9)),
+            (["--paper", "TABLOID"], (792, 1224)),
+            (["--paper", "ledger"], (1224, 792)),
+            (["--paper", "ledger-l"], (1224, 792)),
+            (["--paper", "executive"], (540, 720)),
+            (["--size", "612ptx792pt"], (612, 792)),
             (["--size", "8.5x11in"], (612, 792)),
             (["--size", "210x297mm"], (210 * mm, 297 * mm)),
+            (["--size", "21x29.7cm"], (210 * mm, 297 * mm)),
+            (["--size", "21cmx297mm"], (210 * mm, 297 * mm)),
             (["--size", "100mmx2in"], (100 * mm, 144)),
             (["--size", "300X200PT"], (300, 200)),
+            (["--size", "1x200in"], (72, 14400)),
+            (["--size", "1x1pt"], (1, 1)),
         ]
         src = self.copy_sample("in.pdf")
         for opts, (w, h) in cases:
@@ -233,6 +345,23 @@ class FitAndScaleTest(Case):
                 self.assertSizes(pdfinfo_sizes(out),
                                  [(612 * f, 792 * f), (419.53 * f, 595.28 * f), (792 * f, 612 * f)])
 
+    def test_output_is_compact_by_default(self):
+        # A text document with one content stream per page, and one whose
+        # pages draw arrays of streams.
+        names = ["pdfjs__tracemonkey.pdf", "gen__distiller-contents-array.pdf"]
+        srcs = [os.path.join(ARGS.corpus, "dev", n) for n in names] if ARGS.corpus else []
+        srcs = [p for p in srcs if os.path.isfile(p)] or [sample()]
+        for src in srcs:
+            with self.subTest(os.path.basename(src)):
+                out = self.path("out.pdf")
+                rc, _, err = vellix("fit", "--paper", "a4", "-o", out, src)
+                self.assertEqual((rc, err), (0, ""))
+                self.assertEqual(read(out)[:9], b"%PDF-1.5\n")
+                rc, text = qpdf_check(out)
+                self.assertEqual(rc, 0, text)
+                self.assertNotIn("WARNING", text)
+                self.assertLessEqual(os.path.getsize(out), 1.5 * os.path.getsize(src))
+
     def test_failure_leaves_the_output_path_as_it_was(self):
         junk = self.path("junk.pdf")
         with open(junk, "wb") as f:
@@ -241,7 +370,7 @@ class FitAndScaleTest(Case):
         with open(out, "wb") as f:
             f.write(b"keep me")
         for argv in (["fit", "--paper", "a4"], ["scale", "--percent", "50"],
-                     ["fit", "--size", "100x100"]):
+                     ["fit", "--size", "100x100pt"]):
             with self.subTest(argv):
                 rc, stdout, err = vellix(*argv, "-o", out, junk)
                 self.assertEqual(rc, 1)
@@ -329,8 +458,8 @@ class SizeTest(Case):
                 rc, out, err = vellix(*argv)
                 self.assertEqual((rc, err), (0, ""))
                 self.assertEqual(out.count("\n"), 1)
-                self.assertEqual(list(json.loads(out)), ["width_pt", "height_pt", "page", "size"])
-                self.assertEqual(json.loads(out), want)
+                self.assertEqual(list(json.loads(out)), ["file", "width_pt", "height_pt", "page", "size"])
+                self.assertEqual(json.loads(out), dict(file=src, **want))
 
     def test_lines_name_file_and_page(self):
         a = self.copy_sample("a.pdf")
@@ -365,11 +494,15 @@ class SizeTest(Case):
         with open(junk, "wb") as f:
             f.write(b"%PDF-1.4\nnothing here\n")
         rc, out, err = vellix("size", "--page", "5", src)
-        self.assertEqual((rc, out), (1, ""))
+        self.assertEqual(rc, 1)
+        self.assertEqual(json.loads(out), {"file": src, "error": "page 5 out of range (document has 3 pages)"})
         self.assertEqual(err, "vellix: %s: page 5 out of range (document has 3 pages)\n" % src)
         rc, out, err = vellix("size", "--all", src, junk, src)
         self.assertEqual(rc, 1)
-        self.assertEqual(len(out.splitlines()), 6)
+        lines = [json.loads(l) for l in out.splitlines()]
+        self.assertEqual([(l["file"], l.get("page")) for l in lines],
+                         [(src, 1), (src, 2), (src, 3), (junk, None), (src, 1), (src, 2), (src, 3)])
+        self.assertEqual(lines[3]["error"], "not a PDF file (no PDF objects found in it)")
         self.assertRegex(err, r"^vellix: %s: \S.*\nvellix: 2 files done, 1 failed, \d+\.\d\d s\n$"
                          % re.escape(junk))
 
@@ -412,7 +545,7 @@ class ProgressTest(Case):
         self.assertRegex(drawn, r"vellix: 2 files done, 0 failed")
         rc, drawn = self.run_on_tty("size", "--all", a, b)
         self.assertEqual(rc, 0)
-        self.assertIn("6/6 pages", drawn)
+        self.assertIn("2/2 files", drawn)
         for argv in (["size", "--quiet", a, b], ["size", "--all", a]):
             with self.subTest(argv):
                 rc, drawn = self.run_on_tty(*argv)
@@ -449,8 +582,12 @@ class BatchTest(Case):
         self.assertEqual((int(m.group(1)), int(m.group(2))), (len(inputs) - len(failed), len(failed)))
         self.assertEqual(list(failed), [i for i in inputs if i in failed])  # in input order
         for r, path in zip(rows, inputs):
+            # Encrypted files open with the empty user password; the others need one.
             if r["encrypted"] == "yes":
-                self.assertIn(path, failed)
+                if "user password required" in r["notes"]:
+                    self.assertIn("a password is needed", failed.get(path, ""))
+                else:
+                    self.assertNotIn(path, failed)
 
         def check(path):
             name = os.path.basename(path)

@@ -52,15 +52,48 @@ TEST(FoundFaults, ValueHoldingAnObjectHeaderIsNotCopied) {
 }
 
 // A valid file whose resource object holds the text "1 0 obj" in a string:
-// the output is valid too (qpdf finds no fault), but the copied string stands
-// after the output's catalog, and the object scan, which finds headers inside
-// strings too, takes it for a later object 1. The output must read back.
-TEST(FoundFaults, DISABLED_StringHoldingAnObjectHeaderReadsBack) {
+// the output is valid too (qpdf finds no fault), and the copied string, which
+// stands after the output's catalog, must not be taken for a later object 1.
+// The output must read back.
+TEST(FoundFaults, StringHoldingAnObjectHeaderReadsBack) {
     vtest::TempDir dir;
     const auto in = std::filesystem::path(VELLIX_SOURCE_DIR) / "fuzz" / "regressions" / "scale" /
                     "string-holds-object-header.pdf";
     const std::string out = dir.join("out.pdf");
     ASSERT_TRUE(vhostile::scale_a4(in.string(), out).ok);
+    EXPECT_EQ(vhostile::page_size(out, 1).text,
+              R"({"width_pt":595.2800,"height_pt":841.8900,"page":1,"size":"A4"})");
+}
+
+// A valid file (qpdf finds no fault) whose font and annotation hold the
+// text of a header in a string, after the catalog it would replace: the
+// input loads, and so does the output of it, both with the page's size.
+TEST(FoundFaults, ValidInputWithHeaderTextInStringsLoads) {
+    vtest::TempDir dir;
+    const std::string in = dir.file(
+        "in.pdf", vtest::make_pdf({
+                      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                      {3,
+                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R "
+                       "/Resources << /Font << /F1 4 0 R >> >> /Annots [5 0 R] >>"},
+                      {4,
+                       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                       "/Comment (copied from 1 0 obj \\(and 2 0 obj\\)) >>"},
+                      {5,
+                       "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] "
+                       "/Contents (see 3 0 obj << /Type /Page >>) >>"},
+                      {6, vtest::stream("", "BT /F1 12 Tf 72 700 Td (1 0 obj) Tj ET")},
+                  }));
+    if (!vtest::run_command("command -v qpdf").empty()) {
+        int status = 0;
+        vtest::run_command("timeout 30 qpdf --check '" + in + "' >/dev/null 2>&1", &status);
+        EXPECT_EQ(status, 0) << "qpdf --check";
+    }
+    const std::string letter = R"({"width_pt":612,"height_pt":792,"page":1,"size":"Letter"})";
+    EXPECT_EQ(vhostile::page_size(in, 1).text, letter);
+    const std::string out = dir.join("out.pdf");
+    ASSERT_TRUE(vhostile::scale_a4(in, out).ok);
     EXPECT_EQ(vhostile::page_size(out, 1).text,
               R"({"width_pt":595.2800,"height_pt":841.8900,"page":1,"size":"A4"})");
 }

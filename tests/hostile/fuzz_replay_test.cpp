@@ -8,7 +8,7 @@
 
 #include "support/fixture.h"
 
-// The targets' entry points, renamed so that all four live in one binary.
+// The targets' entry points, renamed so that all of them live in one binary.
 #define LLVMFuzzerTestOneInput fuzz_load_one
 #include "../../fuzz/fuzz_load.cpp"
 #undef LLVMFuzzerTestOneInput
@@ -20,6 +20,9 @@
 #undef LLVMFuzzerTestOneInput
 #define LLVMFuzzerTestOneInput fuzz_page_size_one
 #include "../../fuzz/fuzz_page_size.cpp"
+#undef LLVMFuzzerTestOneInput
+#define LLVMFuzzerTestOneInput fuzz_value_one
+#include "../../fuzz/fuzz_value.cpp"
 #undef LLVMFuzzerTestOneInput
 
 namespace {
@@ -52,7 +55,8 @@ TEST_P(FuzzRegressions, Replay) {
 INSTANTIATE_TEST_SUITE_P(
     Targets, FuzzRegressions,
     testing::Values(Target{"load", fuzz_load_one}, Target{"inflate", fuzz_inflate_one},
-                    Target{"scale", fuzz_scale_one}, Target{"page_size", fuzz_page_size_one}),
+                    Target{"scale", fuzz_scale_one}, Target{"page_size", fuzz_page_size_one},
+                    Target{"value", fuzz_value_one}),
     [](const testing::TestParamInfo<Target>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -3,6 +3,7 @@
 // on damaged streams.
 #include <gtest/gtest.h>
 
+#include "load/object_text.h"
 #include "load_support.h"
 #include "support/fixture.h"
 
@@ -139,8 +140,8 @@ TEST(ObjStm, WhichEntryWins) {
         const auto doc = ltest::indexed(vtest::make_pdf(c.objs));
         const vellix::ObjEntry* e = doc.find(7);
         ASSERT_NE(e, nullptr);
-        const vellix::ObjRange r = vellix::dict_range(doc, *e);
-        ASSERT_TRUE(r.valid);
+        const vellix::TextSpan r = vellix::dict_range(doc, *e);
+        ASSERT_FALSE(r.empty());
         const std::string text(reinterpret_cast<const char*>(r.buf.data()) + r.from,
                                static_cast<std::size_t>(r.to - r.from));
         EXPECT_NE(text.find(c.want), std::string::npos) << text;

@@ -42,7 +42,47 @@ TEST(Scan, Headers) {
          {{9, 2}}},
         {"400-digit number", "% " + digits400 + " 0 obj 5 endobj", {}},
         {"400-digit generation", "% 8 " + digits400 + " obj 5 endobj", {}},
-        {"header inside a string is found", "1 0 obj << /T (2 0 obj) >> endobj", {{1, 0}, {2, 15}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(headers(c.text), c.want);
+    }
+}
+
+// A header candidate inside a literal string of the object before it is
+// text of that string, when the string closes within that object's text.
+TEST(Scan, HeadersInsideStrings) {
+    struct Case {
+        const char* name;
+        std::string text;
+        Found want;
+    } cases[] = {
+        {"in a string", "1 0 obj << /T (2 0 obj) >> endobj", {{1, 0}}},
+        {"in a string of a bare value", "1 0 obj (copied from 2 0 obj) endobj", {{1, 0}}},
+        {"in a nested string with an escaped paren",
+         "1 0 obj << /T (a \\) (b) 2 0 obj) >> endobj",
+         {{1, 0}}},
+        {"after an escaped backslash the string has closed",
+         "1 0 obj << /T (a\\\\) 2 0 obj 5 endobj",
+         {{1, 0}, {2, 20}}},
+        {"in a stream's dictionary",
+         "1 0 obj << /T (2 0 obj) /Length 1 >> stream\nx\nendstream endobj",
+         {{1, 0}}},
+        {"in a string of the object found last",
+         "1 0 obj (a) endobj 2 0 obj << /T (3 0 obj) >> endobj",
+         {{1, 0}, {2, 19}}},
+        // Damaged files: a string that does not close before the object's
+        // endobj hides nothing.
+        {"unclosed string", "1 0 obj << /T (abc >> endobj 2 0 obj 5 endobj", {{1, 0}, {2, 29}}},
+        {"unclosed string before a nested header",
+         "1 0 obj << /T (abc 2 0 obj 5 endobj",
+         {{1, 0}, {2, 19}}},
+        {"string after the object's endobj",
+         "1 0 obj 5 endobj (2 0 obj 5 endobj)",
+         {{1, 0}, {2, 18}}},
+        {"parenthesis in a comment opens no string",
+         "1 0 obj << /A % (\n/B 2 0 obj ) >> endobj",
+         {{1, 0}, {2, 21}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,6 +227,15 @@ TEST(Scan, NestedDictionariesStayLinear) {
     const auto doc = ltest::scanned(text);
     EXPECT_EQ(doc.objs.size(), 200000u);
     for (const auto& e : doc.objs) ASSERT_FALSE(e.is_stream);
+}
+
+TEST(Scan, UnclosedStringsStayLinear) {
+    // Every header opens a string that never closes, and every object's text
+    // runs to the one endobj: read per header, that is quadratic.
+    std::string text;
+    for (int i = 1; i <= 200000; ++i) text += std::to_string(i) + " 0 obj << /A (";
+    text += "endobj\n";
+    EXPECT_EQ(ltest::scanned(text).objs.size(), 200000u);
 }
 
 }  // namespace

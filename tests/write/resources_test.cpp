@@ -9,6 +9,7 @@
 #include "base/bytebuf.h"
 #include "load/doc.h"
 #include "support/fixture.h"
+#include "vellix.h"
 #include "write/resources.h"
 
 namespace {
@@ -275,3 +276,34 @@ TEST(ResourcePlan, ResourceDictionarySources) {
 }
 
 }  // namespace
+
+// A /Resources key inside another entry of a /Pages node ("/Extra <<
+// /Resources << >> >>") is not the node's: the page keeps the fonts of the
+// real holder further up, in the plan and in the output pdffonts reads.
+TEST(ResourcePlan, NestedResourcesKeyIsNotTheNodes) {
+    const std::string pdf = make_pdf({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources << /Font << /F1 5 0 R >> >> >>"},
+        {3,
+         "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R] /Count 1 /Extra << /Resources << >> >> "
+         ">>"},
+        {4, "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 200 200] /Contents 6 0 R >>"},
+        {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+        {6, stream("", "BT /F1 12 Tf 20 100 Td (kept) Tj ET")},
+    });
+    vellix::PdfDoc doc;
+    ASSERT_EQ(vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "t", doc),
+              0);
+    EXPECT_EQ(doc.pages.at(0).resources_owner, 2);
+    const Planned p = plan_for(pdf);
+    EXPECT_EQ(p.suffixes.at(0), " /Resources << /Font << /F1 6 0 R >> >>");
+
+    int status = 0;
+    vtest::run_command("command -v pdffonts", &status);
+    if (status != 0) GTEST_SKIP() << "pdffonts not installed";
+    vtest::TempDir dir;
+    const std::string in = dir.file("in.pdf", pdf), out = dir.join("out.pdf");
+    ASSERT_EQ(vellix_percent(in.c_str(), out.c_str(), 100.0f), 1) << vellix_last_error();
+    EXPECT_NE(vtest::run_command("timeout 30 pdffonts " + out).find("Helvetica"),
+              std::string::npos);
+}

@@ -1,24 +1,31 @@
-// Where an object's text lies, for the writer: a member's body, a file
-// object's body between "N G obj" and endobj, a stream's dictionary and data.
+// The loader's accessors of an object's text, the one place that knows where
+// each part lies: the dictionary and body ranges that searches run over, the
+// end of the "N G obj" header, the body's one value, a stream's dictionary
+// and data, and the dictionary an object stands for.
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string>
 
 #include "lex/bytes.h"
+#include "lex/span.h"
 #include "load/doc.h"
-#include "write/ref_scan.h"
 
 namespace vellix {
 
-// [from, to) of some text inside buf.
-struct TextSpan {
-    Bytes buf;
-    std::int64_t from = 0;
-    std::int64_t to = 0;
-    bool empty() const { return to <= from; }
-};
+// The dictionary range: a member's whole text; for a file object from its
+// '<' to the stream keyword, else to endobj, else to the end of the file.
+// Empty for an object with no range (a file object whose body is not a
+// dictionary): searches in it find nothing.
+TextSpan dict_range(const PdfDoc& doc, const ObjEntry& e);
+
+// The body range: like the dictionary range, but a stream's runs on through
+// its data to endobj.
+TextSpan body_range(const PdfDoc& doc, const ObjEntry& e);
+
+// Just past "N G obj" and the white-space after it (N alone, or N G, where the
+// rest is missing) for a file object; -1 for a member or a header that does
+// not start with a number.
+std::int64_t header_end(const PdfDoc& doc, const ObjEntry& e);
 
 // The body of a non-stream object: the one value of a member's text, or of a
 // file object's bytes between "N G obj" and endobj. Empty when there is none.

@@ -1,0 +1,45 @@
+// What the page report tells about a loaded document and each of its pages,
+// read from the one load: boxes, rotation, shown size, paper, and counts of
+// annotations, links, outline items and form fields.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "load/doc.h"
+#include "load/page_boxes.h"
+#include "write/obj_cache.h"
+
+namespace vellix::cli {
+
+struct PageFacts {
+    Box media, crop, trim, bleed, art;
+    std::int64_t rotation = 0;             // effective, 0..359
+    double width_pt = 0, height_pt = 0;    // the visible box as shown, after rotation
+    const char* paper = "Custom";          // the size report's name
+    const char* orientation = "portrait";  // portrait, landscape or square
+    std::size_t annotations = 0, links = 0;
+};
+
+struct DocFacts {
+    std::size_t pages = 0;
+    std::size_t outline_items = 0;
+    std::size_t fields = 0;
+    bool encrypted = false;
+    std::string encryption;   // "AES-256 (R6)" when encrypted
+    std::string permissions;  // what /P allows: "print, copy, ..." or "none"
+};
+
+// The visible box's size as shown, after the page's rotation.
+struct ShownSize {
+    std::int64_t rotation = 0;  // effective, 0..359
+    double width_pt = 0, height_pt = 0;
+};
+ShownSize shown_size(const PdfDoc& doc, const PageInfo& page);
+
+// cache: the document's, kept for all its pages.
+PageFacts page_facts(ObjCache& cache, const PageInfo& page);
+DocFacts doc_facts(const PdfDoc& doc);
+
+}  // namespace vellix::cli

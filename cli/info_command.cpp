@@ -1,0 +1,95 @@
+// info: what a file holds, page by page, as text or as JSON lines.
+#include "base/format_number.h"
+#include "commands.h"
+#include "doc_facts.h"
+#include "json_text.h"
+#include "page_report.h"
+#include "report.h"
+#include "units.h"
+
+namespace vellix::cli {
+namespace {
+
+constexpr double kMmPerPt = 25.4 / 72.0;
+
+std::string box_json(const Box& b) {
+    return "[" + fmt_f(b.x0) + "," + fmt_f(b.y0) + "," + fmt_f(b.x0 + b.width) + "," +
+           fmt_f(b.y0 + b.height) + "]";
+}
+
+std::string box_text(const Box& b) {
+    return fmt_f(b.x0) + " " + fmt_f(b.y0) + " " + fmt_f(b.x0 + b.width) + " " +
+           fmt_f(b.y0 + b.height);
+}
+
+// Millimetres to a tenth, as rulers show them.
+std::string mm(double pt) {
+    return plain_number(static_cast<double>(static_cast<long long>(pt * kMmPerPt * 10 + 0.5)) / 10);
+}
+
+}  // namespace
+
+int run_info(const Options& o) {
+    return run_page_report(o, o.json, [&](const std::string& name, PdfDoc& doc) {
+        FileLines out;
+        std::vector<std::size_t> pages;
+        if (o.pages) {
+            auto picked = o.pages->resolve(doc.pages.size());
+            if (auto* why = std::get_if<std::string>(&picked)) {
+                out.error = *why;
+                return out;
+            }
+            pages = std::get<std::vector<std::size_t>>(picked);
+        } else {
+            for (std::size_t i = 0; i < doc.pages.size(); ++i) pages.push_back(i);
+        }
+        const DocFacts d = doc_facts(doc);
+        const std::string shown = shown_name(name);
+        if (!o.json) {
+            out.lines +=
+                shown + ": " + std::to_string(d.pages) + (d.pages == 1 ? " page" : " pages") +
+                ", " + std::to_string(d.outline_items) + " outline items, " +
+                std::to_string(d.fields) + " form fields, " +
+                (d.encrypted ? "encrypted with " + d.encryption + " (allows " + d.permissions + ")"
+                             : std::string("not encrypted")) +
+                "\n";
+        }
+        const std::string doc_json =
+            ",\"pages\":" + std::to_string(d.pages) +
+            ",\"outline_items\":" + std::to_string(d.outline_items) +
+            ",\"fields\":" + std::to_string(d.fields) +
+            ",\"encrypted\":" + (d.encrypted ? "true" : "false") +
+            (d.encrypted ? ",\"encryption\":" + json_quote(d.encryption) +
+                               ",\"permissions\":" + json_quote(d.permissions)
+                         : std::string());
+        ObjCache cache(doc);
+        for (const std::size_t i : pages) {
+            const PageFacts f = page_facts(cache, doc.pages[i]);
+            const std::string page = std::to_string(i + 1);
+            if (o.json) {
+                out.lines +=
+                    "{\"file\":" + json_quote(shown) + ",\"page\":" + page +
+                    ",\"width_pt\":" + fmt_f(f.width_pt) + ",\"height_pt\":" + fmt_f(f.height_pt) +
+                    ",\"width_mm\":" + mm(f.width_pt) + ",\"height_mm\":" + mm(f.height_pt) +
+                    ",\"size\":\"" + f.paper + "\",\"orientation\":\"" + f.orientation +
+                    "\",\"rotation\":" + fmt_ld(f.rotation) +
+                    ",\"media_box\":" + box_json(f.media) + ",\"crop_box\":" + box_json(f.crop) +
+                    ",\"trim_box\":" + box_json(f.trim) + ",\"bleed_box\":" + box_json(f.bleed) +
+                    ",\"art_box\":" + box_json(f.art) +
+                    ",\"annotations\":" + std::to_string(f.annotations) +
+                    ",\"links\":" + std::to_string(f.links) + doc_json + "}\n";
+                continue;
+            }
+            out.lines += "  page " + page + ": " + fmt_f(f.width_pt) + " x " + fmt_f(f.height_pt) +
+                         " pt (" + mm(f.width_pt) + " x " + mm(f.height_pt) + " mm), " + f.paper +
+                         " " + f.orientation + ", rotation " + fmt_ld(f.rotation) + ", " +
+                         std::to_string(f.annotations) + " annotations, " +
+                         std::to_string(f.links) + " links\n" + "    media " + box_text(f.media) +
+                         "  crop " + box_text(f.crop) + "  trim " + box_text(f.trim) + "  bleed " +
+                         box_text(f.bleed) + "  art " + box_text(f.art) + "\n";
+        }
+        return out;
+    });
+}
+
+}  // namespace vellix::cli

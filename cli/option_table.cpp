@@ -1,0 +1,256 @@
+// The rows of the option table.
+#include "option_table.h"
+
+#include <array>
+#include <variant>
+
+#include "password_file.h"
+
+namespace vellix::cli {
+namespace {
+
+constexpr int kMaxJobs = 1024;
+
+// Stores a parsed value, or hands back the parser's reason.
+template <class T, class Field>
+ApplyResult store(Parsed<T> parsed, Field& field) {
+    if (auto* why = std::get_if<std::string>(&parsed)) return std::move(*why);
+    field = std::move(std::get<T>(parsed));
+    return std::nullopt;
+}
+
+// One of a few words, each setting a value.
+template <class T, std::size_t N>
+ApplyResult choose(std::string_view value,
+                   const std::array<std::pair<std::string_view, T>, N>& words, T& field) {
+    std::string known;
+    for (const auto& [word, v] : words) {
+        if (word == value) {
+            field = v;
+            return std::nullopt;
+        }
+        known.append(known.empty() ? "" : ", ").append(word);
+    }
+    return "expected one of " + known;
+}
+
+ApplyResult set_paper(Options& o, std::string_view v) {
+    return store(parse_paper(v), o.paper);
+}
+ApplyResult set_size(Options& o, std::string_view v) {
+    return store(parse_size(v), o.size);
+}
+ApplyResult set_percent(Options& o, std::string_view v) {
+    return store(parse_percent(v), o.percent);
+}
+ApplyResult set_orientation(Options& o, std::string_view v) {
+    static constexpr std::array<std::pair<std::string_view, PaperOrientation>, 3> kWords = {{
+        {"portrait", PaperOrientation::portrait},
+        {"landscape", PaperOrientation::landscape},
+        {"auto", PaperOrientation::automatic},
+    }};
+    return choose(v, kWords, o.scale.orientation);
+}
+ApplyResult set_shrink_only(Options& o, std::string_view) {
+    o.scale.shrink_only = true;
+    return std::nullopt;
+}
+ApplyResult set_no_scale(Options& o, std::string_view) {
+    o.scale.no_scale = true;
+    return std::nullopt;
+}
+ApplyResult set_align(Options& o, std::string_view v) {
+    static constexpr std::array<std::pair<std::string_view, PageAnchor>, 9> kWords = {{
+        {"center", PageAnchor::center},
+        {"top", PageAnchor::top},
+        {"bottom", PageAnchor::bottom},
+        {"left", PageAnchor::left},
+        {"right", PageAnchor::right},
+        {"top-left", PageAnchor::top_left},
+        {"top-right", PageAnchor::top_right},
+        {"bottom-left", PageAnchor::bottom_left},
+        {"bottom-right", PageAnchor::bottom_right},
+    }};
+    return choose(v, kWords, o.scale.align);
+}
+ApplyResult set_margin(Options& o, std::string_view v) {
+    std::vector<double> m;
+    if (auto why = store(parse_margins(v), m)) return why;
+    for (std::size_t i = 0; i < 4; ++i) o.scale.margin[i] = m[i];
+    return std::nullopt;
+}
+ApplyResult set_box(Options& o, std::string_view v) {
+    static constexpr std::array<std::pair<std::string_view, PageBoxKind>, 5> kWords = {{
+        {"crop", PageBoxKind::crop},
+        {"media", PageBoxKind::media},
+        {"trim", PageBoxKind::trim},
+        {"bleed", PageBoxKind::bleed},
+        {"art", PageBoxKind::art},
+    }};
+    return choose(v, kWords, o.scale.box);
+}
+ApplyResult set_pages(Options& o, std::string_view v) {
+    return store(parse_pages(v), o.pages);
+}
+ApplyResult set_dry_run(Options& o, std::string_view) {
+    o.dry_run = true;
+    return std::nullopt;
+}
+ApplyResult set_page(Options& o, std::string_view v) {
+    if (!(o.page = parse_int(v, 1, 1'000'000'000)))
+        return std::string("expected a page number from 1");
+    return std::nullopt;
+}
+ApplyResult set_all(Options& o, std::string_view) {
+    o.all_pages = true;
+    return std::nullopt;
+}
+ApplyResult set_output(Options& o, std::string_view v) {
+    if (v.empty()) return std::string("expected a file name, or - for standard output");
+    o.out = std::string(v);
+    return std::nullopt;
+}
+ApplyResult set_outdir(Options& o, std::string_view v) {
+    if (v.empty()) return std::string("expected a folder name");
+    o.outdir = std::string(v);
+    return std::nullopt;
+}
+ApplyResult set_suffix(Options& o, std::string_view v) {
+    if (v.empty() || v.find('/') != std::string_view::npos)
+        return std::string("expected a text without '/'");
+    o.suffix = std::string(v);
+    return std::nullopt;
+}
+ApplyResult set_skip_existing(Options& o, std::string_view) {
+    o.skip_existing = true;
+    return std::nullopt;
+}
+ApplyResult set_json(Options& o, std::string_view) {
+    o.json = true;
+    return std::nullopt;
+}
+ApplyResult set_verbose(Options& o, std::string_view) {
+    o.verbose = true;
+    return std::nullopt;
+}
+ApplyResult set_jobs(Options& o, std::string_view v) {
+    const auto j = parse_int(v, 1, kMaxJobs);
+    if (!j) return std::string("expected a number from 1 to 1024");
+    o.jobs = *j;
+    return std::nullopt;
+}
+ApplyResult set_quiet(Options& o, std::string_view) {
+    o.quiet = true;
+    return std::nullopt;
+}
+ApplyResult set_password(Options& o, std::string_view v) {
+    o.load.password = std::string(v);
+    return std::nullopt;
+}
+ApplyResult set_password_file(Options& o, std::string_view v) {
+    o.load.password = read_password_file(std::string(v));
+    if (!o.load.password) return "cannot read the password file";
+    return std::nullopt;
+}
+ApplyResult set_decrypt(Options& o, std::string_view) {
+    o.scale.decrypt_output = true;
+    return std::nullopt;
+}
+ApplyResult set_nothing(Options&, std::string_view) {
+    return std::nullopt;
+}
+
+// In the order the help lists them.
+const OptionRow kRows[] = {
+    {"paper", 0, "NAME", kFit,
+     "a paper by name, in any case; add -l or -landscape for it turned (a4-l)", set_paper},
+    {"size", 0, "WxH", kFit,
+     "a page size with units pt, mm, cm or in: 210x297mm, 21x29.7cm, 8.5x11in, 612ptx792pt",
+     set_size},
+    {"percent", 0, "P", kScale, "a percentage greater than zero, e.g. 50 or 141.4", set_percent},
+    {"orientation", 0, "WAY", kFit,
+     "portrait, landscape, or auto to turn the paper as each page stands (default: the paper "
+     "as given)",
+     set_orientation},
+    {"shrink-only", 0, "", kFit, "never enlarge: a page that fits keeps its size, centred",
+     set_shrink_only},
+    {"no-scale", 0, "", kFit, "keep every page's size; only place it on the new paper",
+     set_no_scale},
+    {"align", 0, "WHERE", kFit,
+     "center (default), top, bottom, left, right, top-left, top-right, bottom-left or "
+     "bottom-right",
+     set_align},
+    {"margin", 0, "LEN", kFit,
+     "room kept free at the paper's edges: one length, or four as top,right,bottom,left "
+     "(10mm, 0.5in,0,0.5in,0)",
+     set_margin},
+    {"box", 0, "BOX", kFit | kScale,
+     "the page box placed: crop (default; the visible area), media, trim, bleed or art", set_box},
+    {"pages", 0, "RANGE", kFit | kScale | kSize | kInfo,
+     "only these pages, in this order: 1-3,7,10-z (z is the last page)", set_pages},
+    {"dry-run", 0, "", kFit, "print each page's scale, rotation and offset; write nothing",
+     set_dry_run},
+    {"page", 0, "N", kSize, "the page to report (default 1)", set_page},
+    {"all", 0, "", kSize, "report every page", set_all},
+    {"output", 'o', "OUT", kWriting,
+     "write the single input's result to OUT (- for standard output)", set_output},
+    {"outdir", 0, "DIR", kWriting,
+     "write each result to DIR/<input's file name>; DIR is created when missing", set_outdir},
+    {"suffix", 0, "TEXT", kWriting, "write each result beside its input as NAME-TEXT.pdf",
+     set_suffix},
+    {"skip-existing", 0, "", kWriting, "leave outputs that exist already alone (for re-runs)",
+     set_skip_existing},
+    {"password", 0, "PW", kAnyCommand,
+     "the user or owner password of encrypted inputs (the empty user password is tried first)",
+     set_password},
+    {"password-file", 0, "FILE", kAnyCommand, "the same, read from the first line of FILE",
+     set_password_file},
+    {"decrypt", 0, "", kWriting,
+     "write encrypted inputs unencrypted (by default the output keeps the input's encryption, "
+     "passwords and permissions)",
+     set_decrypt},
+    {"json", 0, "", kAnyCommand,
+     "one JSON object per line: per output for fit and scale, per page for info", set_json},
+    {"verbose", 'v', "", kAnyCommand, "tell what was done with each file", set_verbose},
+    {"jobs", 'j', "N", kAnyCommand, "files worked on at once (default: one per processor)",
+     set_jobs},
+    {"quiet", 'q', "", kAnyCommand, "no progress bar and no summary line", set_quiet},
+    {"help", 'h', "", kAnyCommand, "show the help (of the command, after one)", set_nothing},
+    {"version", 0, "", kAnyCommand, "show the version", set_nothing},
+};
+
+}  // namespace
+
+std::span<const OptionRow> option_rows() {
+    return kRows;
+}
+
+unsigned command_bit(Command c) {
+    switch (c) {
+        case Command::fit:
+            return kFit;
+        case Command::scale:
+            return kScale;
+        case Command::size:
+            return kSize;
+        case Command::info:
+            return kInfo;
+    }
+    return 0;
+}
+
+const char* command_name(Command c) {
+    switch (c) {
+        case Command::fit:
+            return "fit";
+        case Command::scale:
+            return "scale";
+        case Command::size:
+            return "size";
+        case Command::info:
+            return "info";
+    }
+    return "";
+}
+
+}  // namespace vellix::cli

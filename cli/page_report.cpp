@@ -1,0 +1,57 @@
+// One task per file: the pages of a long file are reported from its one load.
+#include "page_report.h"
+
+#include <cstdio>
+
+#include "batch.h"
+#include "commands.h"
+#include "input.h"
+#include "json_text.h"
+#include "progress.h"
+#include "report.h"
+
+namespace vellix::cli {
+
+int run_page_report(const Options& o, bool json_errors, const DescribeFile& describe) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::size_t n = o.inputs.size();
+    Progress bar(!o.quiet && n > 1, n, "files");
+    std::size_t failed = 0;
+    BatchHooks h;
+    h.task = [&](std::size_t i) {
+        TaskResult r;
+        PdfDoc doc;
+        r.err = load_input(o.inputs[i], doc, o.load);
+        if (!r.err.empty()) return r;
+        FileLines lines = describe(o.inputs[i], doc);
+        r.err = std::move(lines.error);
+        r.out = std::move(lines.lines);
+        r.ok = r.err.empty();
+        return r;
+    };
+    h.deliver = [&](std::size_t i, TaskResult& r) {
+        if (!r.out.empty()) {
+            r.out.pop_back();  // output() adds the last newline
+            bar.output(r.out);
+        }
+        if (r.ok) {
+            if (o.verbose) bar.message(failure_line(o.inputs[i], "reported"));
+            return;
+        }
+        ++failed;
+        bar.message(failure_line(o.inputs[i], r.err));
+        if (json_errors)
+            bar.output("{\"file\":" + json_quote(shown_name(o.inputs[i])) +
+                       ",\"error\":" + json_quote(r.err) + "}");
+    };
+    h.progress = [&](std::size_t k) { bar.update(k); };
+    run_batch(n, o.jobs > 0 ? o.jobs : default_jobs(), h);
+    bar.finish();
+    if (n > 1 && !o.quiet)
+        std::fprintf(
+            stderr, "%s\n",
+            summary_line(n - failed, failed, std::chrono::steady_clock::now() - start).c_str());
+    return failed == 0 ? kExitOk : kExitFailed;
+}
+
+}  // namespace vellix::cli

@@ -1,0 +1,222 @@
+// One worker task per input; results are told in input order on the main
+// thread.
+#include "write_batch.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+
+#include "base/error.h"
+#include "base/format_number.h"
+#include "batch.h"
+#include "commands.h"
+#include "input.h"
+#include "interrupt.h"
+#include "json_text.h"
+#include "load/page_boxes.h"
+#include "load/page_rotation.h"
+#include "naming.h"
+#include "progress.h"
+#include "report.h"
+#include "write/atomic_write.h"
+#include "write/scale_doc.h"
+
+namespace vellix::cli {
+namespace {
+
+constexpr std::size_t kMaxNamedInSummary = 10;
+
+// What an interrupt may report: the outputs finished so far.
+struct Finished {
+    std::mutex m;
+    std::vector<std::string> outputs;
+    std::size_t total = 0;
+};
+
+bool write_stdout(Bytes bytes) {
+    const std::uint8_t* p = bytes.data();
+    std::size_t left = bytes.size();
+    std::fflush(stdout);
+    while (left > 0) {
+        const ssize_t w = ::write(STDOUT_FILENO, p, left);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        left -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+struct Outcome {
+    bool skipped = false;
+    std::string protection;  // for an encrypted input: how its output is written
+    std::size_t pages = 0;
+    std::uint64_t bytes = 0;
+    double scale_min = 0, scale_max = 0;
+};
+
+std::string json_line(const std::string& in, const std::string& out, const Outcome& r) {
+    return "{\"input\":" + json_quote(in) + ",\"output\":" + json_quote(out) +
+           ",\"pages\":" + std::to_string(r.pages) + ",\"bytes\":" + std::to_string(r.bytes) +
+           ",\"scale_min\":" + fmt_f(r.scale_min) + ",\"scale_max\":" + fmt_f(r.scale_max) +
+           (r.skipped ? ",\"skipped\":true}" : "}");
+}
+
+}  // namespace
+
+std::string keep_pages(const Options& o, PdfDoc& doc) {
+    if (!o.pages) return {};
+    auto picked = o.pages->resolve(doc.pages.size());
+    if (auto* why = std::get_if<std::string>(&picked)) return *why;
+    std::vector<PageInfo> kept;
+    for (const std::size_t i : std::get<std::vector<std::size_t>>(picked))
+        kept.push_back(doc.pages[i]);
+    doc.pages = std::move(kept);
+    return {};
+}
+
+std::vector<std::optional<PagePlacement>> plan_pages(const PdfDoc& doc, const ScaleTarget& target,
+                                                     const ScaleOptions& options) {
+    std::vector<std::optional<PagePlacement>> out;
+    out.reserve(doc.pages.size());
+    for (const PageInfo& p : doc.pages) {
+        PageInfo info = p;
+        const Box b = page_box(doc, p, options.box);
+        info.x0 = b.x0, info.y0 = b.y0, info.width = b.width, info.height = b.height;
+        out.push_back(
+            place_page(info, effective_rotation(doc, doc.find(p.obj_num), p), target, options));
+    }
+    return out;
+}
+
+int run_writing(const Options& o, const ChooseTarget& choose) {
+    const OutputPlan plan = plan_outputs(o.inputs, o.out, o.outdir, o.suffix);
+    if (!plan.error.empty()) {
+        print_usage_error(plan.error);
+        return kExitUsage;
+    }
+    if (o.outdir) {
+        std::error_code ec;
+        std::filesystem::create_directories(*o.outdir, ec);
+        if (ec) {
+            std::fprintf(stderr, "%s\n",
+                         failure_line(*o.outdir, "cannot create the output folder: " + ec.message())
+                             .c_str());
+            return kExitFailed;
+        }
+    }
+
+    const std::size_t n = o.inputs.size();
+    Finished finished;
+    finished.total = n;
+    const InterruptWatch watch([&] {
+        const std::lock_guard lock(finished.m);
+        std::string line = "vellix: interrupted; " + std::to_string(finished.outputs.size()) +
+                           " of " + std::to_string(finished.total) + " files done";
+        if (!finished.outputs.empty() && finished.outputs.size() <= kMaxNamedInSummary) {
+            line += ":";
+            for (const auto& f : finished.outputs) line += " " + f;
+        }
+        return line + "; the file being written was removed";
+    });
+
+    const auto start = std::chrono::steady_clock::now();
+    Progress bar(!o.quiet && n > 1, n, "files");
+    std::vector<Outcome> outcomes(n);
+    std::size_t failed = 0;
+    BatchHooks hooks;
+    hooks.task = [&](std::size_t i) {
+        TaskResult r;
+        const std::string& in = o.inputs[i];
+        const std::string& out = plan.outputs[i];
+        Outcome& got = outcomes[i];
+        struct stat st {};
+        if (o.skip_existing && out != "-" && ::stat(out.c_str(), &st) == 0) {
+            got.skipped = true;
+            r.ok = true;
+            return r;
+        }
+        PdfDoc doc;
+        r.err = load_input(in, doc, o.load);
+        if (r.err.empty()) r.err = keep_pages(o, doc);
+        if (!r.err.empty()) return r;
+        const TargetChoice choice = choose(doc);
+        if (!choice.error.empty()) {
+            r.err = choice.error;
+            return r;
+        }
+        if (o.json) {
+            bool first = true;
+            for (const auto& p : plan_pages(doc, choice.target, o.scale)) {
+                if (!p) continue;
+                got.scale_min = first || p->scale < got.scale_min ? p->scale : got.scale_min;
+                got.scale_max = first || p->scale > got.scale_max ? p->scale : got.scale_max;
+                first = false;
+            }
+        }
+        ByteBuf buf;
+        if (!build_output(doc, choice.target, o.scale, buf,
+                          output_limit(static_cast<std::int64_t>(doc.data.size())))) {
+            r.err = plain_reason(error_text(), in);
+            return r;
+        }
+        got.pages = doc.pages.size();
+        if (doc.security) {
+            const EncryptionParams& p = doc.security->cipher.params();
+            got.protection = "; the input was encrypted with " + describe_encryption(p) +
+                             " (allows " + describe_permissions(p) + "), the output is " +
+                             (o.scale.decrypt_output ? "decrypted" : "encrypted the same way");
+        }
+        got.bytes = buf.len();
+        const Bytes bytes(buf.data(), buf.len());
+        if (out == "-") {
+            if (!write_stdout(bytes)) {
+                r.err = with_system_reason("cannot write to standard output", errno);
+                return r;
+            }
+        } else if (!write_file_atomic(out.c_str(), bytes)) {
+            r.err = plain_reason(error_text(), in, last_write_errno());
+            return r;
+        }
+        const std::lock_guard lock(finished.m);
+        finished.outputs.push_back(out == "-" ? "(standard output)" : out);
+        r.ok = true;
+        return r;
+    };
+    hooks.deliver = [&](std::size_t i, TaskResult& r) {
+        const std::string& in = o.inputs[i];
+        const std::string& out = plan.outputs[i];
+        if (!r.ok) {
+            ++failed;
+            bar.message(failure_line(in, r.err));
+            if (o.json)
+                bar.output("{\"input\":" + json_quote(shown_name(in)) +
+                           ",\"error\":" + json_quote(r.err) + "}");
+            return;
+        }
+        const Outcome& got = outcomes[i];
+        if (o.verbose)
+            bar.message(failure_line(
+                in, got.skipped ? "skipped: " + out + " exists"
+                                : "wrote " + (out == "-" ? std::string("standard output") : out) +
+                                      " (" + std::to_string(got.pages) +
+                                      (got.pages == 1 ? " page, " : " pages, ") +
+                                      std::to_string(got.bytes) + " bytes)" + got.protection));
+        if (o.json && out != "-") bar.output(json_line(shown_name(in), out, got));
+    };
+    hooks.progress = [&](std::size_t k) { bar.update(k); };
+    run_batch(n, o.jobs > 0 ? o.jobs : default_jobs(), hooks);
+    bar.finish();
+    if (n > 1 && !o.quiet)
+        std::fprintf(
+            stderr, "%s\n",
+            summary_line(n - failed, failed, std::chrono::steady_clock::now() - start).c_str());
+    return failed == 0 ? kExitOk : kExitFailed;
+}
+
+}  // namespace vellix::cli

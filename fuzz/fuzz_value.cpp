@@ -1,0 +1,83 @@
+// Fuzz target: the value parser on arbitrary object text. The tree must agree
+// with the extent-only walk, every node must lie inside its parent in text
+// order, and the canonical text of a whole value must read back to itself.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz_check.h"
+#include "lex/value.h"
+
+namespace {
+
+using vellix::ValueKind;
+using vellix::ValueView;
+
+// Checks v's children; false when a part of v is cut short or prints cut
+// (a real of 10^15 and more), so that its canonical text cannot read back.
+bool check_tree(const ValueView& v, int depth) {
+    vfuzz::check(depth <= vellix::kMaxValueDepth, "depth within the limit");
+    bool whole = v.closed();
+    if (const auto r = v.number(); r && v.is(ValueKind::Real) && !(std::fabs(*r) < 1e15))
+        whole = false;
+    std::int64_t at = v.span().from;
+    std::int64_t n = 0;
+    const auto inside = [&](const ValueView& c) {
+        vfuzz::check(c.span().from >= at && c.span().to <= v.span().to, "a part lies inside");
+        at = c.span().to;
+        if (!check_tree(c, depth + 1)) whole = false;
+        ++n;
+    };
+    if (v.is_array()) {
+        for (const ValueView c : v.items()) inside(c);
+    } else if (v.is_dict()) {
+        for (const ValueView::Entry& e : v.entries()) {
+            vfuzz::check(e.key.is(ValueKind::Name), "a key is a name");
+            inside(e.key);
+            inside(e.value);
+            --n;
+        }
+    }
+    vfuzz::check(n == v.size(), "size counts the parts");
+    return whole;
+}
+
+std::string canonical(const std::string& text) {
+    vellix::ValueTree t;
+    (void)t.parse(vellix::as_bytes(text), 0, static_cast<std::int64_t>(text.size()));
+    std::string out;
+    vellix::write_value(t.root(), out);
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const vellix::Bytes in(data, size);
+    const auto len = static_cast<std::int64_t>(size);
+    vellix::ValueTree tree;
+    const vellix::ParseResult r = tree.parse(in, 0, len);
+    const vellix::ParseResult e = vellix::value_extent(in, 0, len);
+    vfuzz::check(r.start == e.start && r.end == e.end &&
+                     (r.status == e.status || r.status == vellix::ParseStatus::TooLarge),
+                 "the tree and the extent walk agree");
+    vfuzz::check(r.start <= r.end && r.end <= len, "the value lies in the text");
+    if (r.status == vellix::ParseStatus::None) {
+        vfuzz::check(!tree.root(), "no value, no root");
+        return 0;
+    }
+    const ValueView root = tree.root();
+    vfuzz::check(root.span().from == r.start && root.span().to == r.end,
+                 "the root spans the value");
+    const bool whole = check_tree(root, 1) && r.ok();
+    std::string once;
+    vellix::write_value(root, once);
+    // Numbers settle after one more round ("0.00001" prints "0.0000", which
+    // reads back as 0 and prints "0").
+    if (whole) {
+        const std::string twice = canonical(once);
+        vfuzz::check(canonical(twice) == twice, "canonical text reads back to itself");
+    }
+    return 0;
+}

@@ -1,0 +1,24 @@
+// The named paper sizes the page-size report recognises, and the match of a
+// page to one of them. Shared with the command, which accepts the same names.
+#pragma once
+
+#include <span>
+
+namespace vellix {
+
+struct PaperSize {
+    const char* name;
+    double width_pt, height_pt;  // portrait
+};
+
+// Fixed order: on equal distances the earlier row wins.
+std::span<const PaperSize> paper_sizes();
+
+// Within this many points on both sides a page is of a named size.
+inline constexpr double kPaperMatchTolerance = 2.0;
+
+// The closest paper strictly within the tolerance, portrait tested before
+// landscape; "Custom" when none is. A NaN distance never wins.
+const char* match_paper(double w, double h);
+
+}  // namespace vellix

@@ -1,0 +1,23 @@
+// Rewriting the strings of an object's text: every literal or hex string is
+// passed through a transform (a cipher) and written back in hex, the rest is
+// copied as it stands.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "lex/bytes.h"
+
+namespace vellix {
+
+using StringTransform = std::function<void(Bytes in, std::vector<std::uint8_t>& out)>;
+
+// Appends body with each string transformed to out. When length >= 0 the
+// value of the outermost dictionary's /Length (direct or a reference) becomes
+// length, and /Length is added when the dictionary has none. Text after a
+// string that does not end is copied unchanged.
+void rewrite_strings(Bytes body, const StringTransform& fn, std::int64_t length, std::string& out);
+
+}  // namespace vellix

@@ -1,0 +1,21 @@
+// What a decrypted document keeps of its input's protection, so that the
+// output can be encrypted the same way.
+#pragma once
+
+#include <vector>
+
+#include "crypt/object_cipher.h"
+#include "crypt/standard_keys.h"
+
+namespace vellix {
+
+struct DocSecurity {
+    ObjectCipher cipher;
+    PasswordRole opened_as = PasswordRole::User;
+    bool perms_match = true;
+    std::vector<std::uint8_t> id1;  // the second /ID string, as read
+    // The encryption dictionary's own text, written again unchanged.
+    std::string dict_text;
+};
+
+}  // namespace vellix

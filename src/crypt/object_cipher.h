@@ -1,0 +1,38 @@
+// The per-object encryption of strings and streams: the object key from the
+// file key and the object's number and generation, then RC4 or AES-CBC.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "crypt/encryption_params.h"
+
+namespace vellix {
+
+class ObjectCipher {
+  public:
+    ObjectCipher(EncryptionParams params, std::vector<std::uint8_t> file_key);
+
+    const EncryptionParams& params() const { return params_; }
+    Bytes file_key() const { return Bytes(key_.data(), key_.size()); }
+
+    // Decrypts in, the data of object (num, gen), into out. AES data carries
+    // its IV first; a damaged tail (short block, bad padding) is dropped or
+    // kept as it decrypts, never read past.
+    void decrypt(CryptMethod m, std::int64_t num, std::int64_t gen, Bytes in,
+                 std::vector<std::uint8_t>& out) const;
+
+    // Encrypts in into out. AES IVs are derived from the file key, the object
+    // and seq (distinct for every string or stream of one object), so equal
+    // inputs give equal outputs and no IV repeats within a file.
+    void encrypt(CryptMethod m, std::int64_t num, std::int64_t gen, std::uint64_t seq, Bytes in,
+                 std::vector<std::uint8_t>& out) const;
+
+  private:
+    std::vector<std::uint8_t> object_key(CryptMethod m, std::int64_t num, std::int64_t gen) const;
+
+    EncryptionParams params_;
+    std::vector<std::uint8_t> key_;
+};
+
+}  // namespace vellix

@@ -1,0 +1,146 @@
+// Reading the node tree: kinds, scalars, lookups by own key, iteration, and
+// the canonical writer.
+#include "lex/value.h"
+
+#include "base/format_number.h"
+#include "lex/tokens.h"
+
+namespace vellix {
+
+ValueKind ValueView::kind() const {
+    return tree_ ? tree_->nodes_[static_cast<std::size_t>(index_)].kind : ValueKind::Null;
+}
+
+bool ValueView::closed() const {
+    return tree_ && tree_->nodes_[static_cast<std::size_t>(index_)].closed;
+}
+
+TextSpan ValueView::span() const {
+    if (!tree_) return {};
+    const auto& n = tree_->nodes_[static_cast<std::size_t>(index_)];
+    return TextSpan{tree_->buf_, n.start, n.end};
+}
+
+std::optional<bool> ValueView::boolean() const {
+    if (!is(ValueKind::Bool)) return std::nullopt;
+    return tree_->nodes_[static_cast<std::size_t>(index_)].num.i != 0;
+}
+
+std::optional<std::int64_t> ValueView::integer() const {
+    if (!is(ValueKind::Integer)) return std::nullopt;
+    return tree_->nodes_[static_cast<std::size_t>(index_)].num.i;
+}
+
+std::optional<double> ValueView::number() const {
+    if (is(ValueKind::Real)) return tree_->nodes_[static_cast<std::size_t>(index_)].num.r;
+    if (is(ValueKind::Integer))
+        return static_cast<double>(tree_->nodes_[static_cast<std::size_t>(index_)].num.i);
+    return std::nullopt;
+}
+
+std::string_view ValueView::name() const {
+    if (!is(ValueKind::Name)) return {};
+    return text().substr(1);
+}
+
+std::optional<ObjRef> ValueView::ref() const {
+    if (!is(ValueKind::Ref)) return std::nullopt;
+    const auto& n = tree_->nodes_[static_cast<std::size_t>(index_)];
+    return ObjRef{n.num.i, n.count};
+}
+
+std::int64_t ValueView::size() const {
+    if (!is(ValueKind::Array) && !is(ValueKind::Dict)) return 0;
+    return tree_->nodes_[static_cast<std::size_t>(index_)].count;
+}
+
+ValueView ValueView::get(std::string_view key) const {
+    if (!is(ValueKind::Dict)) return {};
+    for (const Entry& e : entries())
+        if (e.name() == key) return e.value;
+    return {};
+}
+
+ValueView ValueView::at(std::int64_t i) const {
+    if (!is(ValueKind::Array) || i < 0) return {};
+    for (const ValueView v : items())
+        if (i-- == 0) return v;
+    return {};
+}
+
+ValueView::Items ValueView::items() const {
+    if (!is(ValueKind::Array)) return Items(tree_, 0, 0);
+    return Items(tree_, index_ + 1, tree_->nodes_[static_cast<std::size_t>(index_)].next);
+}
+
+ValueView::Entries ValueView::entries() const {
+    if (!is(ValueKind::Dict)) return Entries(tree_, 0, 0);
+    return Entries(tree_, index_ + 1, tree_->nodes_[static_cast<std::size_t>(index_)].next);
+}
+
+ValueView::Items::iterator& ValueView::Items::iterator::operator++() {
+    index_ = tree_->nodes_[static_cast<std::size_t>(index_)].next;
+    return *this;
+}
+
+ValueView::Entries::iterator& ValueView::Entries::iterator::operator++() {
+    index_ = tree_->nodes_[static_cast<std::size_t>(index_ + 1)].next;
+    return *this;
+}
+
+void write_value(const ValueView& v, std::string& out) {
+    switch (v.kind()) {
+        case ValueKind::Null:
+            if (v.found()) out += "null";
+            return;
+        case ValueKind::Bool:
+            out += *v.boolean() ? "true" : "false";
+            return;
+        case ValueKind::Integer:
+            out += fmt_ld(*v.integer());
+            return;
+        case ValueKind::Real:
+            out += fmt_f(*v.number());
+            return;
+        case ValueKind::Ref: {
+            const ObjRef r = *v.ref();
+            out += fmt_ld(r.num);
+            out += ' ';
+            out += fmt_ld(r.gen);
+            out += " R";
+            return;
+        }
+        case ValueKind::Array: {
+            out += '[';
+            bool first = true;
+            for (const ValueView item : v.items()) {
+                if (!first) out += ' ';
+                first = false;
+                write_value(item, out);
+            }
+            out += ']';
+            return;
+        }
+        case ValueKind::Dict:
+            out += "<<";
+            for (const ValueView::Entry& e : v.entries()) {
+                out += ' ';
+                out += e.key.text();
+                out += ' ';
+                write_value(e.value, out);
+            }
+            out += " >>";
+            return;
+        case ValueKind::Name:
+        case ValueKind::String:
+        case ValueKind::Other:
+            out += v.text();
+            return;
+    }
+}
+
+std::int64_t find_name_anywhere(const TextSpan& s, std::string_view name) {
+    return find_name(s.buf, s.from, s.to, name);
+}
+
+}  // namespace vellix

@@ -1,0 +1,334 @@
+// The tolerant value parser: one walk over tokens with the open containers on
+// an explicit stack, building the node tree (or only the extent).
+#include <array>
+#include <charconv>
+#include <limits>
+
+#include "lex/token.h"
+#include "lex/value.h"
+
+namespace vellix {
+namespace {
+
+// The number a Regular token stands for, when it is one: an optional sign,
+// then digits with at most one '.', at least one digit. An integer too large
+// for 64 bits is a real.
+struct Number {
+    bool is_number = false;
+    bool is_real = false;
+    std::int64_t i = 0;
+    double r = 0;
+};
+
+Number read_number(std::string_view w) {
+    Number n;
+    std::size_t p = 0;
+    if (!w.empty() && (w[0] == '+' || w[0] == '-')) p = 1;
+    bool digit = false, dot = false;
+    for (std::size_t k = p; k < w.size(); ++k) {
+        if (w[k] >= '0' && w[k] <= '9') {
+            digit = true;
+        } else if (w[k] == '.' && !dot) {
+            dot = true;
+        } else {
+            return n;
+        }
+    }
+    if (!digit) return n;
+    // from_chars takes no '+', and a '-' only in front of what it reads.
+    const bool negative = p == 1 && w[0] == '-';
+    const std::string_view body = w.substr(p);
+    const char* b = body.data();
+    const char* e = b + body.size();
+    n.is_number = true;
+    if (!dot) {
+        std::uint64_t u = 0;
+        const auto [ptr, ec] = std::from_chars(b, e, u);
+        const std::uint64_t most = static_cast<std::uint64_t>(INT64_MAX) + (negative ? 1U : 0U);
+        if (ec == std::errc() && ptr == e && u <= most) {
+            n.i = negative ? static_cast<std::int64_t>(0 - u) : static_cast<std::int64_t>(u);
+            return n;
+        }
+    }
+    n.is_real = true;
+    double d = 0;
+    std::from_chars(b, e, d);  // out of range gives no value: 0, or the digits as read
+    n.r = negative ? -d : d;
+    return n;
+}
+
+}  // namespace
+
+// Build: false walks the same tokens for the extent only.
+template <bool Build>
+class ValueParser {
+  public:
+    ValueParser(ValueTree* tree, Bytes buf, std::int64_t to) : tree_(tree), buf_(buf), to_(to) {}
+
+    // Inlined into its one caller per kind: the extent is asked for per
+    // dictionary entry, and the call would cost as much as a short walk.
+    [[gnu::always_inline]] inline ParseResult run(Token t);
+
+  private:
+    using Node = ValueTree::Node;
+    struct Frame {
+        std::int32_t node;  // -1 when not built (Build false, or stepped over)
+        bool dict;
+        bool want_key;
+    };
+
+    bool building() const { return Build && discard_from_ > depth_; }
+    std::int32_t emit(ValueKind kind, std::int64_t start, std::int64_t end);
+    void scalar(const Token& t, std::int64_t ref_end, std::int64_t gen);
+    // One value (or stepped-over token) done at the current level.
+    void value_done(bool counted);
+    void close_level(std::int64_t end, bool closed);
+    void close_all(std::int64_t end) {
+        while (depth_ > 0) close_level(end, false);
+    }
+    bool push(const Token& t);
+    // The token at or after pos: the one looked ahead at when it starts there.
+    Token next(std::int64_t pos) {
+        if (ahead_n_ > 0 && ahead_[0].start >= pos) {
+            const Token t = ahead_[0];
+            ahead_[0] = ahead_[1];
+            --ahead_n_;
+            return t;
+        }
+        ahead_n_ = 0;
+        return next_token(buf_, pos, to_);
+    }
+    // When the digits token t starts "N G R" or "N R": the position past the
+    // R (and G through gen), else -1. The tokens looked at are kept for next().
+    std::int64_t reference(const Token& t, std::int64_t& gen);
+
+    ValueTree* tree_;
+    Bytes buf_;
+    std::int64_t to_;
+    std::array<Frame, kMaxValueDepth> stack_;  // only levels below depth_ are read
+    int depth_ = 0;
+    // Levels from here up are a value stepped over where a key belongs.
+    int discard_from_ = std::numeric_limits<int>::max();
+    std::array<Token, 2> ahead_;  // the first ahead_n_ are looked-ahead tokens
+    int ahead_n_ = 0;
+};
+
+template <bool Build>
+std::int64_t ValueParser<Build>::reference(const Token& t, std::int64_t& gen) {
+    const auto is_r = [&](const Token& k) {
+        return k.kind == TokKind::Regular && k.end - k.start == 1 &&
+               buf_[static_cast<std::size_t>(k.start)] == 'R';
+    };
+    const Token t2 = next(t.end);
+    if (is_r(t2)) return t2.end;
+    ahead_[0] = t2;
+    ahead_n_ = 1;
+    if (!is_digits_token(buf_, t2)) return -1;
+    const Token t3 = next_token(buf_, t2.end, to_);
+    if (is_r(t3)) {
+        ahead_n_ = 0;
+        gen = digits_value(buf_, t2);
+        return t3.end;
+    }
+    ahead_[1] = t3;
+    ahead_n_ = 2;
+    return -1;
+}
+
+template <bool Build>
+std::int32_t ValueParser<Build>::emit(ValueKind kind, std::int64_t start, std::int64_t end) {
+    if (!building()) return -1;
+    auto& nodes = tree_->nodes_;
+    const auto index = static_cast<std::int32_t>(nodes.size());
+    Node& n = nodes.emplace_back();
+    n.kind = kind;
+    n.start = start;
+    n.end = end;
+    n.next = index + 1;
+    return index;
+}
+
+template <bool Build>
+void ValueParser<Build>::value_done(bool counted) {
+    if (!Build || depth_ == 0) return;  // the extent needs no keys
+    Frame& f = stack_[static_cast<std::size_t>(depth_ - 1)];
+    if (f.dict) {
+        if (!counted) return;  // stepped over: a key is still wanted
+        f.want_key = !f.want_key;
+        if (f.want_key && f.node >= 0) ++tree_->nodes_[static_cast<std::size_t>(f.node)].count;
+    } else if (f.node >= 0) {
+        ++tree_->nodes_[static_cast<std::size_t>(f.node)].count;
+    }
+}
+
+template <bool Build>
+void ValueParser<Build>::close_level(std::int64_t end, bool closed) {
+    if constexpr (!Build) {
+        --depth_;
+        return;
+    }
+    const Frame f = stack_[static_cast<std::size_t>(--depth_)];
+    const bool discarded = discard_from_ <= depth_;
+    if (discard_from_ >= depth_) discard_from_ = std::numeric_limits<int>::max();
+    if constexpr (Build) {
+        if (f.node >= 0) {
+            auto& nodes = tree_->nodes_;
+            // A key whose value never came is dropped.
+            if (f.dict && !f.want_key) nodes.pop_back();
+            Node& n = nodes[static_cast<std::size_t>(f.node)];
+            n.end = end;
+            n.closed = closed;
+            n.next = static_cast<std::int32_t>(nodes.size());
+        }
+    }
+    value_done(!discarded);
+}
+
+template <bool Build>
+void ValueParser<Build>::scalar(const Token& t, std::int64_t ref_end, std::int64_t gen) {
+    if (!building()) return;
+    if (ref_end >= 0) {
+        const std::int32_t i = emit(ValueKind::Ref, t.start, ref_end);
+        Node& n = tree_->nodes_[static_cast<std::size_t>(i)];
+        n.num.i = digits_value(buf_, t);
+        n.count = static_cast<std::int32_t>(gen > INT32_MAX ? INT32_MAX : gen);
+        return;
+    }
+    switch (t.kind) {
+        case TokKind::Name:
+            emit(ValueKind::Name, t.start, t.end);
+            return;
+        case TokKind::String: {
+            const std::int32_t i = emit(ValueKind::String, t.start, t.end);
+            tree_->nodes_[static_cast<std::size_t>(i)].closed = !t.open;
+            return;
+        }
+        default:
+            break;
+    }
+    const std::string_view w = token_text(buf_, t);
+    if (w == "null") {
+        emit(ValueKind::Null, t.start, t.end);
+    } else if (w == "true" || w == "false") {
+        const std::int32_t i = emit(ValueKind::Bool, t.start, t.end);
+        tree_->nodes_[static_cast<std::size_t>(i)].num.i = w == "true";
+    } else if (const Number n = read_number(w); n.is_number) {
+        const std::int32_t i =
+            emit(n.is_real ? ValueKind::Real : ValueKind::Integer, t.start, t.end);
+        Node& node = tree_->nodes_[static_cast<std::size_t>(i)];
+        if (n.is_real) {
+            node.num.r = n.r;
+        } else {
+            node.num.i = n.i;
+        }
+    } else {
+        emit(ValueKind::Other, t.start, t.end);
+    }
+}
+
+template <bool Build>
+bool ValueParser<Build>::push(const Token& t) {
+    if (depth_ == kMaxValueDepth) return false;
+    const bool dict = t.kind == TokKind::DictOpen;
+    if (Build && depth_ > 0) {
+        const Frame& up = stack_[static_cast<std::size_t>(depth_ - 1)];
+        if (up.dict && up.want_key && discard_from_ > depth_) discard_from_ = depth_;
+    }
+    const std::int32_t node = emit(dict ? ValueKind::Dict : ValueKind::Array, t.start, t.end);
+    stack_[static_cast<std::size_t>(depth_++)] = Frame{node, dict, dict};
+    return true;
+}
+
+template <bool Build>
+ParseResult ValueParser<Build>::run(Token t) {
+    if constexpr (Build) tree_->nodes_.clear();
+    ParseResult res{ParseStatus::Ok, t.start, t.start};
+    if (t.kind == TokKind::End) {
+        res.status = ParseStatus::None;
+        return res;
+    }
+    while (true) {
+        if (depth_ > 0) {
+            if (t.kind == TokKind::End || is_framing_keyword(buf_, t)) {
+                close_all(t.start);
+                res.status = ParseStatus::Unclosed;
+                res.end = t.start;
+                return res;
+            }
+            if constexpr (Build) {
+                if (tree_->nodes_.size() >= static_cast<std::size_t>(kMaxValueNodes)) {
+                    close_all(t.start);
+                    res.status = ParseStatus::TooLarge;
+                    res.end = t.start;
+                    return res;
+                }
+            }
+        }
+        const std::int64_t pos = t.end;
+        if (t.kind == TokKind::DictOpen || t.kind == TokKind::ArrOpen) {
+            if (!push(t)) {
+                close_all(t.start);
+                res.status = ParseStatus::TooDeep;
+                res.end = t.start;
+                return res;
+            }
+        } else if ((t.kind == TokKind::DictClose || t.kind == TokKind::ArrClose) && depth_ > 0) {
+            const bool dict = t.kind == TokKind::DictClose;
+            int level = depth_ - 1;
+            while (level >= 0 && stack_[static_cast<std::size_t>(level)].dict != dict) --level;
+            const Frame& top = stack_[static_cast<std::size_t>(depth_ - 1)];
+            if (level >= 0) {
+                while (depth_ > level + 1) close_level(t.start, false);
+                close_level(t.end, true);
+            } else if (Build && top.dict && !top.want_key) {
+                // Where a value belongs, a stray closer is the value.
+                emit(ValueKind::Other, t.start, t.end);
+                value_done(true);
+            }
+        } else {
+            // Inside a container a reference is three scalars to the extent;
+            // only the tree and the top level need to know it is one.
+            std::int64_t ref_end = -1, gen = 0;
+            if ((Build || depth_ == 0) && is_digits_token(buf_, t)) ref_end = reference(t, gen);
+            const bool is_key = Build && depth_ > 0 &&
+                                stack_[static_cast<std::size_t>(depth_ - 1)].dict &&
+                                stack_[static_cast<std::size_t>(depth_ - 1)].want_key;
+            if (is_key && t.kind != TokKind::Name) {
+                value_done(false);  // a stray token where a key belongs
+            } else {
+                scalar(t, ref_end, gen);
+                value_done(true);
+            }
+            if (ref_end >= 0) {
+                if (depth_ == 0) {
+                    res.end = ref_end;
+                    return res;
+                }
+                t = next(ref_end);
+                continue;
+            }
+        }
+        if (depth_ == 0) {
+            res.end = pos;
+            return res;
+        }
+        t = next(pos);
+    }
+}
+
+ParseResult ValueTree::parse(Bytes buf, std::int64_t from, std::int64_t to) {
+    buf_ = buf;
+    if (to > ssize(buf)) to = ssize(buf);
+    return ValueParser<true>(this, buf, to).run(next_token(buf, from, to));
+}
+
+ParseResult value_extent(Bytes buf, std::int64_t from, std::int64_t to) {
+    return value_extent(buf, next_token(buf, from, to), to);
+}
+
+ParseResult container_extent(Bytes buf, const Token& first, std::int64_t to) {
+    if (to > ssize(buf)) to = ssize(buf);
+    return ValueParser<false>(nullptr, buf, to).run(first);
+}
+
+}  // namespace vellix

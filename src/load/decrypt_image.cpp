@@ -1,0 +1,344 @@
+// The decrypting pre-pass: the raw image is scanned like any file, the
+// trailer's /Encrypt and /ID are read, the key is found, and every object
+// chosen by number is written again with its strings and stream decrypted,
+// followed by a fresh cross-reference table and a trailer without /Encrypt.
+// Cross-reference streams are left out (the new table replaces them) and so
+// is the encryption dictionary.
+#include "load/decrypt_image.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include "base/error.h"
+#include "crypt/body_strings.h"
+#include "crypt/standard_keys.h"
+#include "lex/dict.h"
+#include "lex/direct_value.h"
+#include "lex/tokens.h"
+#include "load/keyword_index.h"
+#include "load/limits.h"
+#include "load/steps.h"
+
+namespace vellix {
+namespace {
+
+using ByteVec = std::vector<std::uint8_t>;
+
+Bytes span_of(Bytes b, std::int64_t from, std::int64_t to) {
+    return b.subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+}
+
+// Where the value of an entry starts, as an offset into b.
+std::int64_t offset_of(Bytes b, Bytes inner) {
+    return static_cast<std::int64_t>(inner.data() - b.data());
+}
+
+// The trailer facts about encryption: where the encryption dictionary is and
+// what the /ID strings say.
+struct EncryptRef {
+    std::int64_t trailer_dict = -1;  // "<<" of the dictionary holding /Encrypt
+    std::int64_t dict_pos = -1;      // "<<" of a direct encryption dictionary
+    std::int64_t obj_num = -1;       // or the object that holds it
+    ByteVec id0, id1;
+};
+
+// The dictionary that holds position t: the later of the last trailer
+// keyword's dictionary before t and the file object whose dictionary spans t.
+std::int64_t dict_holding(const PdfDoc& doc, const KeywordIndex& trailers, std::int64_t t) {
+    const Bytes b = doc.image();
+    std::int64_t best = -1;
+    const auto& tp = trailers.positions();
+    auto it = std::lower_bound(tp.begin(), tp.end(), t);
+    if (it != tp.begin()) {
+        const std::int64_t d = skip_ws(b, *std::prev(it) + 7, doc.len);
+        if (d < t && dict_end_at(b, d) > t) best = d;
+    }
+    std::int64_t obj_dict = -1;  // the nearest object dictionary opened before t
+    for (const ObjEntry& e : doc.objs)
+        if (e.dict_off >= 0 && e.dict_off < t) obj_dict = std::max(obj_dict, e.dict_off);
+    if (obj_dict > best && dict_end_at(b, obj_dict) > t) best = obj_dict;
+    return best;
+}
+
+// The last /Encrypt with a usable value in a trailer or cross-reference
+// stream dictionary: the newest section's.
+std::optional<EncryptRef> find_encrypt(const PdfDoc& doc) {
+    const Bytes b = doc.image();
+    const KeywordIndex names = KeywordIndex::of_name(b, "Encrypt");
+    const KeywordIndex trailers = KeywordIndex::of_keyword(b, "trailer");
+    const auto& pos = names.positions();
+    // Only the newest few are tried: each try walks the object list.
+    int tries = 0;
+    for (auto it = pos.rbegin(); it != pos.rend() && tries < kMaxXrefChain; ++it, ++tries) {
+        const std::int64_t d = dict_holding(doc, trailers, *it);
+        if (d < 0) continue;
+        const auto v = dict_value(b, d, "Encrypt");
+        if (!v) continue;
+        EncryptRef r;
+        r.trailer_dict = d;
+        if (const auto ref = value_ref(*v)) {
+            r.obj_num = ref->first;
+        } else if (v->size() >= 2 && (*v)[0] == '<' && (*v)[1] == '<') {
+            r.dict_pos = offset_of(b, *v);
+        } else {
+            continue;
+        }
+        if (const auto id = dict_value(b, d, "ID"); id && !id->empty() && (*id)[0] == '[') {
+            const Bytes ids = *id;
+            const std::int64_t s0 = skip_ws_comments(ids, 1);
+            const std::int64_t e0 = read_string(ids, s0, &r.id0);
+            if (e0 > 0) read_string(ids, skip_ws_comments(ids, e0), &r.id1);
+            if (r.id0.size() > kMaxEncryptionString) r.id0.clear();
+            if (r.id1.size() > kMaxEncryptionString) r.id1.clear();
+        }
+        return r;
+    }
+    return std::nullopt;
+}
+
+// The last entry of each object number, in file order.
+std::vector<const ObjEntry*> chosen_objects(const PdfDoc& doc) {
+    std::vector<const ObjEntry*> list;
+    list.reserve(doc.objs.size());
+    for (const ObjEntry& e : doc.objs)
+        if (e.num <= kMaxObjNum) list.push_back(&e);
+    std::stable_sort(list.begin(), list.end(),
+                     [](const ObjEntry* a, const ObjEntry* b) { return a->num < b->num; });
+    std::vector<const ObjEntry*> out;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (i + 1 == list.size() || list[i + 1]->num != list[i]->num) out.push_back(list[i]);
+    std::sort(out.begin(), out.end(),
+              [](const ObjEntry* a, const ObjEntry* b) { return a->hdr_off < b->hdr_off; });
+    return out;
+}
+
+// The generation and the body start (just past "obj") of a file object.
+bool header_parts(Bytes b, const ObjEntry& e, std::int64_t& gen, std::int64_t& body) {
+    std::int64_t p = e.hdr_off;
+    if (parse_int_at(b, p) < 0) return false;
+    gen = parse_int_at(b, p);
+    if (gen < 0 || gen > 65535) return false;
+    p = skip_ws(b, p, ssize(b));
+    if (!kw_at(b, p, "obj")) return false;
+    body = p + 3;
+    return true;
+}
+
+std::optional<std::string> type_of(Bytes b, std::int64_t dict) {
+    const auto v = dict_value(b, dict, "Type");
+    return v ? value_name(*v) : std::nullopt;
+}
+
+// The method for one stream: its own /Crypt filter, or the handler's choice
+// for metadata, embedded files and other streams.
+CryptMethod stream_method(Bytes b, const ObjEntry& e, const EncryptionParams& p,
+                          const std::optional<std::string>& type) {
+    if (type == "Metadata" && !p.encrypt_metadata) return CryptMethod::Identity;
+    if (p.v >= 4) {
+        const auto filter = dict_value(b, e.dict_off, "Filter");
+        std::optional<std::string> first;
+        if (filter && !filter->empty() && (*filter)[0] == '[') {
+            const Bytes f = *filter;
+            const std::int64_t s = skip_ws_comments(f, 1);
+            const std::int64_t t = skip_value(f, s);
+            if (t > s) first = value_name(span_of(f, s, t));
+        } else if (filter) {
+            first = value_name(*filter);
+        }
+        if (first == "Crypt") {
+            // Its /DecodeParms (the first, for an array) names the filter;
+            // without a name it is the identity filter.
+            std::optional<std::string> name;
+            if (auto parms = dict_value(b, e.dict_off, "DecodeParms")) {
+                std::int64_t at = offset_of(b, *parms);
+                if ((*parms)[0] == '[') at = skip_ws_comments(b, at + 1);
+                if (const auto n = dict_value(b, at, "Name")) name = value_name(*n);
+            }
+            const CryptMethod* m = find_crypt_filter(p, name.value_or("Identity"));
+            return m ? *m : CryptMethod::Identity;
+        }
+    }
+    if (type == "EmbeddedFile") return p.embedded_files;
+    return p.streams;
+}
+
+std::string padded(std::int64_t v, std::size_t width) {
+    std::string s = std::to_string(v);
+    if (s.size() < width) s.insert(0, width - s.size(), '0');
+    return s;
+}
+
+void put(std::string& out, Bytes b) {
+    out.append(reinterpret_cast<const char*>(b.data()), b.size());
+}
+
+class PlainWriter {
+  public:
+    PlainWriter(const PdfDoc& doc, const DocSecurity& sec, std::int64_t skip_num)
+        : doc_(doc), sec_(sec), skip_num_(skip_num) {}
+
+    std::string run() {
+        const Bytes b = doc_.image();
+        out_.reserve(b.size() + b.size() / 8 + 1024);
+        header();
+        const auto objs = chosen_objects(doc_);
+        for (std::size_t i = 0; i < objs.size(); ++i) {
+            const std::int64_t next = i + 1 < objs.size() ? objs[i + 1]->hdr_off : doc_.len;
+            object(*objs[i], next);
+        }
+        trailer();
+        return std::move(out_);
+    }
+
+  private:
+    void header() {
+        const Bytes b = doc_.image();
+        const std::int64_t h = find_bytes(b, 0, "%PDF-");
+        std::string version = "1.7";
+        if (h >= 0 && h + 8 <= doc_.len) {
+            const auto v = span_of(b, h + 5, h + 8);
+            if (is_digit(v[0]) && v[1] == '.' && is_digit(v[2]))
+                version.assign(reinterpret_cast<const char*>(v.data()), 3);
+        }
+        out_ += "%PDF-" + version + "\n%\xE2\xE3\xCF\xD3\n";
+    }
+
+    void object(const ObjEntry& e, std::int64_t next) {
+        const Bytes b = doc_.image();
+        std::int64_t gen = 0, body = 0;
+        if (e.num == skip_num_ || !header_parts(b, e, gen, body)) return;
+        const EncryptionParams& p = sec_.cipher.params();
+        const ObjectCipher& c = sec_.cipher;
+        const std::int64_t num = e.num;
+        const StringTransform strings = [&](Bytes in, ByteVec& o) {
+            c.decrypt(p.strings, num, gen, in, o);
+        };
+        const std::string head = std::to_string(num) + " " + std::to_string(gen) + " obj\n";
+        if (e.is_stream && e.data_off >= 0 && e.data_end >= e.data_off && e.dict_off >= 0) {
+            const auto type = type_of(b, e.dict_off);
+            if (type == "XRef") return;
+            c.decrypt(stream_method(b, e, p, type), num, gen, span_of(b, e.data_off, e.data_end),
+                      plain_);
+            offsets_.emplace_back(num, gen, static_cast<std::int64_t>(out_.size()));
+            out_ += head;
+            rewrite_strings(span_of(b, body, e.stream_kw_off), strings,
+                            static_cast<std::int64_t>(plain_.size()), out_);
+            out_ += "stream\n";
+            put(out_, Bytes(plain_.data(), plain_.size()));
+            out_ += "\nendstream\nendobj\n";
+            return;
+        }
+        std::int64_t end = e.endobj_off >= body ? e.endobj_off : std::max(next, body);
+        end = std::min(end, doc_.len);
+        offsets_.emplace_back(num, gen, static_cast<std::int64_t>(out_.size()));
+        out_ += head;
+        rewrite_strings(span_of(b, body, end), strings, -1, out_);
+        out_ += "\nendobj\n";
+    }
+
+    void trailer() {
+        std::int64_t size = 1;
+        for (const auto& [num, gen, off] : offsets_) size = std::max(size, num + 1);
+        std::vector<std::pair<std::int64_t, std::int64_t>> table(static_cast<std::size_t>(size),
+                                                                 {-1, 0});
+        for (const auto& [num, gen, off] : offsets_)
+            table[static_cast<std::size_t>(num)] = {off, gen};
+        const std::int64_t xref = static_cast<std::int64_t>(out_.size());
+        out_ += "xref\n0 " + std::to_string(size) + "\n";
+        for (const auto& [off, gen] : table) {
+            if (off < 0)
+                out_ += "0000000000 65535 f\r\n";
+            else
+                out_ += padded(off, 10) + " " + padded(gen, 5) + " n\r\n";
+        }
+        out_ += "trailer\n<< /Size " + std::to_string(size);
+        if (doc_.root_num >= 0 && doc_.root_num < size) {
+            const auto& r = table[static_cast<std::size_t>(doc_.root_num)];
+            if (r.first >= 0)
+                out_ += " /Root " + std::to_string(doc_.root_num) + " " + std::to_string(r.second) +
+                        " R";
+        }
+        if (info_) out_ += " /Info " + *info_;
+        out_ += " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    }
+
+  public:
+    std::optional<std::string> info_;
+
+  private:
+    const PdfDoc& doc_;
+    const DocSecurity& sec_;
+    std::int64_t skip_num_;
+    std::string out_;
+    ByteVec plain_;
+    std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> offsets_;
+};
+
+}  // namespace
+
+int decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
+    {
+        const ScanKeywords kw{KeywordIndex::of_keyword(doc.image(), "endobj"),
+                              KeywordIndex::of_keyword(doc.image(), "endstream")};
+        WalkBudget scan_budget(doc.len);
+        scan_objects(doc, kw, scan_budget);
+        measure_streams(doc, kw);
+    }
+    prune_objects(doc);
+    const Bytes b = doc.image();
+    const auto ref = find_encrypt(doc);
+    if (!ref) {
+        set_error("encrypted PDF with a damaged /Encrypt entry: %s", name);
+        return -1;
+    }
+    std::int64_t dict_pos = ref->dict_pos;
+    if (ref->obj_num >= 0) {
+        const ObjEntry* found = nullptr;
+        for (const ObjEntry& e : doc.objs)
+            if (e.num == ref->obj_num && e.dict_off >= 0) found = &e;
+        if (!found) {
+            set_error("encrypted PDF whose encryption dictionary (object %lld) is missing: %s",
+                      static_cast<long long>(ref->obj_num), name);
+            return -1;
+        }
+        dict_pos = found->dict_off;
+    }
+    EncryptionParams params;
+    std::string message;
+    if (!read_encryption_params(b, dict_pos, params, message)) {
+        set_error("cannot decrypt: %s: %s", message.c_str(), name);
+        return -1;
+    }
+    params.id0 = ref->id0;
+    std::optional<FileKey> key = open_with_password(params, "");
+    if (!key && options.password) key = open_with_password(params, *options.password);
+    if (!key) {
+        const std::string what = describe_encryption(params);
+        if (options.password)
+            set_error(
+                "wrong password (neither the user nor the owner password) for this "
+                "encrypted PDF (%s): %s",
+                what.c_str(), name);
+        else
+            set_error("a password is needed to open this encrypted PDF (%s): %s", what.c_str(),
+                      name);
+        return -1;
+    }
+    auto sec = std::make_shared<DocSecurity>(DocSecurity{
+        ObjectCipher(params, std::move(key->key)), key->role, key->perms_match, ref->id1, {}});
+    if (const auto end = dict_end_at(b, dict_pos); end > dict_pos)
+        sec->dict_text.assign(reinterpret_cast<const char*>(b.data()) + dict_pos,
+                              static_cast<std::size_t>(end - dict_pos));
+    PlainWriter writer(doc, *sec, ref->obj_num);
+    if (const auto info = dict_value(b, ref->trailer_dict, "Info"); info && value_ref(*info))
+        writer.info_ = std::string(reinterpret_cast<const char*>(info->data()), info->size());
+    std::string plain = writer.run();
+    doc.data.assign(plain.begin(), plain.end());
+    doc.security = std::move(sec);
+    return 0;
+}
+
+}  // namespace vellix

@@ -1,0 +1,17 @@
+// Decryption before loading: an encrypted image becomes a plain one in which
+// every string and stream is decrypted and /Encrypt is gone, so that the
+// object scan and everything after it read plain objects.
+#pragma once
+
+#include "load/doc.h"
+#include "load/load_options.h"
+
+namespace vellix {
+
+// doc holds an image whose trailer names /Encrypt (read_trailer ran). Finds
+// the encryption dictionary, opens it with the empty user password or
+// options.password, and replaces doc.data with the plain image; doc.security
+// keeps the cipher. 0, or -1 with the message set (name stands for the file).
+int decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options);
+
+}  // namespace vellix

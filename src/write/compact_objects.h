@@ -1,0 +1,27 @@
+// Turning an assembled image of classic objects into a compact file: streams
+// stay file objects (moved up in place, bytes unchanged), every other object
+// goes into object streams, and a cross-reference stream indexes them all.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "base/bytebuf.h"
+
+namespace vellix {
+
+enum class Compacted {
+    Ok,
+    Gap,   // an object number without an object, or an object that is not one
+    Lost,  // out reached its limit or compression failed
+};
+
+// out holds a header and then every object "N 0 obj .. endobj", one after
+// the other, at offsets[N] (offsets[0] unused), and nothing else yet.
+// Appends the object streams, the cross-reference stream with
+// trailer_entries (" /Root 1 0 R .."), startxref and the end marker.
+Compacted compact_objects(ByteBuf& out, const std::vector<std::int64_t>& offsets,
+                          std::string_view trailer_entries);
+
+}  // namespace vellix

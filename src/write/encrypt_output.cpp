@@ -1,0 +1,244 @@
+// The output is scanned with the loader's own object scan, so every object
+// the writer made is found however it is laid out; objects inside object
+// streams are covered by encrypting the object stream, and a
+// cross-reference stream is rebuilt instead of encrypted.
+#include "write/encrypt_output.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include "base/error.h"
+#include "crypt/body_strings.h"
+#include "lex/dict.h"
+#include "lex/direct_value.h"
+#include "lex/tokens.h"
+#include "load/keyword_index.h"
+#include "load/steps.h"
+#include "write/xref_entries.h"
+
+namespace vellix {
+namespace {
+
+using ByteVec = std::vector<std::uint8_t>;
+
+Bytes span_of(Bytes b, std::int64_t from, std::int64_t to) {
+    return b.subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+}
+
+std::optional<std::string> type_of(Bytes b, std::int64_t dict) {
+    const auto v = dict_value(b, dict, "Type");
+    return v ? value_name(*v) : std::nullopt;
+}
+
+std::string text_of(Bytes v) {
+    return std::string(reinterpret_cast<const char*>(v.data()), v.size());
+}
+
+std::string hex(const ByteVec& s) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out = "<";
+    for (const std::uint8_t c : s) {
+        out.push_back(kHex[c >> 4]);
+        out.push_back(kHex[c & 15]);
+    }
+    return out + ">";
+}
+
+std::string padded(std::int64_t v, std::size_t width) {
+    std::string s = std::to_string(v);
+    if (s.size() < width) s.insert(0, width - s.size(), '0');
+    return s;
+}
+
+// The method for a stream of the output: the same rules as on reading, so a
+// stream left plain in the input (metadata kept in clear, an identity crypt
+// filter) stays plain.
+CryptMethod stream_method(Bytes b, std::int64_t dict, const EncryptionParams& p,
+                          const std::optional<std::string>& type) {
+    if (type == "Metadata" && !p.encrypt_metadata) return CryptMethod::Identity;
+    if (p.v >= 4) {
+        if (const auto f = dict_value(b, dict, "Filter")) {
+            const std::string text = text_of(*f);
+            if (text.find("/Crypt") != std::string::npos) {
+                std::optional<std::string> name;
+                if (auto parms = dict_value(b, dict, "DecodeParms")) {
+                    std::int64_t at = static_cast<std::int64_t>(parms->data() - b.data());
+                    if ((*parms)[0] == '[') at = skip_ws_comments(b, at + 1);
+                    if (const auto nv = dict_value(b, at, "Name")) name = value_name(*nv);
+                }
+                const CryptMethod* m = find_crypt_filter(p, name.value_or("Identity"));
+                return m ? *m : CryptMethod::Identity;
+            }
+        }
+    }
+    if (type == "EmbeddedFile") return p.embedded_files;
+    return p.streams;
+}
+
+class Encryptor {
+  public:
+    Encryptor(const DocSecurity& sec, const PdfDoc& plain, ByteBuf& out)
+        : sec_(sec), doc_(plain), out_(out) {}
+
+    bool run();
+
+  private:
+    void add(std::string_view s) { out_.append(s); }
+    void add(Bytes b) { out_.append(b.data(), b.size()); }
+    bool object(const ObjEntry& e);
+    bool trailer();
+
+    const DocSecurity& sec_;
+    const PdfDoc& doc_;
+    ByteBuf& out_;
+    std::int64_t trailer_dict_ = -1;
+    std::int64_t xref_stream_ = -1;  // the object number of a cross-reference stream
+    std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> offsets_;  // num, gen, offset
+    std::string text_;
+    ByteVec data_;
+};
+
+bool Encryptor::object(const ObjEntry& e) {
+    const Bytes b = doc_.image();
+    std::int64_t p = e.hdr_off;
+    const std::int64_t num = parse_int_at(b, p);
+    const std::int64_t gen = parse_int_at(b, p);
+    p = skip_ws(b, p, doc_.len);
+    if (num < 0 || gen < 0 || !kw_at(b, p, "obj")) return false;
+    const std::int64_t body = p + 3;
+    const ObjectCipher& c = sec_.cipher;
+    const EncryptionParams& params = c.params();
+    std::uint64_t seq = 0;
+    const StringTransform strings = [&](Bytes in, ByteVec& o) {
+        c.encrypt(params.strings, num, gen, seq++, in, o);
+    };
+    text_.clear();
+    if (e.is_stream) {
+        const auto type = type_of(b, e.dict_off);
+        if (type == "XRef") {
+            xref_stream_ = num;
+            trailer_dict_ = e.dict_off;
+            return true;
+        }
+        c.encrypt(stream_method(b, e.dict_off, params, type), num, gen, seq++,
+                  span_of(b, e.data_off, e.data_end), data_);
+        rewrite_strings(span_of(b, body, e.stream_kw_off), strings,
+                        static_cast<std::int64_t>(data_.size()), text_);
+        offsets_.emplace_back(num, gen, static_cast<std::int64_t>(out_.len()));
+        add(std::to_string(num) + " " + std::to_string(gen) + " obj\n");
+        add(text_);
+        add("stream\n");
+        add(Bytes(data_.data(), data_.size()));
+        add("\nendstream\nendobj\n");
+        return true;
+    }
+    rewrite_strings(span_of(b, body, e.endobj_off), strings, -1, text_);
+    offsets_.emplace_back(num, gen, static_cast<std::int64_t>(out_.len()));
+    add(std::to_string(num) + " " + std::to_string(gen) + " obj\n");
+    add(text_);
+    add("endobj\n");
+    return true;
+}
+
+bool Encryptor::run() {
+    const Bytes b = doc_.image();
+    // The header, with the version the cipher needs.
+    const int v = sec_.cipher.params().v;
+    add(v == 5 ? "%PDF-1.7\n" : v == 4 ? "%PDF-1.6\n" : "%PDF-1.4\n");
+    add("%\xE2\xE3\xCF\xD3\n");
+    std::vector<const ObjEntry*> objs;
+    for (const ObjEntry& e : doc_.objs) objs.push_back(&e);
+    std::sort(objs.begin(), objs.end(),
+              [](const ObjEntry* x, const ObjEntry* y) { return x->hdr_off < y->hdr_off; });
+    for (const ObjEntry* e : objs)
+        if (e->endobj_off < 0 || !object(*e)) return false;
+    if (trailer_dict_ < 0) {
+        const KeywordIndex trailers = KeywordIndex::of_keyword(b, "trailer");
+        if (trailers.positions().empty()) return false;
+        trailer_dict_ = skip_ws(b, trailers.positions().back() + 7, doc_.len);
+    }
+    return trailer() && !out_.failed();
+}
+
+bool Encryptor::trailer() {
+    const Bytes b = doc_.image();
+    std::int64_t size = 0;
+    for (const auto& [num, gen, off] : offsets_) size = std::max(size, num + 1);
+    if (xref_stream_ >= 0) size = std::max(size, xref_stream_ + 1);
+    const std::int64_t enc_num = size;
+    offsets_.emplace_back(enc_num, 0, static_cast<std::int64_t>(out_.len()));
+    add(std::to_string(enc_num) + " 0 obj\n");
+    add(sec_.dict_text);
+    add("\nendobj\n");
+    size = enc_num + 1;
+
+    std::string keys;
+    for (const char* k : {"Root", "Info"})
+        if (const auto val = dict_value(b, trailer_dict_, k))
+            keys += std::string(" /") + k + " " + text_of(*val);
+    const ByteVec& id0 = sec_.cipher.params().id0;
+    keys += " /Encrypt " + std::to_string(enc_num) + " 0 R /ID [" + hex(id0) + " " +
+            hex(sec_.id1.empty() ? id0 : sec_.id1) + "]";
+
+    if (xref_stream_ < 0) {
+        std::vector<std::pair<std::int64_t, std::int64_t>> table(static_cast<std::size_t>(size),
+                                                                 {-1, 0});
+        for (const auto& [num, gen, off] : offsets_)
+            table[static_cast<std::size_t>(num)] = {off, gen};
+        const auto xref = static_cast<std::int64_t>(out_.len());
+        add("xref\n0 " + std::to_string(size) + "\n");
+        for (const auto& [off, gen] : table)
+            add(off < 0 ? std::string("0000000000 65535 f\r\n")
+                        : padded(off, 10) + " " + padded(gen, 5) + " n\r\n");
+        add("trailer\n<< /Size " + std::to_string(size) + keys + " >>\nstartxref\n" +
+            std::to_string(xref) + "\n%%EOF\n");
+        return true;
+    }
+    // The new cross-reference stream: the compressed entries as the old
+    // stream gave them, the file entries at their new offsets.
+    std::vector<XrefEntry> entries;
+    if (!read_xref_entries(doc_, xref_stream_, entries)) return false;
+    size = std::max(size, xref_stream_ + 1);
+    entries.resize(static_cast<std::size_t>(
+        std::max<std::size_t>(entries.size(), static_cast<std::size_t>(size))));
+    for (auto& x : entries)
+        if (x.type == 1) x = XrefEntry{};
+    for (const auto& [num, gen, off] : offsets_)
+        entries[static_cast<std::size_t>(num)] = XrefEntry{1, off, gen};
+    const auto xref = static_cast<std::int64_t>(out_.len());
+    entries[static_cast<std::size_t>(xref_stream_)] = XrefEntry{1, xref, 0};
+    const std::string data = encode_xref_entries(entries);
+    add(std::to_string(xref_stream_) + " 0 obj\n<< /Type /XRef /Size " +
+        std::to_string(entries.size()) + " /W [1 8 4]" + keys + " /Length " +
+        std::to_string(data.size()) + " >>\nstream\n");
+    add(data);
+    add("\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n");
+    return true;
+}
+
+}  // namespace
+
+bool encrypt_output(const DocSecurity& security, ByteBuf& out) {
+    PdfDoc plain;
+    plain.data.assign(out.data(), out.data() + out.len());
+    plain.len = static_cast<std::int64_t>(plain.data.size());
+    {
+        const ScanKeywords kw{KeywordIndex::of_keyword(plain.image(), "endobj"),
+                              KeywordIndex::of_keyword(plain.image(), "endstream")};
+        WalkBudget budget(plain.len);
+        scan_objects(plain, kw, budget);
+        measure_streams(plain, kw);
+    }
+    prune_objects(plain);
+    ByteBuf enc(out.limit());
+    if (!Encryptor(security, plain, enc).run()) {
+        set_error(enc.failed() ? "failed to build output" : "failed to encrypt the output");
+        return false;
+    }
+    out = std::move(enc);
+    return true;
+}
+
+}  // namespace vellix

@@ -1,0 +1,163 @@
+// Choosing the catalog entries a kept document carries, and finding /Info.
+#include "write/keep_catalog.h"
+
+#include <string_view>
+
+#include "base/format_number.h"
+#include "lex/tokens.h"
+#include "load/object_text.h"
+#include "write/ref_scan.h"
+
+namespace vellix {
+namespace {
+
+// References followed to reach a dictionary; a loop ends here.
+constexpr int kMaxHops = 8;
+
+// The value's text with references to non-stream objects followed, while it
+// is one reference.
+TextSpan resolved(const PdfDoc& doc, TextSpan v) {
+    for (int hop = 0; hop < kMaxHops; ++hop) {
+        const Span s = value_at(v.buf, v.from, v.to);
+        if (!s.found()) return {};
+        bool one_ref = false;
+        std::int64_t num = -1;
+        for_each_ref(v.buf, s.start, s.end, [&](const Ref& r) {
+            if (r.start == s.start && r.end == s.end) {
+                one_ref = true;
+                num = r.num;
+            }
+        });
+        if (!one_ref) return TextSpan{v.buf, s.start, s.end};
+        const ObjEntry* e = doc.find(num);
+        if (!e || e->is_stream) return {};
+        v = complete_body(doc, *e);
+    }
+    return {};
+}
+
+// The /Info of the last trailer (a classic one, or a cross-reference stream's).
+std::int64_t find_info(const PdfDoc& doc) {
+    const Bytes b = doc.image();
+    std::int64_t best_pos = -1, info = -1;
+    const auto consider = [&](std::int64_t from, std::int64_t to) {
+        const Span v = dict_value(b, from, to, "Info");
+        if (!v.found()) return;
+        for_each_ref(b, v.start, v.end, [&](const Ref& r) {
+            if (r.start == v.start && from > best_pos) {
+                best_pos = from;
+                info = r.num;
+            }
+        });
+    };
+    for (std::int64_t at = find_kw(b, 0, "trailer"); at >= 0; at = find_kw(b, at + 7, "trailer")) {
+        const Token t = next_token(b, at + 7, ssize(b));
+        if (t.kind != TokKind::DictOpen) continue;
+        const Span d = dict_at(b, t.start, ssize(b));
+        if (d.found()) consider(d.start, d.end);
+    }
+    for (const ObjEntry& e : doc.objs) {
+        if (!e.is_stream || e.in_objstm) continue;
+        const TextSpan d = stream_dict(doc, e);
+        if (d.empty()) continue;
+        const Span type = dict_value(d.buf, d.from, d.to, "Type");
+        if (type.found() && as_view(d.buf, type.start, type.end) == "/XRef") consider(d.from, d.to);
+    }
+    return info;
+}
+
+}  // namespace
+
+bool left_out(const PdfDoc& doc, std::int64_t num) {
+    const ObjEntry* e = doc.find(num);
+    if (!e) return false;
+    const TextSpan r = dict_range(doc, *e);
+    if (r.empty()) return false;
+    const Span t = dict_value(r.buf, r.from, r.to, "Type");
+    if (!t.found()) return false;
+    const std::string_view type = as_view(r.buf, t.start, t.end);
+    return type == "/StructTreeRoot" || type == "/StructElem" || type == "/Bead" ||
+           type == "/Thread";
+}
+
+CatalogParts read_catalog_parts(const PdfDoc& doc, const ScaleOptions& options) {
+    CatalogParts out;
+    out.catalog_num = doc.catalog_num > 0 ? doc.catalog_num : doc.root_num;
+    if (!options.keep_document) return out;
+    if (options.keep_metadata) out.info_num = find_info(doc);
+    const ObjEntry* cat = doc.find(out.catalog_num);
+    const TextSpan r = cat ? dict_range(doc, *cat) : TextSpan{};
+    if (r.empty()) return out;
+    const bool live = options.annotations == AnnotationMode::Live;
+
+    struct Part {
+        std::string_view key;
+        bool kept;
+        const char* what;  // for the report when left out
+        const char* why;
+    };
+    const char* off = "left out on request";
+    const Part parts[] = {
+        {"Outlines", options.keep_outlines, "outlines", off},
+        {"PageLabels", options.keep_labels, "page labels", off},
+        {"Metadata", options.keep_metadata, "metadata", off},
+        {"AcroForm", live, "form fields", "annotations are not kept live"},
+        {"AF", options.keep_attachments, "attachments", off},
+        {"Collection", options.keep_attachments, "attachments", off},
+        {"Lang", true, "", ""},
+        {"ViewerPreferences", true, "", ""},
+        {"PageMode", true, "", ""},
+        {"PageLayout", true, "", ""},
+        {"OpenAction", true, "", ""},
+        {"Dests", true, "", ""},
+        {"URI", true, "", ""},
+        {"Names", true, "", ""},
+        {"StructTreeRoot", false, "structure tree",
+         "its marked-content references do not survive the move of each page into a form"},
+        {"Threads", false, "article threads", "their beads belong to the old pages"},
+        {"Perms", false, "signature permissions",
+         "a signature cannot stay valid once the "
+         "document is rewritten"},
+    };
+    const Bytes b = r.buf;
+    for (const Part& part : parts) {
+        const Span v = dict_value(b, r.from, r.to, part.key);
+        if (!v.found()) continue;
+        TextSpan value{b, v.start, v.end};
+        if (!part.kept) {
+            if (!out.dropped.empty() && out.dropped.back().first == part.what) continue;
+            out.dropped.emplace_back(part.what, part.why);
+            continue;
+        }
+        if (part.key == "Names" && !options.keep_attachments) {
+            // The names dictionary without its embedded files.
+            const TextSpan names = resolved(doc, value);
+            if (names.empty()) continue;
+            auto text = std::make_unique<std::string>("<<");
+            bool had_files = false;
+            for_each_entry(names.buf, names.from, names.to, [&](const Token& k, const Span& e) {
+                if (as_view(names.buf, k.start, k.end) == "/EmbeddedFiles") {
+                    had_files = true;
+                    return true;
+                }
+                *text += ' ';
+                text->append(as_view(names.buf, k.start, e.end));
+                return true;
+            });
+            *text += " >>";
+            if (had_files) out.dropped.emplace_back("attachments", off);
+            value = TextSpan{as_bytes(*text), 0, ssize(as_bytes(*text))};
+            out.made.push_back(std::move(text));
+        }
+        out.entries.emplace_back("/" + std::string(part.key), value);
+        out.roots.push_back(value);
+    }
+    if (out.info_num > 0) {
+        auto text = std::make_unique<std::string>(fmt_ld(out.info_num) + " 0 R");
+        out.roots.push_back(TextSpan{as_bytes(*text), 0, ssize(as_bytes(*text))});
+        out.made.push_back(std::move(text));
+    }
+    return out;
+}
+
+}  // namespace vellix

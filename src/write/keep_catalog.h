@@ -1,0 +1,36 @@
+// The input's document-level parts a kept document carries: which catalog
+// entries go into the new catalog, the trailer's /Info, and which parts are
+// left out and why.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "load/doc.h"
+#include "load/object_text.h"
+#include "write/scale_options.h"
+
+namespace vellix {
+
+struct CatalogParts {
+    std::int64_t catalog_num = -1;
+    std::int64_t info_num = -1;  // the trailer's /Info object, or -1
+    // Entries for the new catalog: key with its slash, value text.
+    std::vector<std::pair<std::string, TextSpan>> entries;
+    // Texts whose references must be copied.
+    std::vector<TextSpan> roots;
+    std::vector<std::pair<std::string, std::string>> dropped;
+    // Texts made here (a /Names without its attachments) that spans point into.
+    std::vector<std::unique_ptr<std::string>> made;
+};
+
+CatalogParts read_catalog_parts(const PdfDoc& doc, const ScaleOptions& options);
+
+// Whether the input's object num belongs to a part that is never carried
+// over (the structure tree, article threads): references to it become null.
+bool left_out(const PdfDoc& doc, std::int64_t num);
+
+}  // namespace vellix

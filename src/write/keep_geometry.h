@@ -1,0 +1,40 @@
+// Geometry of what a kept document carries over, mapped through a page's
+// placement matrix: explicit destinations and annotation dictionaries.
+#pragma once
+
+#include <cstdint>
+
+#include "base/matrix.h"
+#include "write/keep_value.h"
+
+namespace vellix {
+
+// Annotation flags that change how a viewer places an annotation.
+inline constexpr std::uint32_t kFlagNoZoom = 1u << 3;
+inline constexpr std::uint32_t kFlagNoRotate = 1u << 4;
+
+struct PageGeometry {
+    Matrix m;                   // input page space to new page space
+    std::int64_t rotation = 0;  // the input page's effective rotation, 0..359
+    double scale = 1;           // the uniform scale within m
+};
+
+// [page /Kind ...]: an array whose first item is a reference and whose second
+// names a destination kind.
+bool is_explicit_destination(const Value& v);
+
+// Maps the destination's coordinates onto the new page: XYZ left and top,
+// FitH and FitBH top, FitV and FitBV left, the FitR rectangle. When the page
+// turns by a quarter, FitH becomes FitV and the other way round, and XYZ's
+// left comes from its top. Zoom stays. The page reference is left as it is.
+void map_destination(Value& dest, const PageGeometry& g);
+
+// Maps an annotation dictionary's geometry: /Rect to the bounding box of the
+// mapped rectangle, every point of /QuadPoints, /L, /Vertices, /InkList and
+// /CL, the /RD insets, border widths and dashes scaled, /MK /R turned with
+// the page. A NoRotate annotation on a turned page, or a NoZoom one on a
+// scaled page, keeps its upper-left corner where the viewer showed it and
+// its own size. True when its appearance must be turned with the page.
+bool map_annotation(Value& annot, const PageGeometry& g);
+
+}  // namespace vellix

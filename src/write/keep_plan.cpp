@@ -1,0 +1,309 @@
+// The kept document's plan: page geometries, which annotation lies on which
+// page, where references lead, and the rewriting of what is copied.
+#include "write/keep_plan.h"
+
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+#include "base/format_number.h"
+#include "load/classify.h"
+#include "load/object_text.h"
+#include "load/page_rotation.h"
+#include "write/annotations.h"
+#include "write/keep_catalog.h"
+#include "write/keep_geometry.h"
+#include "write/keep_value.h"
+#include "write/placement_matrix.h"
+#include "write/ref_scan.h"
+
+namespace vellix {
+
+struct KeepPlan::Impl {
+    const PdfDoc& doc;
+    const ScaleOptions& options;
+    bool live = false;
+    std::vector<std::optional<PageGeometry>> geometry;       // per page
+    std::unordered_map<std::int64_t, std::size_t> page_of;   // input page object: first index
+    std::unordered_map<std::int64_t, std::size_t> annot_of;  // annotation object: its page
+    std::vector<TextSpan> annots;                            // per page: its /Annots array
+    CatalogParts catalog;
+    CopyHooks hooks;
+    BodyRewriter rewrite;
+    const ResourcePlan* copies = nullptr;
+    std::int64_t first_made = 0;
+
+    // An appearance wrapped to turn with its page: one per (appearance, rotation).
+    struct Wrapper {
+        std::int64_t appearance = 0;
+        std::int64_t rotation = 0;
+        Rect box;
+    };
+    std::map<std::pair<std::int64_t, std::int64_t>, std::int64_t> wrapper_num;
+    std::vector<Wrapper> wrappers;
+    KeepReport counts;
+
+    Impl(const PdfDoc& d, const ScaleOptions& o) : doc(d), options(o) {}
+
+    std::string ref_text(std::int64_t n) const {
+        return copies ? copies->reference(n) : std::string("null");
+    }
+
+    // The output number of the wrapper turning appearance ap by rotation, or
+    // nothing when the appearance is not a usable form.
+    std::optional<std::int64_t> wrapper(std::int64_t ap, std::int64_t rotation) {
+        if (const auto it = wrapper_num.find({ap, rotation}); it != wrapper_num.end())
+            return it->second;
+        const ObjEntry* e = doc.find(ap);
+        if (!e || !e->is_stream || e->in_objstm || ref_text(ap) == "null") return std::nullopt;
+        const TextSpan d = stream_dict(doc, *e);
+        if (d.empty()) return std::nullopt;
+        const auto dict = parse_value(d.buf, d.from, d.to);
+        if (!dict || !dict->is(Value::Kind::Dict)) return std::nullopt;
+        const auto bbox = numbers_of(dict->get("/BBox"));
+        if (!bbox || bbox->size() != 4) return std::nullopt;
+        Matrix m;
+        if (const auto mv = numbers_of(dict->get("/Matrix")); mv && mv->size() == 6)
+            m = {(*mv)[0], (*mv)[1], (*mv)[2], (*mv)[3], (*mv)[4], (*mv)[5]};
+        const Rect box = map_rect(m, normalised({(*bbox)[0], (*bbox)[1], (*bbox)[2], (*bbox)[3]}));
+        const std::int64_t num = first_made + static_cast<std::int64_t>(wrappers.size());
+        wrappers.push_back({ap, rotation, box});
+        wrapper_num.emplace(std::make_pair(ap, rotation), num);
+        return num;
+    }
+
+    void wrap_appearances(Value& annot, std::int64_t rotation) {
+        Value* ap = annot.get("/AP");
+        if (!ap || !ap->is(Value::Kind::Dict)) return;
+        const auto wrap = [&](Value& v) {
+            if (!v.is(Value::Kind::Ref) || v.ref_is_new) return;
+            if (const auto n = wrapper(v.ref, rotation)) v = make_new_ref(*n);
+        };
+        for (auto& [key, v] : ap->entries) {
+            if (key != "/N" && key != "/R" && key != "/D") continue;
+            if (v.is(Value::Kind::Dict)) {
+                for (auto& [state, s] : v.entries) wrap(s);
+            } else {
+                wrap(v);
+            }
+        }
+    }
+
+    // The page an annotation dictionary lies on: the page whose /Annots
+    // names it, else the page its /P names.
+    std::optional<std::size_t> annotation_page(std::int64_t self, const Value& v) const {
+        if (const auto it = annot_of.find(self); self > 0 && it != annot_of.end())
+            return it->second;
+        const Value* p = v.get("/P");
+        if (!p || !p->is(Value::Kind::Ref) || !v.get("/Rect") || !v.get("/Subtype"))
+            return std::nullopt;
+        const auto it = page_of.find(p->ref);
+        if (it == page_of.end()) return std::nullopt;
+        return it->second;
+    }
+
+    void rewrite_annotation(Value& annot, std::size_t page) {
+        ++counts.annotations;
+        if (const Value* s = annot.get("/Subtype"); s && s->is_name("/Link")) ++counts.links;
+        annot.set("/P", make_new_ref(page_num(page)));
+        const auto& g = geometry[page];
+        if (!g) return;
+        if (map_annotation(annot, *g)) wrap_appearances(annot, g->rotation);
+    }
+
+    // Destinations anywhere inside v are mapped; nesting is bounded by the parser.
+    void rewrite_inside(Value& v) {
+        if (v.is(Value::Kind::Array)) {
+            if (is_explicit_destination(v)) {
+                const auto it = page_of.find(v.items[0].ref);
+                if (it == page_of.end() || !geometry[it->second]) {
+                    ++counts.destinations_lost;
+                    v = make_null();
+                    return;
+                }
+                ++counts.destinations;
+                map_destination(v, *geometry[it->second]);
+                v.items[0] = make_new_ref(page_num(it->second));
+                return;
+            }
+            for (Value& i : v.items) rewrite_inside(i);
+        } else if (v.is(Value::Kind::Dict)) {
+            // An outline item's structure element is not carried over.
+            if (v.get("/Title")) v.erase("/SE");
+            for (auto& [k, e] : v.entries) rewrite_inside(e);
+        }
+    }
+
+    void count_object(const Value& v) {
+        if (!v.is(Value::Kind::Dict)) return;
+        if (v.get("/Title") && v.get("/Parent")) ++counts.outline_items;
+        const Value* t = v.get("/T");
+        const Value* sub = v.get("/Subtype");
+        if (t && t->is(Value::Kind::String) && (!sub || sub->is_name("/Widget"))) {
+            ++counts.fields;
+            const Value* ft = v.get("/FT");
+            const Value* val = v.get("/V");
+            if (ft && ft->is_name("/Sig") && val && !val->is(Value::Kind::Null))
+                counts.signed_fields = true;
+        }
+    }
+
+    // The whole rewrite of one value: self is its object number, or 0 for a
+    // direct value; page is the page it lies on when it is an annotation.
+    std::string rewritten(Value v, std::int64_t self, std::optional<std::size_t> page) {
+        if (v.is(Value::Kind::Dict)) {
+            if (!page) page = annotation_page(self, v);
+            if (page && live) rewrite_annotation(v, *page);
+            count_object(v);
+        }
+        rewrite_inside(v);
+        std::string out;
+        write_value(
+            v, [&](std::int64_t n) { return ref_text(n); }, out);
+        return out;
+    }
+};
+
+bool KeepPlan::wanted(const ScaleOptions& options) {
+    return options.keep_document || options.annotations != AnnotationMode::Flatten;
+}
+
+KeepPlan::KeepPlan(ObjCache& cache, const ScaleTarget& target, const ScaleOptions& options)
+    : impl_(std::make_unique<Impl>(cache.doc(), options)) {
+    const PdfDoc& doc = cache.doc();
+    Impl& p = *impl_;
+    p.live = options.annotations == AnnotationMode::Live;
+    const std::size_t n = doc.pages.size();
+    p.geometry.resize(n);
+    p.annots.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const PageInfo& info = doc.pages[i];
+        const ObjEntry* page = doc.find(info.obj_num);
+        p.page_of.emplace(info.obj_num, i);
+        if (!page) continue;
+        const std::int64_t rotation = effective_rotation(cache.rotate_own(*page), info);
+        if (const auto placed = place_page(info, rotation, target))
+            p.geometry[i] = PageGeometry{placement_matrix(info, *placed), rotation, placed->scale};
+        if (!p.live) continue;
+        p.annots[i] = find_page_annots(cache, *page);
+        if (p.annots[i].empty()) continue;
+        const TextSpan& a = p.annots[i];
+        for_each_ref(a.buf, a.from, a.to, [&](const Ref& r) { p.annot_of.emplace(r.num, i); });
+        p.hooks.roots.push_back(a);
+    }
+    p.catalog = read_catalog_parts(doc, options);
+    for (const TextSpan& r : p.catalog.roots) p.hooks.roots.push_back(r);
+    p.hooks.draw_annotations = options.annotations == AnnotationMode::Flatten;
+    p.hooks.redirect = [&p](std::int64_t num) -> std::int64_t {
+        if (const auto it = p.page_of.find(num); it != p.page_of.end()) return page_num(it->second);
+        if (num == p.catalog.catalog_num) return 1;
+        return left_out(p.doc, num) ? 0 : -1;
+    };
+    p.rewrite = [&p](std::int64_t old_num, const TextSpan& body, std::string& out) {
+        auto v = parse_value(body.buf, body.from, body.to);
+        if (!v) return false;
+        out += p.rewritten(std::move(*v), old_num, std::nullopt);
+        return true;
+    };
+}
+
+KeepPlan::~KeepPlan() = default;
+
+const CopyHooks& KeepPlan::hooks() const {
+    return impl_->hooks;
+}
+
+void KeepPlan::attach(const ResourcePlan& copies) {
+    impl_->copies = &copies;
+    impl_->first_made = page_num(impl_->doc.pages.size()) + copies.count();
+}
+
+const BodyRewriter& KeepPlan::rewriter() const {
+    return impl_->rewrite;
+}
+
+std::string KeepPlan::catalog_entries() {
+    Impl& p = *impl_;
+    std::string out;
+    for (const auto& [key, span] : p.catalog.entries) {
+        auto v = parse_value(span.buf, span.from, span.to);
+        if (!v) continue;
+        out += ' ';
+        out += key;
+        out += ' ';
+        out += p.rewritten(std::move(*v), 0, std::nullopt);
+    }
+    return out;
+}
+
+std::string KeepPlan::trailer_entries() {
+    Impl& p = *impl_;
+    if (p.catalog.info_num <= 0) return {};
+    const std::string ref = p.ref_text(p.catalog.info_num);
+    return ref == "null" ? std::string() : " /Info " + ref;
+}
+
+std::string KeepPlan::page_annots(std::size_t i) {
+    Impl& p = *impl_;
+    if (!p.live || i >= p.annots.size() || p.annots[i].empty()) return {};
+    const TextSpan& a = p.annots[i];
+    const auto arr = parse_value(a.buf, a.from, a.to);
+    if (!arr || !arr->is(Value::Kind::Array)) return {};
+    std::string items;
+    for (const Value& item : arr->items) {
+        std::string text;
+        if (item.is(Value::Kind::Ref)) {
+            text = p.ref_text(item.ref);
+            if (text == "null") continue;
+        } else if (item.is(Value::Kind::Dict)) {
+            text = p.rewritten(item, 0, i);
+        } else {
+            continue;
+        }
+        if (!items.empty()) items += ' ';
+        items += text;
+    }
+    return items.empty() ? std::string() : " /Annots [" + items + "]";
+}
+
+void KeepPlan::append_made_objects(const PdfDoc&, ByteBuf& out,
+                                   std::vector<std::int64_t>& offsets) {
+    Impl& p = *impl_;
+    for (std::size_t k = 0; k < p.wrappers.size(); ++k) {
+        const Impl::Wrapper& w = p.wrappers[k];
+        const std::int64_t num = p.first_made + static_cast<std::int64_t>(k);
+        if (num < 0) continue;
+        const auto idx = static_cast<std::size_t>(num);
+        if (offsets.size() <= idx) offsets.resize(idx + 1, -1);
+        offsets[idx] = static_cast<std::int64_t>(out.len());
+        const Matrix r = rotation_matrix(w.rotation);
+        const std::string body = "/A0 Do\n";
+        std::string text = fmt_ld(num) + " 0 obj\n<< /Type /XObject /Subtype /Form /BBox [" +
+                           fmt_f(w.box.x0) + " " + fmt_f(w.box.y0) + " " + fmt_f(w.box.x1) + " " +
+                           fmt_f(w.box.y1) + "] /Matrix [" + fmt_f(r.a) + " " + fmt_f(r.b) + " " +
+                           fmt_f(r.c) + " " + fmt_f(r.d) + " 0 0] /Resources << /XObject << /A0 " +
+                           p.ref_text(w.appearance) + " >> >> /Length " +
+                           fmt_ld(static_cast<std::int64_t>(body.size())) + " >>\nstream\n" + body +
+                           "endstream\nendobj\n";
+        out.append(text);
+    }
+}
+
+void KeepPlan::finish_report() {
+    Impl& p = *impl_;
+    KeepReport* r = p.options.report;
+    if (!r) return;
+    *r = p.counts;
+    r->dropped = p.catalog.dropped;
+    if (p.options.annotations == AnnotationMode::Flatten)
+        r->dropped.emplace_back("annotations", "drawn into the page's picture");
+    if (p.options.annotations == AnnotationMode::Drop)
+        r->dropped.emplace_back("annotations", "left out on request");
+    if (p.counts.signed_fields)
+        r->dropped.emplace_back("signatures",
+                                "the fields are kept; a signature cannot stay valid once the "
+                                "document is rewritten");
+}
+
+}  // namespace vellix

@@ -1,0 +1,61 @@
+// A kept document: what the output carries beside the pages' pictures when
+// the command asks for it. Live annotations on the new pages, destinations
+// and outlines mapped onto the new pages, the form's field tree, labels,
+// metadata, viewer settings and attachments, and the report of what was kept.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/bytebuf.h"
+#include "load/doc.h"
+#include "write/obj_cache.h"
+#include "write/placement.h"
+#include "write/resources.h"
+#include "write/scale_options.h"
+
+namespace vellix {
+
+class KeepPlan {
+  public:
+    // New page i of doc.pages is the output's object page_num(i).
+    static std::int64_t page_num(std::size_t i) { return 3 * static_cast<std::int64_t>(i) + 3; }
+
+    // Whether options ask for more than the calls write.
+    static bool wanted(const ScaleOptions& options);
+
+    // Reads the input through the call's cache.
+    KeepPlan(ObjCache& cache, const ScaleTarget& target, const ScaleOptions& options);
+    ~KeepPlan();
+    KeepPlan(const KeepPlan&) = delete;
+    KeepPlan& operator=(const KeepPlan&) = delete;
+
+    // The roots and redirections for ResourcePlan::collect; valid while the
+    // plan lives.
+    const CopyHooks& hooks() const;
+    // Once the copies are numbered: the plan rewrites with their numbers.
+    void attach(const ResourcePlan& copies);
+
+    // Entries for the new catalog (" /Outlines 7 0 R .."), and the trailer's.
+    std::string catalog_entries();
+    std::string trailer_entries();
+    // " /Annots [..]" for new page i, or "".
+    std::string page_annots(std::size_t i);
+    // Rewrites the copies that carry destinations, annotations or outline items.
+    const BodyRewriter& rewriter() const;
+    // Appends the objects made while rewriting (turned appearance wrappers),
+    // numbered from next_num on, setting their offsets.
+    void append_made_objects(const PdfDoc& doc, ByteBuf& out, std::vector<std::int64_t>& offsets);
+
+    // Counts and dropped parts into the options' report, if any.
+    void finish_report();
+
+    struct Impl;
+
+  private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vellix

@@ -1,0 +1,24 @@
+// What a kept document carried over and what it left out, for the command's
+// report.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vellix {
+
+struct KeepReport {
+    std::int64_t annotations = 0;        // annotations kept live on the new pages
+    std::int64_t links = 0;              // of which links
+    std::int64_t destinations = 0;       // explicit destinations mapped onto new pages
+    std::int64_t destinations_lost = 0;  // destinations to pages that are not there (now null)
+    std::int64_t outline_items = 0;
+    std::int64_t fields = 0;     // named form fields
+    bool signed_fields = false;  // a signature field holds a signature
+    // Parts of the input left out: what, and why.
+    std::vector<std::pair<std::string, std::string>> dropped;
+};
+
+}  // namespace vellix

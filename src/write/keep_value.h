@@ -1,0 +1,54 @@
+// A parsed value for the objects a kept document rewrites (annotations,
+// destinations, outline items, catalog entries): a small tagged tree read with
+// the writer's tokenizer, nesting bounded, written back in one canonical form.
+// Scalars keep the bytes they were read from.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "lex/bytes.h"
+
+namespace vellix {
+
+struct Value {
+    enum class Kind : std::uint8_t { Null, Bool, Number, Name, String, Keyword, Array, Dict, Ref };
+    Kind kind = Kind::Null;
+    std::string text;          // a scalar's bytes ("/Rect", "(a)", "12.5", "true")
+    double number = 0;         // Number
+    std::int64_t ref = 0;      // Ref: the input's object number
+    bool ref_is_new = false;   // Ref: already a number of the output
+    std::vector<Value> items;  // Array
+    std::vector<std::pair<std::string, Value>> entries;  // Dict: key with its slash
+
+    bool is(Kind k) const { return kind == k; }
+    bool is_name(std::string_view name) const { return kind == Kind::Name && text == name; }
+    // The entry of a dictionary by its key ("/Rect"), or null.
+    const Value* get(std::string_view key) const;
+    Value* get(std::string_view key);
+    void erase(std::string_view key);
+    void set(std::string_view key, Value v);
+};
+
+Value make_number(double v);
+Value make_null();
+Value make_new_ref(std::int64_t num);
+
+// The value whose first token is at or after from, below to. Nothing when
+// there is none, when a dictionary or array does not close, or when it nests
+// deeper than the writer's value depth.
+std::optional<Value> parse_value(Bytes buf, std::int64_t from, std::int64_t to);
+
+// Appends v; an input reference is written as ref_text(number) gives it.
+void write_value(const Value& v, const std::function<std::string(std::int64_t)>& ref_text,
+                 std::string& out);
+
+// The numbers of an array of numbers only, else nothing.
+std::optional<std::vector<double>> numbers_of(const Value* v);
+
+}  // namespace vellix

@@ -1,0 +1,50 @@
+// Writing object streams: "num offset" pairs, then the members' values, one
+// line each, compressed as one Flate stream.
+#include "write/object_stream_writer.h"
+
+#include "base/format_number.h"
+#include "write/flate_writer.h"
+
+namespace vellix {
+
+void ObjectStreamWriter::add(std::int64_t num, Bytes body) {
+    if (open_num_ >= 0 &&
+        (members_ == kObjStmMembers || bodies_.size() + body.size() > kObjStmBytes))
+        ok_ = flush() && ok_;
+    if (open_num_ < 0) open_num_ = next_num_++;
+    offsets_ += fmt_ld(num) + " " + fmt_ld(static_cast<std::int64_t>(bodies_.size())) + " ";
+    bodies_.append(reinterpret_cast<const char*>(body.data()), body.size());
+    bodies_ += '\n';
+    xref_[static_cast<std::size_t>(num)] = {XrefEntry::Kind::InStream,
+                                            static_cast<std::uint64_t>(open_num_), members_};
+    ++members_;
+}
+
+bool ObjectStreamWriter::flush() {
+    if (open_num_ < 0) return true;
+    ByteBuf& packed = packed_;
+    packed.set_len(0);
+    const bool packed_ok =
+        deflate_parts({as_bytes(offsets_), as_bytes(bodies_)}, packed, Effort::Fast);
+    const auto at = static_cast<std::size_t>(open_num_);
+    if (xref_.size() <= at) xref_.resize(at + 1);
+    xref_[at] = {XrefEntry::Kind::InFile, out_.len(), 0};
+    out_.append(fmt_ld(open_num_) + " 0 obj\n<< /Type /ObjStm /N " +
+                fmt_ld(static_cast<std::int64_t>(members_)) + " /First " +
+                fmt_ld(static_cast<std::int64_t>(offsets_.size())) +
+                " /Filter /FlateDecode /Length " + fmt_ld(static_cast<std::int64_t>(packed.len())) +
+                " >>\nstream\n");
+    if (packed.data() != nullptr) out_.append(packed.data(), packed.len());
+    out_.append("\nendstream\nendobj\n");
+    open_num_ = -1;
+    offsets_.clear();
+    bodies_.clear();
+    members_ = 0;
+    return packed_ok && !out_.failed();
+}
+
+bool ObjectStreamWriter::finish() {
+    return flush() && ok_;
+}
+
+}  // namespace vellix

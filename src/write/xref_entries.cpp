@@ -1,0 +1,140 @@
+// Cross-reference stream entries.
+#include "write/xref_entries.h"
+
+#include <array>
+
+#include "lex/direct_value.h"
+#include "load/decoded_stream.h"
+
+namespace vellix {
+namespace {
+
+// Object numbers past this are not read from a cross-reference stream.
+constexpr std::int64_t kMaxEntryCount = 0x800000;
+
+// The integers of an array value, at most max of them.
+bool int_array(Bytes v, std::vector<std::int64_t>& out, std::size_t max) {
+    out.clear();
+    if (v.empty() || v[0] != '[') return false;
+    std::int64_t i = 1;
+    for (;;) {
+        i = skip_ws_comments(v, i);
+        if (i >= ssize(v)) return false;
+        if (v[static_cast<std::size_t>(i)] == ']') return true;
+        const std::int64_t e = skip_value(v, i);
+        if (e < 0 || out.size() >= max) return false;
+        const auto n =
+            value_int(v.subspan(static_cast<std::size_t>(i), static_cast<std::size_t>(e - i)));
+        if (!n || *n < 0) return false;
+        out.push_back(*n);
+        i = e;
+    }
+}
+
+// Undoes the PNG predictors (one filter byte per row) in place.
+bool unpredict(std::vector<std::uint8_t>& data, std::size_t row) {
+    std::vector<std::uint8_t> out, prev(row, 0);
+    for (std::size_t at = 0; at + row + 1 <= data.size(); at += row + 1) {
+        const std::uint8_t f = data[at];
+        std::vector<std::uint8_t> cur(data.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                                      data.begin() + static_cast<std::ptrdiff_t>(at + 1 + row));
+        for (std::size_t k = 0; k < row; ++k) {
+            const int left = k > 0 ? cur[k - 1] : 0, up = prev[k], ul = k > 0 ? prev[k - 1] : 0;
+            int add = 0;
+            switch (f) {
+                case 0:
+                    break;
+                case 1:
+                    add = left;
+                    break;
+                case 2:
+                    add = up;
+                    break;
+                case 3:
+                    add = (left + up) / 2;
+                    break;
+                case 4: {
+                    const int pp = left + up - ul;
+                    const int pa = pp > left ? pp - left : left - pp;
+                    const int pb = pp > up ? pp - up : up - pp;
+                    const int pc = pp > ul ? pp - ul : ul - pp;
+                    add = pa <= pb && pa <= pc ? left : pb <= pc ? up : ul;
+                    break;
+                }
+                default:
+                    return false;
+            }
+            cur[k] = static_cast<std::uint8_t>(cur[k] + add);
+        }
+        out.insert(out.end(), cur.begin(), cur.end());
+        prev = cur;
+    }
+    data = std::move(out);
+    return true;
+}
+
+}  // namespace
+
+bool read_xref_entries(const PdfDoc& doc, std::int64_t num, std::vector<XrefEntry>& out) {
+    const ObjEntry* e = nullptr;
+    for (const ObjEntry& x : doc.objs)
+        if (x.num == num && x.is_stream && x.dict_off >= 0) e = &x;
+    if (!e) return false;
+    const Bytes b = doc.image();
+    std::vector<std::int64_t> w, index;
+    const auto wv = dict_value(b, e->dict_off, "W");
+    if (!wv || !int_array(*wv, w, 3) || w.size() != 3) return false;
+    for (const std::int64_t x : w)
+        if (x > 8) return false;
+    const auto size = dict_value(b, e->dict_off, "Size");
+    const auto sv = size ? value_int(*size) : std::nullopt;
+    if (!sv || *sv < 0 || *sv > kMaxEntryCount) return false;
+    if (const auto iv = dict_value(b, e->dict_off, "Index")) {
+        if (!int_array(*iv, index, 2 * 1024) || index.size() % 2 != 0) return false;
+    } else {
+        index = {0, *sv};
+    }
+    ByteBuf buf(std::uint64_t{1} << 30);
+    const auto data = decoded_stream(doc, *e, buf);
+    if (!data) return false;
+    std::vector<std::uint8_t> bytes(data->begin(), data->end());
+    const auto row = static_cast<std::size_t>(w[0] + w[1] + w[2]);
+    if (row == 0) return false;
+    if (const auto parms = dict_value(b, e->dict_off, "DecodeParms")) {
+        const std::int64_t at = static_cast<std::int64_t>(parms->data() - b.data());
+        const auto pred = dict_value(b, at, "Predictor");
+        if (pred && value_int(*pred).value_or(1) >= 10 && !unpredict(bytes, row)) return false;
+    }
+    out.assign(static_cast<std::size_t>(*sv), XrefEntry{});
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < index.size(); k += 2) {
+        for (std::int64_t n = index[k]; n < index[k] + index[k + 1]; ++n) {
+            if (at + row > bytes.size() || n >= kMaxEntryCount) return true;
+            std::array<std::int64_t, 3> f = {1, 0, 0};
+            for (int j = 0; j < 3; ++j) {
+                if (w[static_cast<std::size_t>(j)] == 0) continue;
+                std::int64_t v = 0;
+                for (std::int64_t q = 0; q < w[static_cast<std::size_t>(j)]; ++q)
+                    v = (v << 8) | bytes[at++];
+                f[static_cast<std::size_t>(j)] = v;
+            }
+            if (n >= static_cast<std::int64_t>(out.size()))
+                out.resize(static_cast<std::size_t>(n) + 1);
+            out[static_cast<std::size_t>(n)] = XrefEntry{static_cast<int>(f[0]), f[1], f[2]};
+        }
+    }
+    return true;
+}
+
+std::string encode_xref_entries(const std::vector<XrefEntry>& entries) {
+    std::string s;
+    s.reserve(entries.size() * 13);
+    for (const XrefEntry& x : entries) {
+        s.push_back(static_cast<char>(x.type));
+        for (int i = 7; i >= 0; --i) s.push_back(static_cast<char>((x.f2 >> (8 * i)) & 0xFF));
+        for (int i = 3; i >= 0; --i) s.push_back(static_cast<char>((x.f3 >> (8 * i)) & 0xFF));
+    }
+    return s;
+}
+
+}  // namespace vellix
