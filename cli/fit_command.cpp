@@ -70,6 +70,7 @@ TaskResult plan_file(const Options& o, const std::string& in) {
 }
 
 int dry_run(const Options& o) {
+    const auto start = std::chrono::steady_clock::now();
     const std::size_t n = o.inputs.size();
     Progress bar(false, n, "files");
     std::size_t failed = 0;
@@ -88,7 +89,7 @@ int dry_run(const Options& o) {
     };
     h.progress = [](std::size_t) {};
     run_batch(n, o.jobs > 0 ? o.jobs : default_jobs(), h);
-    return failed == 0 ? kExitOk : kExitFailed;
+    return finish_batch(bar, o.quiet, n, failed, start);
 }
 
 }  // namespace

@@ -46,12 +46,7 @@ int run_page_report(const Options& o, bool json_errors, const DescribeFile& desc
     };
     h.progress = [&](std::size_t k) { bar.update(k); };
     run_batch(n, o.jobs > 0 ? o.jobs : default_jobs(), h);
-    bar.finish();
-    if (n > 1 && !o.quiet)
-        std::fprintf(
-            stderr, "%s\n",
-            summary_line(n - failed, failed, std::chrono::steady_clock::now() - start).c_str());
-    return failed == 0 ? kExitOk : kExitFailed;
+    return finish_batch(bar, o.quiet, n, failed, start);
 }
 
 }  // namespace vellix::cli

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "commands.h"
+#include "progress.h"
+
 namespace vellix::cli {
 namespace {
 
@@ -80,6 +83,16 @@ std::string summary_line(std::size_t done, std::size_t failed,
     return "vellix: " + std::to_string(done) + (done == 1 ? " file" : " files") + " done, " +
            std::to_string(failed) + " failed, " + std::to_string(cs / 100) + "." +
            (frac < 10 ? "0" : "") + std::to_string(frac) + " s";
+}
+
+int finish_batch(Progress& bar, bool quiet, std::size_t files, std::size_t failed,
+                 std::chrono::steady_clock::time_point start) {
+    bar.finish();
+    if (files > 1 && !quiet)
+        std::fprintf(
+            stderr, "%s\n",
+            summary_line(files - failed, failed, std::chrono::steady_clock::now() - start).c_str());
+    return failed == 0 ? kExitOk : kExitFailed;
 }
 
 void print_usage_error(const std::string& message) {

@@ -27,6 +27,13 @@ std::string with_system_reason(std::string_view reason, int err);
 std::string summary_line(std::size_t done, std::size_t failed,
                          std::chrono::steady_clock::duration took);
 
+class Progress;
+
+// The end of every batch: the bar taken off the screen, the summary line for
+// more than one file (unless quiet), and the exit status.
+int finish_batch(Progress& bar, bool quiet, std::size_t files, std::size_t failed,
+                 std::chrono::steady_clock::time_point start);
+
 // "vellix: MESSAGE" and the hint to --help.
 void print_usage_error(const std::string& message);
 

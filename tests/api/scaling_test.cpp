@@ -83,6 +83,14 @@ TEST(ScalingCalls, LaterFailures) {
          "invalid target dimensions"},
         {"infinite width", [&] { return vellix_custom(in.c_str(), out.c_str(), kInf, 842); },
          "invalid target dimensions"},
+        // Positive but below a point: once written as a page of zero size.
+        {"1e-30 pt", [&] { return vellix_custom(in.c_str(), out.c_str(), 1e-30f, 1e-30f); },
+         "invalid target dimensions"},
+        {"half a point wide", [&] { return vellix_custom(in.c_str(), out.c_str(), 0.5f, 842); },
+         "invalid target dimensions"},
+        {"a percentage that leaves 0.6 pt",
+         [&] { return vellix_percent(in.c_str(), out.c_str(), 0.1f); },
+         "invalid target dimensions"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,6 +98,9 @@ TEST(ScalingCalls, LaterFailures) {
         EXPECT_EQ(vellix_last_error(), c.message);
     }
     EXPECT_FALSE(std::filesystem::exists(out));
+    // One point is still a page.
+    EXPECT_EQ(vellix_custom(in.c_str(), out.c_str(), 1, 1), 1) << vellix_last_error();
+    EXPECT_EQ(vellix_percent(in.c_str(), out.c_str(), 0.2f), 1) << vellix_last_error();
 }
 
 std::string media_box_of_first_page(const std::string& pdf) {

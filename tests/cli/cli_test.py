@@ -628,6 +628,256 @@ class BatchTest(Case):
         self.assertGreater(len(pages), len(inputs) * 3 // 4)
 
 
+class PolicyTest(Case):
+    def test_policies_reach_the_written_pages(self):
+        src = self.copy_sample("in.pdf")
+        a4, a4l = (595.28, 841.89), (841.89, 595.28)
+        cases = [
+            # The sample: Letter, A5, and Letter turned to landscape.
+            (["--paper", "a4", "--orientation", "auto"], [a4, a4, a4l]),
+            (["--paper", "a4", "--orientation", "landscape"], [a4l] * 3),
+            (["--paper", "a4-l", "--orientation", "portrait"], [a4] * 3),
+            (["--paper", "a4-l"], [a4l] * 3),
+            (["--paper", "a4", "--pages", "3,1"], [a4, a4]),
+            (["--paper", "a4", "--pages", "2-z,1-1"], [a4] * 3),
+        ]
+        for opts, sizes in cases:
+            with self.subTest(opts):
+                out = self.path("out.pdf")
+                rc, _, err = vellix("fit", *opts, "-o", out, src)
+                self.assertEqual((rc, err), (0, ""))
+                self.assertEqual(qpdf_check(out)[0], 0)
+                self.assertSizes(pdfinfo_sizes(out), sizes)
+        # --pages keeps the asked order: page 3 first is the landscape one.
+        rc, out, err = vellix("fit", "--paper", "a4", "--dry-run", "--json", "--pages", "3,1", src)
+        self.assertEqual((rc, err), (0, ""))
+        plan = [json.loads(l) for l in out.splitlines()]
+        self.assertEqual([p["rotation"] for p in plan], [90, 0])
+        rc, out, err = vellix("scale", "--percent", "50", "--pages", "2", "-o", self.path("half.pdf"), src)
+        self.assertEqual((rc, err), (0, ""))
+        self.assertSizes(pdfinfo_sizes(self.path("half.pdf")), [(209.765, 297.64)])
+        rc, out, err = vellix("size", "--pages", "z-2", src)
+        self.assertEqual([json.loads(l)["page"] for l in out.splitlines()], [3, 2])
+        rc, out, err = vellix("fit", "--paper", "a4", "--pages", "4", "-o", self.path("x.pdf"), src)
+        self.assertEqual(rc, 1)
+        self.assertEqual(err, "vellix: %s: page 4 is past the last page (3)\n" % src)
+
+    def test_dry_run_prints_the_plan_and_writes_nothing(self):
+        src = self.copy_sample("in.pdf")
+        rc, out, err = vellix("fit", "--paper", "a4", "--dry-run", src, cwd=self.dir)
+        self.assertEqual((rc, err), (0, ""))
+        self.assertEqual(out.splitlines(), [
+            "%s page 1: scale 97.2680%%, rotation 0, offset 0 35.7638 pt, paper 595.2800 x 841.8900 pt" % src,
+            "%s page 2: scale 141.4276%%, rotation 0, offset 0.9745 0 pt, paper 595.2800 x 841.8900 pt" % src,
+            "%s page 3: scale 75.1616%%, rotation 90, offset 0 190.9505 pt, paper 595.2800 x 841.8900 pt" % src,
+        ])
+        self.assertEqual(sorted(os.listdir(self.dir)), ["in.pdf"])
+        rc, out, err = vellix("fit", "--paper", "letter", "--shrink-only", "--dry-run", "--json", src)
+        self.assertEqual([json.loads(l)["scale"] for l in out.splitlines()], [1, 1, 0.7727])
+
+    def test_scale_refuses_pages_no_viewer_shows(self):
+        src = self.copy_sample("in.pdf")
+        for pct, why in (("0.1", "0.1% would make page 1 0.612 pt on a side"),
+                         ("2000", "2000% would make page 1 15840 pt on a side")):
+            with self.subTest(pct):
+                rc, out, err = vellix("scale", "--percent", pct, "-o", self.path("o.pdf"), src)
+                self.assertEqual(rc, 1)
+                self.assertEqual(err, "vellix: %s: %s; pages are 1 pt to 14400 pt\n" % (src, why))
+                self.assertFalse(os.path.exists(self.path("o.pdf")))
+
+
+class StreamsTest(Case):
+    def test_standard_input_and_output(self):
+        src = self.copy_sample("in.pdf")
+        with open(src, "rb") as f:
+            p = subprocess.run([ARGS.vellix, "fit", "--paper", "a5", "-o", "-", "-"], stdin=f,
+                               capture_output=True, timeout=60, cwd=self.dir)
+        self.assertEqual((p.returncode, p.stderr), (0, b""))
+        rc, _, err = vellix("fit", "--paper", "a5", "-o", self.path("file.pdf"), src)
+        self.assertEqual(p.stdout, read(self.path("file.pdf")))
+        self.assertEqual(sorted(os.listdir(self.dir)), ["file.pdf", "in.pdf"])
+        with open(src, "rb") as f:
+            p = subprocess.run([ARGS.vellix, "size", "--all", "-"], stdin=f, capture_output=True, timeout=60)
+        self.assertEqual([json.loads(l)["file"] for l in p.stdout.decode().splitlines()],
+                         ["(standard input)"] * 3)
+        # A pipe that is not standard input, as <(cat in.pdf) gives.
+        p = subprocess.run(["bash", "-c", '"$0" size --page 2 <(cat "$1")', ARGS.vellix, src],
+                           capture_output=True, text=True, timeout=60)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertEqual(json.loads(p.stdout)["size"], "A5")
+        with open(os.devnull, "rb") as f:
+            p = subprocess.run([ARGS.vellix, "size", "-"], stdin=f, capture_output=True, text=True, timeout=60)
+        self.assertEqual((p.returncode, p.stderr), (1, "vellix: (standard input): the file is empty\n"))
+
+    def test_fifo_output_without_reader_does_not_hang(self):
+        src = self.copy_sample("in.pdf")
+        fifo = self.path("pipe.pdf")
+        os.mkfifo(fifo)
+        rc, out, err = vellix("fit", "--paper", "a4", "-o", fifo, src, timeout=30)
+        self.assertEqual(rc, 1)
+        self.assertEqual(err, "vellix: %s: cannot write: no process is reading the pipe\n" % src)
+
+
+class RerunTest(Case):
+    def test_suffix_skip_existing_json_and_verbose(self):
+        a = self.copy_sample("a.pdf")
+        b = self.copy_sample("sub", "B.PDF")
+        c = self.copy_sample("noext")
+        rc, out, err = vellix("scale", "--percent", "50", "--suffix", "half", "--json", "-q", a, b, c)
+        self.assertEqual((rc, err), (0, ""))
+        outs = [self.path("a-half.pdf"), self.path("sub", "B-half.pdf"), self.path("noext-half.pdf")]
+        lines = [json.loads(l) for l in out.splitlines()]
+        self.assertEqual([(l["input"], l["output"]) for l in lines], list(zip([a, b, c], outs)))
+        for l, o in zip(lines, outs):
+            self.assertEqual((l["pages"], l["bytes"], l["scale_min"], l["scale_max"]),
+                             (3, os.path.getsize(o), 0.5, 0.5))
+        stamps = [os.stat(o).st_mtime_ns for o in outs]
+        os.remove(outs[1])
+        rc, out, err = vellix("scale", "--percent", "50", "--suffix", "half", "--skip-existing",
+                              "--verbose", "-q", a, b, c)
+        self.assertEqual((rc, out), (0, ""))
+        self.assertEqual(err.splitlines(), [
+            "vellix: %s: skipped: %s exists" % (a, outs[0]),
+            "vellix: %s: wrote %s (3 pages, %d bytes)" % (b, outs[1], os.path.getsize(outs[1])),
+            "vellix: %s: skipped: %s exists" % (c, outs[2]),
+        ])
+        self.assertEqual([os.stat(o).st_mtime_ns for o in (outs[0], outs[2])], [stamps[0], stamps[2]])
+        # A failed file is a JSON line too.
+        junk = self.path("junk.pdf")
+        with open(junk, "wb") as f:
+            f.write(b"junk")
+        rc, out, err = vellix("fit", "--paper", "a4", "--outdir", self.path("o"), "--json", "-q", junk)
+        self.assertEqual(rc, 1)
+        self.assertEqual(json.loads(out), {"input": junk, "error": "not a PDF file (no PDF objects found in it)"})
+
+
+class MessagesTest(Case):
+    def test_file_named_once_with_the_reason(self):
+        rows = corpus_rows()
+        missing = self.path("missing.pdf")
+        cases = [
+            (["size", missing], "vellix: %s: cannot open: No such file or directory\n" % missing),
+            (["size", self.dir], "vellix: %s: cannot read: Is a directory\n" % self.dir),
+            (["fit", "--paper", "a4", "-o", self.path("no", "such", "o.pdf"), sample()],
+             "vellix: %s: cannot write %s: No such file or directory\n" % (sample(), self.path("no", "such", "o.pdf"))),
+        ]
+        if rows:
+            enc = [r["file"] for r in rows if r["encrypted"] == "yes"][0]
+            path = os.path.join(ARGS.corpus, "dev", enc)
+            cases.append((["size", path], "vellix: %s: encrypted PDFs are not supported\n" % path))
+        for argv, want in cases:
+            with self.subTest(argv):
+                rc, out, err = vellix(*argv)
+                self.assertEqual((rc, err), (1, want))
+
+
+class InfoTest(Case):
+    def test_info_matches_qpdf_on_the_corpus(self):
+        rows = corpus_rows()
+        if rows is None:
+            self.skipTest("corpus folder absent")
+        checked = [r for r in rows if r["qpdf_check"] == "ok" and r["encrypted"] == "no"][:25]
+        inputs = [os.path.join(ARGS.corpus, "dev", r["file"]) for r in checked]
+        rc, out, err = vellix("info", "--json", "-q", *inputs)
+        got = {}
+        for line in out.splitlines():
+            o = json.loads(line)
+            got.setdefault(o["file"], []).append(o)
+        for path in inputs:
+            with self.subTest(os.path.basename(path)):
+                self.assertIn(path, got)
+                pages = got[path]
+                q = subprocess.run(["qpdf", "--json=1", "--json-key=pages", "--json-key=outlines",
+                                    "--json-key=acroform", "--json-key=objects", path],
+                                   capture_output=True, timeout=120)
+                j = json.loads(q.stdout)
+                objs = j["objects"]
+
+                def res(v):
+                    for _ in range(16):
+                        if isinstance(v, str) and v.endswith(" R"):
+                            v = objs.get(v)
+                        else:
+                            return v
+                    return None
+                annots = []
+                for p in j["pages"]:
+                    a = res((res(p["object"]) or {}).get("/Annots")) or []
+                    links = sum(1 for x in a if isinstance(res(x), dict) and res(x).get("/Subtype") == "/Link")
+                    annots.append((len(a), links))
+                count = lambda o: sum(1 + count(x["kids"]) for x in o)
+                self.assertEqual([(p["annotations"], p["links"]) for p in pages], annots)
+                self.assertEqual({p["outline_items"] for p in pages}, {count(j["outlines"])})
+                self.assertEqual({p["pages"] for p in pages}, {len(j["pages"])})
+                self.assertEqual([p["page"] for p in pages], list(range(1, len(pages) + 1)))
+                sizes = pdfinfo_sizes(path)
+                self.assertSizes([(p["width_pt"], p["height_pt"]) for p in pages], sizes, places=1)
+
+    def test_text_report_of_the_sample(self):
+        rc, out, err = vellix("info", "--pages", "3", sample())
+        self.assertEqual((rc, err), (0, ""))
+        self.assertEqual(out, "%s: 3 pages, 0 outline items, 0 form fields, not encrypted\n"
+                         "  page 3: 792 x 612 pt (279.4 x 215.9 mm), Letter landscape, rotation 90, "
+                         "0 annotations, 0 links\n"
+                         "    media 0 0 612 792  crop 0 0 612 792  trim 0 0 612 792  "
+                         "bleed 0 0 612 792  art 0 0 612 792\n" % sample())
+
+
+class InterruptTest(Case):
+    """A batch stopped at random moments leaves only complete outputs."""
+
+    def batch(self):
+        rows = corpus_rows()
+        src = (os.path.join(ARGS.corpus, "perf", "gen__gs-5000-pages.pdf") if rows
+               else sample())
+        ins = []
+        for i in range(40):
+            p = self.path("in", "f%02d.pdf" % i)
+            os.makedirs(os.path.dirname(p), exist_ok=True)
+            if not os.path.exists(p):
+                os.symlink(src, p)
+            ins.append(p)
+        return ins
+
+    def test_signals_at_random_moments(self):
+        import random
+        import signal
+        import time
+        ins = self.batch()
+        ref = self.path("ref")
+        rc, _, err = vellix("fit", "--paper", "a4", "-q", "--outdir", ref, ins[0])
+        self.assertEqual(rc, 0, err)
+        want = read(os.path.join(ref, "f00.pdf"))
+        rng = random.Random(1234)
+        cut = 0  # rounds that a catchable signal stopped halfway
+        for round_, sig in enumerate([signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGINT,
+                                      signal.SIGKILL, signal.SIGINT]):
+            with self.subTest(round=round_, sig=sig.name):
+                out = self.path("out%d" % round_)
+                os.makedirs(out)
+                p = subprocess.Popen([ARGS.vellix, "fit", "--paper", "a4", "-j", "3", "--outdir", out, *ins],
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                time.sleep(rng.uniform(0.02, 0.5))
+                p.send_signal(sig)
+                _, err = p.communicate(timeout=120)
+                err = err.decode()
+                names = sorted(os.listdir(out))
+                for n in names:  # every name left is a whole output: no temporary file
+                    self.assertRegex(n, r"^f\d\d\.pdf$")
+                    self.assertEqual(read(os.path.join(out, n)), want, n)
+                if p.returncode == 0:
+                    continue  # the batch was quicker than the signal
+                if sig == signal.SIGKILL:
+                    self.assertEqual(p.returncode, -signal.SIGKILL)
+                    continue
+                self.assertEqual(p.returncode, 128 + sig)
+                m = re.search(r"vellix: interrupted; (\d+) of 40 files done", err)
+                self.assertIsNotNone(m, err)
+                self.assertEqual(int(m.group(1)), len(names), err)
+                cut += 0 < len(names) < len(ins)
+        self.assertGreater(cut, 0, "no signal came while the batch ran")
+
+
 class SampleTest(Case):
     def test_committed_sample_is_what_the_script_makes(self):
         made = self.path("sample.pdf")
