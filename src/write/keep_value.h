@@ -16,15 +16,17 @@
 
 namespace vellix {
 
+struct ValueEntry;
+
 struct Value {
     enum class Kind : std::uint8_t { Null, Bool, Number, Name, String, Keyword, Array, Dict, Ref };
     Kind kind = Kind::Null;
-    std::string text;          // a scalar's bytes ("/Rect", "(a)", "12.5", "true")
-    double number = 0;         // Number
-    std::int64_t ref = 0;      // Ref: the input's object number
-    bool ref_is_new = false;   // Ref: already a number of the output
-    std::vector<Value> items;  // Array
-    std::vector<std::pair<std::string, Value>> entries;  // Dict: key with its slash
+    std::string text;                 // a scalar's bytes ("/Rect", "(a)", "12.5", "true")
+    double number = 0;                // Number
+    std::int64_t ref = 0;             // Ref: the input's object number
+    bool ref_is_new = false;          // Ref: already a number of the output
+    std::vector<Value> items;         // Array
+    std::vector<ValueEntry> entries;  // Dict, in order
 
     bool is(Kind k) const { return kind == k; }
     bool is_name(std::string_view name) const { return kind == Kind::Name && text == name; }
@@ -33,6 +35,14 @@ struct Value {
     Value* get(std::string_view key);
     void erase(std::string_view key);
     void set(std::string_view key, Value v);
+};
+
+// One dictionary entry: the key with its slash, and its value. Named like a
+// pair's members so that loops bind [key, value].
+struct ValueEntry {
+    ValueEntry(std::string key, Value value) : first(std::move(key)), second(std::move(value)) {}
+    std::string first;
+    Value second;
 };
 
 Value make_number(double v);

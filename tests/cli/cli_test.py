@@ -762,9 +762,9 @@ class MessagesTest(Case):
              "vellix: %s: cannot write %s: No such file or directory\n" % (sample(), self.path("no", "such", "o.pdf"))),
         ]
         if rows:
-            enc = [r["file"] for r in rows if r["encrypted"] == "yes"][0]
-            path = os.path.join(ARGS.corpus, "dev", enc)
-            cases.append((["size", path], "vellix: %s: encrypted PDFs are not supported\n" % path))
+            path = os.path.join(ARGS.corpus, "dev", "gen__aes256-userpw.pdf")
+            cases.append((["size", path], "vellix: %s: a password is needed to open this "
+                          "encrypted PDF (AES-256 (R6))\n" % path))
         for argv, want in cases:
             with self.subTest(argv):
                 rc, out, err = vellix(*argv)

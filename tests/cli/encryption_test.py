@@ -1,0 +1,215 @@
+#!/usr/bin/env python3
+"""Encrypted inputs through the built vellix command, checked with qpdf and
+poppler: the corpus's encrypted files open with the right password and not
+with a wrong one; outputs keep the input's encryption (same revision,
+permissions and file key, so the same passwords open them), pass qpdf --check
+and render like the input; --decrypt outputs are plain and render the same.
+Fixtures of every revision are made with qpdf at test time.
+
+Usage: encryption_test.py --vellix PATH --source DIR [--corpus DIR] [unittest args]
+"""
+import argparse
+import csv
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ARGS = None
+
+
+def run(*argv, timeout=300):
+    p = subprocess.run(list(argv), capture_output=True, timeout=timeout)
+    dec = lambda b: b.decode("utf-8", "replace")
+    return p.returncode, dec(p.stdout), dec(p.stderr)
+
+
+def vellix(*argv):
+    return run(ARGS.vellix, *argv)
+
+
+def encryption_facts(path, password):
+    """qpdf's R, P, methods and file key of path, or None when it cannot open it."""
+    rc, out, err = run("qpdf", "--show-encryption-key", "--show-encryption",
+                       "--password=" + password, path, timeout=120)
+    if rc not in (0, 3) or "File is not encrypted" in out:
+        return None
+    keep = ("R = ", "P = ", "Encryption key = ", "stream encryption method",
+            "string encryption method", "file encryption method")
+    return sorted(l for l in out.splitlines() if l.startswith(keep))
+
+
+def render(path, password, out_prefix, page=1):
+    """Page `page` rendered at 20 dpi: (width, height, pixel bytes)."""
+    rc, _, err = run("pdftoppm", "-upw", password, "-r", "20", "-f", str(page), "-l", str(page),
+                     path, out_prefix, timeout=120)
+    if rc != 0:
+        raise AssertionError("pdftoppm failed on %s: %s" % (path, err))
+    files = [f for f in os.listdir(os.path.dirname(out_prefix))
+             if f.startswith(os.path.basename(out_prefix) + "-") and f.endswith(".ppm")]
+    with open(os.path.join(os.path.dirname(out_prefix), files[0]), "rb") as f:
+        data = f.read()
+    m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+    return int(m.group(1)), int(m.group(2)), data[m.end():]
+
+
+def mean_difference(a, b):
+    if a[:2] != b[:2]:
+        return 255.0
+    pa, pb = a[2], b[2]
+    return sum(abs(x - y) for x, y in zip(pa, pb)) / max(1, len(pa))
+
+
+def corpus_encrypted():
+    """(path, user password or None when unknown) of the corpus's encrypted files."""
+    manifest = os.path.join(ARGS.corpus or "", "manifest.tsv")
+    if not os.path.isfile(manifest):
+        return None
+    rows = []
+    with open(manifest, newline="") as f:
+        for r in csv.DictReader(f, delimiter="\t"):
+            if r["set"] != "dev" or r["encrypted"] != "yes":
+                continue
+            m = re.search(r"user password required: '([^']*)'", r["notes"])
+            pw = m.group(1) if m else ("" if "empty user password" in r["notes"] else None)
+            rows.append((os.path.join(ARGS.corpus, "dev", r["file"]), pw))
+    return rows
+
+
+class Case(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="vellix-crypt-")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def check_outputs(self, src, password, owner=None, tag="o"):
+        """Rescales src at 100 % kept encrypted and decrypted; checks both."""
+        enc, plain = self.path(tag + "-enc.pdf"), self.path(tag + "-plain.pdf")
+        rc, _, err = vellix("scale", "--percent", "100", "--password", password, "-o", enc, src)
+        self.assertEqual(rc, 0, err)
+        rc, _, err = vellix("scale", "--percent", "100", "--decrypt", "--password", password,
+                            "-o", plain, src)
+        self.assertEqual(rc, 0, err)
+        # The same handler, revision, permissions and file key, opened by the same passwords.
+        for pw in [password] + ([owner] if owner else []):
+            want = encryption_facts(src, pw)
+            self.assertIsNotNone(want)
+            self.assertEqual(encryption_facts(enc, pw), want)
+        rc, out, err = run("qpdf", "--check", "--password=" + password, enc, timeout=120)
+        self.assertEqual(rc, 0, out + err)
+        rc, out, _ = run("qpdf", "--show-encryption", plain)
+        self.assertIn("File is not encrypted", out)
+        rc, out, err = run("qpdf", "--check", plain, timeout=120)
+        self.assertEqual(rc, 0, out + err)
+        # Encrypted and decrypted outputs draw the same pixels, and both the input's.
+        a = render(enc, password, self.path(tag + "-a"))
+        b = render(plain, "", self.path(tag + "-b"))
+        self.assertEqual(a, b)
+        i = render(src, password, self.path(tag + "-i"))
+        self.assertLess(mean_difference(i, b), 2.0)
+
+
+class CorpusTest(Case):
+    def test_encrypted_corpus_files(self):
+        rows = corpus_encrypted()
+        if rows is None:
+            self.skipTest("corpus folder absent")
+        self.assertGreaterEqual(len(rows), 6)
+        for n, (src, pw) in enumerate(rows):
+            with self.subTest(os.path.basename(src)):
+                if pw != "":
+                    rc, _, err = vellix("size", src)
+                    self.assertEqual(rc, 1)
+                    self.assertIn("a password is needed to open this encrypted PDF", err)
+                    rc, _, err = vellix("size", "--password", "surely-not-it", src)
+                    self.assertEqual(rc, 1)
+                    self.assertIn("wrong password", err)
+                if pw is None:
+                    continue
+                rc, out, err = vellix("size", "--password", pw, src)
+                self.assertEqual(rc, 0, err)
+                self.assertRegex(out, r'"encrypted":"(RC4 (40|128)-bit|AES-(128|256)) \(R[2-6]\)"')
+                self.check_outputs(src, pw, tag=str(n))
+
+
+class QpdfFixturesTest(Case):
+    REVISIONS = [
+        ("R2", ["40", "--print=n", "--modify=n"]),
+        ("R3", ["128", "--use-aes=n", "--print=low", "--extract=n"]),
+        ("R4 RC4", ["128", "--use-aes=n", "--force-V4"]),
+        ("R4 AES", ["128", "--use-aes=y", "--modify=none"]),
+        ("R4 AES clear metadata", ["128", "--use-aes=y", "--cleartext-metadata"]),
+        ("R5", ["256", "--force-R5"]),
+        ("R6", ["256", "--print=none"]),
+        ("R6 clear metadata", ["256", "--cleartext-metadata"]),
+    ]
+
+    def test_every_revision(self):
+        if not shutil.which("qpdf") or not shutil.which("pdftoppm"):
+            self.skipTest("qpdf or pdftoppm not installed")
+        src = os.path.join(ARGS.source, "examples", "sample.pdf")
+        for n, (name, args) in enumerate(self.REVISIONS):
+            with self.subTest(name):
+                enc = self.path("in%d.pdf" % n)
+                rc, out, err = run("qpdf", "--allow-weak-crypto", "--encrypt", "user", "owner",
+                                   *args, "--", src, enc)
+                self.assertEqual(rc, 0, err)
+                for pw in ("user", "owner"):
+                    rc, out, err = vellix("size", "--all", "--password", pw, enc)
+                    self.assertEqual((rc, out.count("\n")), (0, 3), err)
+                self.check_outputs(enc, "user", owner="owner", tag=str(n))
+                # A compact fit (object streams, cross-reference stream) too.
+                fitted = self.path("fit%d.pdf" % n)
+                rc, _, err = vellix("fit", "--paper", "a4", "--password", "owner", "-o", fitted,
+                                    enc)
+                self.assertEqual(rc, 0, err)
+                self.assertEqual(encryption_facts(fitted, "user"), encryption_facts(enc, "user"))
+                rc, out, err = run("qpdf", "--check", "--password=owner", fitted, timeout=120)
+                self.assertEqual(rc, 0, out + err)
+
+    def test_password_file_and_messages(self):
+        if not shutil.which("qpdf"):
+            self.skipTest("qpdf not installed")
+        src = os.path.join(ARGS.source, "examples", "sample.pdf")
+        enc = self.path("in.pdf")
+        run("qpdf", "--encrypt", "s\u00e9same", "owner", "256", "--", src, enc)
+        pw = self.path("pw.txt")
+        with open(pw, "w", encoding="utf-8") as f:
+            f.write("s\u00e9same\n")
+        rc, out, err = vellix("size", "--password-file", pw, enc)
+        self.assertEqual(rc, 0, err)
+        self.assertIn('"encrypted":"AES-256 (R6)"', out)
+        rc, out, err = vellix("fit", "--paper", "a4", "-v", "--password-file", pw,
+                              "-o", self.path("o.pdf"), enc)
+        self.assertEqual(rc, 0, err)
+        self.assertIn("the input was encrypted with AES-256 (R6) (allows print", err)
+        self.assertIn("the output is encrypted the same way", err)
+        rc, out, err = vellix("fit", "--paper", "a4", "-v", "--decrypt", "--password-file", pw,
+                              "-o", self.path("d.pdf"), enc)
+        self.assertIn("the output is decrypted", err)
+        rc, out, err = vellix("info", "--password", "owner", enc)
+        self.assertEqual(rc, 0, err)
+        self.assertRegex(out, r"encrypted with AES-256 \(R6\) \(allows print, .*\)")
+        rc, _, err = vellix("size", "--password-file", self.path("missing"), enc)
+        self.assertEqual(rc, 2)
+        self.assertIn("cannot read the password file", err)
+        rc, _, err = vellix("size", enc)
+        self.assertEqual(rc, 1)
+        self.assertRegex(err, r"^vellix: .*in\.pdf: a password is needed to open this "
+                              r"encrypted PDF \(AES-256 \(R6\)\)")
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--vellix", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--corpus", default="")
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest)
