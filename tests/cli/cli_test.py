@@ -857,7 +857,13 @@ class InterruptTest(Case):
                 os.makedirs(out)
                 p = subprocess.Popen([ARGS.vellix, "fit", "--paper", "a4", "-j", "3", "--outdir", out, *ins],
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-                time.sleep(rng.uniform(0.02, 0.5))
+                # Wait for a first finished output (a slow build may need a while), then
+                # strike at a random moment of the rest.
+                deadline = time.monotonic() + 60
+                while (p.poll() is None and time.monotonic() < deadline
+                       and not any(n.endswith(".pdf") for n in os.listdir(out))):
+                    time.sleep(0.005)
+                time.sleep(rng.uniform(0.0, 0.3))
                 p.send_signal(sig)
                 _, err = p.communicate(timeout=120)
                 err = err.decode()
