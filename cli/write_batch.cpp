@@ -207,12 +207,15 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
                 r.err = with_system_reason("cannot write to standard output", errno);
                 return r;
             }
-        } else if (!write_file_atomic(out.c_str(), bytes)) {
+            const std::lock_guard lock(finished.m);
+            finished.outputs.push_back("(standard output)");
+        } else if (!write_file_atomic(out.c_str(), bytes, [&] {
+                       const std::lock_guard lock(finished.m);
+                       finished.outputs.push_back(out);
+                   })) {
             r.err = plain_reason(error_text(), in, last_write_errno());
             return r;
         }
-        const std::lock_guard lock(finished.m);
-        finished.outputs.push_back(out == "-" ? "(standard output)" : out);
         r.ok = true;
         return r;
     };
