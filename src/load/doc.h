@@ -90,7 +90,4 @@ int doc_load_image(std::vector<std::uint8_t> image, const char* name, PdfDoc& do
 // The same for an image read or mapped from a file.
 int doc_load_file_image(FileImage image, const char* name, PdfDoc& doc, const LoadOptions& options);
 
-// Releases everything doc owns and resets every field; harmless when repeated.
-void doc_free(PdfDoc& doc);
-
 }  // namespace vellix
