@@ -92,9 +92,8 @@ TEST(Intake, MappedFileLoadsAsItsImage) {
     ASSERT_EQ(from_file.pages.size(), 1u);
     EXPECT_EQ(from_file.pages[0].width, 200);
     PdfDoc moved = std::move(from_file);  // the mapping moves with the document
-    EXPECT_EQ(moved.data.size(), pdf.size());
-    vellix::doc_free(moved);
-    EXPECT_TRUE(owns_nothing(moved));
+    EXPECT_EQ(moved.data, from_image.doc.data);
+    EXPECT_TRUE(from_file.data.empty());
 }
 
 TEST(Intake, FileLargerThanMemory) {
