@@ -204,6 +204,13 @@ class Parser {
             case Command::info:
                 return kind(ParsedArgs::Kind::run);
         }
+        if (o.plain && (o.annotations || o.drop_outlines || o.drop_labels || o.drop_metadata ||
+                        o.drop_attachments))
+            return fail(
+                "--plain keeps nothing beside the pages; it excludes --annotations and "
+                "--drop");
+        if (o.report && *o.report == "-" && o.out && *o.out == "-")
+            return fail("--report - and -o - would both write to standard output");
         const std::string cmd = command_name(o.command);
         const int targets = (o.out ? 1 : 0) + (o.outdir ? 1 : 0) + (o.suffix ? 1 : 0);
         if (targets > 1) return fail("-o, --outdir and --suffix exclude each other");

@@ -94,13 +94,17 @@ constexpr std::string_view kCommon =
 so a file named -x.pdf is given as: vellix size -- -x.pdf. An argument @FILE
 stands for the words of FILE. An input - is standard input.
 
-What the new file keeps: every page's drawing (content, fonts, images), its
-visible annotations drawn in place, and its rotation (built into the page).
-What it drops: the outline, links, form fields, metadata, attachments and
-page labels. An input is never changed, and an output is replaced only by a
-complete new file: a file that fails, or a run that is interrupted, leaves
-its output path as it was. An output that would replace an input, or that
-two inputs would both write, is refused.
+What the new file keeps: every page's drawing (content, fonts, images) and
+its rotation (built into the page); its annotations, links and form fields
+live, moved and scaled with the page; bookmarks and destinations pointing at
+the new pages; page labels, metadata, viewer settings and attachments. It
+leaves out the structure tree of tagged files and article threads (--report
+says what was left out). --plain writes the pages only, with visible
+annotations drawn in place, exactly as the library does. An input is never
+changed, and an output is replaced only by a complete new file: a file that
+fails, or a run that is interrupted, leaves its output path as it was. An
+output that would replace an input, or that two inputs would both write, is
+refused.
 
 Failures are reported as "vellix: FILE: reason" on standard error and the
 other files go on; a batch of more than one file ends with a summary line.

@@ -96,6 +96,43 @@ ApplyResult set_dry_run(Options& o, std::string_view) {
     o.dry_run = true;
     return std::nullopt;
 }
+ApplyResult set_plain(Options& o, std::string_view) {
+    o.plain = true;
+    return std::nullopt;
+}
+ApplyResult set_annotations(Options& o, std::string_view v) {
+    static constexpr std::array<std::pair<std::string_view, AnnotationMode>, 3> kWords = {{
+        {"live", AnnotationMode::Live},
+        {"flatten", AnnotationMode::Flatten},
+        {"drop", AnnotationMode::Drop},
+    }};
+    AnnotationMode mode = AnnotationMode::Live;
+    if (auto why = choose(v, kWords, mode)) return why;
+    o.annotations = mode;
+    return std::nullopt;
+}
+ApplyResult set_drop(Options& o, std::string_view v) {
+    static constexpr std::array<std::pair<std::string_view, bool Options::*>, 4> kWords = {{
+        {"outlines", &Options::drop_outlines},
+        {"labels", &Options::drop_labels},
+        {"metadata", &Options::drop_metadata},
+        {"attachments", &Options::drop_attachments},
+    }};
+    while (true) {
+        const std::size_t comma = v.find(',');
+        const std::string_view word = v.substr(0, comma);
+        bool Options::*part = nullptr;
+        if (auto why = choose(word, kWords, part)) return why;
+        o.*part = true;
+        if (comma == std::string_view::npos) return std::nullopt;
+        v.remove_prefix(comma + 1);
+    }
+}
+ApplyResult set_report(Options& o, std::string_view v) {
+    if (v.empty()) return std::string("expected a file name, or - for standard output");
+    o.report = std::string(v);
+    return std::nullopt;
+}
 ApplyResult set_page(Options& o, std::string_view v) {
     if (!(o.page = parse_int(v, 1, 1'000'000'000)))
         return std::string("expected a page number from 1");
@@ -190,6 +227,21 @@ const OptionRow kRows[] = {
      "only these pages, in this order: 1-3,7,10-z (z is the last page)", set_pages},
     {"dry-run", 0, "", kFit, "print each page's scale, rotation and offset; write nothing",
      set_dry_run},
+    {"plain", 0, "", kWriting,
+     "only the pages' pictures, exactly as the library writes them (no links, outlines, forms "
+     "or metadata)",
+     set_plain},
+    {"annotations", 0, "HOW", kWriting,
+     "live (default: kept on the new page, geometry mapped), flatten (drawn into the page) or "
+     "drop",
+     set_annotations},
+    {"drop", 0, "PARTS", kWriting,
+     "leave parts out: any of outlines, labels, metadata, attachments, comma-separated", set_drop,
+     true},
+    {"report", 0, "FILE", kWriting,
+     "write one JSON line per input to FILE (- for standard output): what was kept, what was "
+     "left out and why",
+     set_report},
     {"page", 0, "N", kSize, "the page to report (default 1)", set_page},
     {"all", 0, "", kSize, "report every page", set_all},
     {"output", 'o', "OUT", kWriting,

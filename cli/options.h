@@ -32,6 +32,13 @@ struct Options {
     std::optional<PageRange> pages;             // --pages: only these pages, in this order
     bool dry_run = false;                       // fit --dry-run: print the plan, write nothing
 
+    // What else of the document is kept (by default all a reader had).
+    bool plain = false;                         // --plain: only the pages, as the calls write
+    std::optional<AnnotationMode> annotations;  // --annotations (default live)
+    bool drop_outlines = false, drop_labels = false, drop_metadata = false,
+         drop_attachments = false;      // --drop
+    std::optional<std::string> report;  // --report FILE; "-" is standard output
+
     // Which pages size reports.
     std::optional<int> page;  // --page
     bool all_pages = false;   // --all

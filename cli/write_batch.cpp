@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 
 #include "base/error.h"
@@ -18,6 +19,7 @@
 #include "input.h"
 #include "interrupt.h"
 #include "json_text.h"
+#include "keep_report.h"
 #include "load/page_boxes.h"
 #include "load/page_rotation.h"
 #include "naming.h"
@@ -56,9 +58,17 @@ struct Outcome {
     bool skipped = false;
     std::string protection;  // for an encrypted input: how its output is written
     std::size_t pages = 0;
-    std::uint64_t bytes = 0;
+    std::uint64_t bytes = 0, input_bytes = 0;
     double scale_min = 0, scale_max = 0;
+    KeepReport kept;
 };
+
+struct FileCloser {
+    void operator()(std::FILE* f) const {
+        if (f && f != stdout) std::fclose(f);
+    }
+};
+using ReportFile = std::unique_ptr<std::FILE, FileCloser>;
 
 std::string json_line(const std::string& in, const std::string& out, const Outcome& r) {
     return "{\"input\":" + json_quote(in) + ",\"output\":" + json_quote(out) +
@@ -111,6 +121,23 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
         }
     }
 
+    ReportFile report;
+    if (o.report) {
+        report.reset(*o.report == "-" ? stdout : std::fopen(o.report->c_str(), "w"));
+        if (!report) {
+            std::fprintf(
+                stderr, "%s\n",
+                failure_line(*o.report, with_system_reason("cannot write the report", errno))
+                    .c_str());
+            return kExitFailed;
+        }
+    }
+    const auto report_out = [&](const std::string& line) {
+        if (!report) return;
+        std::fputs((line + "\n").c_str(), report.get());
+        std::fflush(report.get());
+    };
+
     const std::size_t n = o.inputs.size();
     Finished finished;
     finished.total = n;
@@ -159,8 +186,9 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
                 first = false;
             }
         }
+        got.input_bytes = doc.data.size();
         ByteBuf buf;
-        if (!build_output(doc, choice.target, o.scale, buf,
+        if (!build_output(doc, choice.target, writer_options(o, &got.kept), buf,
                           output_limit(static_cast<std::int64_t>(doc.data.size())))) {
             r.err = plain_reason(error_text(), in);
             return r;
@@ -179,12 +207,15 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
                 r.err = with_system_reason("cannot write to standard output", errno);
                 return r;
             }
-        } else if (!write_file_atomic(out.c_str(), bytes)) {
+            const std::lock_guard lock(finished.m);
+            finished.outputs.push_back("(standard output)");
+        } else if (!write_file_atomic(out.c_str(), bytes, [&] {
+                       const std::lock_guard lock(finished.m);
+                       finished.outputs.push_back(out);
+                   })) {
             r.err = plain_reason(error_text(), in, last_write_errno());
             return r;
         }
-        const std::lock_guard lock(finished.m);
-        finished.outputs.push_back(out == "-" ? "(standard output)" : out);
         r.ok = true;
         return r;
     };
@@ -197,6 +228,7 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
             if (o.json)
                 bar.output("{\"input\":" + json_quote(shown_name(in)) +
                            ",\"error\":" + json_quote(r.err) + "}");
+            report_out(report_error_line(shown_name(in), r.err));
             return;
         }
         const Outcome& got = outcomes[i];
@@ -208,6 +240,10 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
                                       (got.pages == 1 ? " page, " : " pages, ") +
                                       std::to_string(got.bytes) + " bytes)" + got.protection));
         if (o.json && out != "-") bar.output(json_line(shown_name(in), out, got));
+        if (!got.skipped)
+            report_out(report_line(
+                {shown_name(in), out == "-" ? "-" : out, got.pages, got.input_bytes, got.bytes},
+                got.kept, o.plain));
     };
     hooks.progress = [&](std::size_t k) { bar.update(k); };
     run_batch(n, o.jobs > 0 ? o.jobs : default_jobs(), hooks);

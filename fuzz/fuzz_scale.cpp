@@ -4,8 +4,11 @@
 // box, when fitting). It stays opt-in while a copied string such as
 // (see 1 0 obj) still reads back as a second object 1 (the object scan finds
 // headers inside strings on purpose).
-// The first byte picks fitting to A4 or scaling by a percentage, and
-// (its second bit) classic or compact output.
+// The first byte picks fitting to A4 or scaling by a percentage, and (its
+// second bit) classic or compact output; the last byte (bit 1, set for most
+// files' final line feed or "F") the command's kept document (live
+// annotations, destinations, outlines, forms, the catalog's parts) instead of
+// the calls' pages only.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 0 && (data[0] & 1)) target = {vellix::ScaleMode::Percent, 0, 0, 0.37};
     vellix::ScaleOptions options;
     options.compact = size > 0 && (data[0] & 2);
+    vellix::KeepReport report;
+    if (size > 0 && (data[size - 1] & 2)) {
+        options.keep_document = true;
+        options.annotations = vellix::AnnotationMode::Live;
+        options.report = &report;
+    }
     vellix::ByteBuf out;
     // A bound well below the fuzzer's memory limit; the real one is tested apart.
     if (vellix::build_output(doc, target, options, out, std::uint64_t{256} << 20)) {

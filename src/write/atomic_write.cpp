@@ -287,6 +287,10 @@ void stop_all_writes() noexcept {
 }
 
 bool write_file_atomic(const char* path, Bytes bytes) {
+    return write_file_atomic(path, bytes, {});
+}
+
+bool write_file_atomic(const char* path, Bytes bytes, const std::function<void()>& committed) {
     t_write_errno = 0;
     const auto target = resolve_target(path);
     const std::string base = target ? base_of(*target) : std::string();
@@ -302,7 +306,11 @@ bool write_file_atomic(const char* path, Bytes bytes) {
     const bool exists = ::fstatat(dir.get(), base.c_str(), &st, 0) == 0;
     if (!exists && errno != ENOENT) return fail(errno, "cannot write %s", path);
     if (exists && S_ISDIR(st.st_mode)) return fail(EISDIR, "cannot write %s", path);
-    if (exists && !S_ISREG(st.st_mode)) return write_in_place(path, dir.get(), base, bytes);
+    if (exists && !S_ISREG(st.st_mode)) {
+        if (!write_in_place(path, dir.get(), base, bytes)) return false;
+        if (committed) committed();
+        return true;
+    }
     // Renaming would replace a file this process may not write to; opening
     // it for writing would have been refused.
     if (exists && ::faccessat(dir.get(), base.c_str(), W_OK, AT_EACCESS) != 0)
@@ -332,6 +340,7 @@ bool write_file_atomic(const char* path, Bytes bytes) {
     {
         const std::lock_guard lock(gate().m);
         if (!commit_locked(dir.get(), base, *tmp)) return fail(errno, "cannot write %s", path);
+        if (committed) committed();
     }
     if (!tmp->fd().close()) return fail(errno, "close error on %s", path);
     // The new name itself reaches the disk with the directory.

@@ -3,6 +3,8 @@
 // disk, and only then take its name.
 #pragma once
 
+#include <functional>
+
 #include "lex/bytes.h"
 
 namespace vellix {
@@ -20,6 +22,10 @@ namespace vellix {
 // On failure path is as it was and the message is "cannot write %s", "short
 // write to %s" or "close error on %s" with path.
 bool write_file_atomic(const char* path, Bytes bytes);
+
+// The same, calling committed() in the step that makes the output visible,
+// so that stop_all_writes() sees the output and the call together or neither.
+bool write_file_atomic(const char* path, Bytes bytes, const std::function<void()>& committed);
 
 // The errno of the calling thread's last failed write_file_atomic, or 0.
 int last_write_errno() noexcept;

@@ -22,30 +22,44 @@ struct Placed {
     std::int64_t num = 0;
 };
 
-// Where the value of the object at [from, to) starts and ends, and whether
-// a stream follows it. The text is the assembler's own, so anything but
-// "N 0 obj value [stream..] endobj" is a fault of ours, not of the input.
+// The text of the object at [from, to): "N 0 obj body endobj", where body
+// is a value (with whatever tokens a copied value carried after it) or a
+// stream. Copied text may be damaged (a string that never closes), so the
+// body runs to the last endobj, and anything that may be a stream stays a
+// file object: only a body that is surely not one is packed.
 struct ObjectText {
-    Span value;
-    bool stream = false;
+    Span body;
+    bool packable = false;
 };
+
+std::int64_t trim_end(Bytes b, std::int64_t from, std::int64_t end) {
+    while (end > from && is_pdf_ws(b[static_cast<std::size_t>(end - 1)])) --end;
+    return end;
+}
+
+bool ends_with(Bytes b, std::int64_t from, std::int64_t end, std::string_view word) {
+    const auto n = static_cast<std::int64_t>(word.size());
+    return end - n >= from && as_view(b, end - n, end) == word;
+}
 
 std::optional<ObjectText> read_object(Bytes b, std::int64_t num, std::int64_t from,
                                       std::int64_t to) {
     const std::string head = fmt_ld(num) + " 0 obj";
-    if (to - from < static_cast<std::int64_t>(head.size()) ||
-        as_view(b, from, from + static_cast<std::int64_t>(head.size())) != head)
-        return std::nullopt;
+    const auto head_len = static_cast<std::int64_t>(head.size());
+    if (to - from < head_len || as_view(b, from, from + head_len) != head) return std::nullopt;
+    const std::int64_t start = from + head_len;
+    std::int64_t end = trim_end(b, start, to);
+    if (!ends_with(b, start, end, "endobj")) return std::nullopt;
+    end = trim_end(b, start, end - 6);
+    std::int64_t first = start;
+    while (first < end && is_pdf_ws(b[static_cast<std::size_t>(first)])) ++first;
     ObjectText t;
-    t.value = value_at(b, from + static_cast<std::int64_t>(head.size()), to);
-    if (!t.value.found()) return std::nullopt;
-    const Token next = next_token(b, t.value.end, to);
-    const std::string_view kw = as_view(b, next.start, next.end);
-    if (kw == "stream") {
-        t.stream = true;
-    } else if (kw != "endobj") {
-        return std::nullopt;
-    }
+    t.body = Span{first, end};
+    if (first == end) return std::nullopt;  // the assembler writes null, never nothing
+    const Span value = value_at(b, first, end);
+    const Token after = value.found() ? next_token(b, value.end, end) : Token{};
+    const bool stream_after = value.found() && as_view(b, after.start, after.end) == "stream";
+    t.packable = !stream_after && !ends_with(b, first, end, "endstream");
     return t;
 }
 
@@ -84,11 +98,10 @@ Compacted compact_objects(ByteBuf& out, const std::vector<std::int64_t>& offsets
         const auto text = read_object(image, order[i].num, from, to);
         if (!text) return Compacted::Gap;
         const auto num = static_cast<std::size_t>(order[i].num);
-        if (!text->stream &&
-            static_cast<std::size_t>(text->value.end - text->value.start) <= kObjStmMemberMax) {
-            packer.add(order[i].num, image.subspan(static_cast<std::size_t>(text->value.start),
-                                                   static_cast<std::size_t>(text->value.end -
-                                                                            text->value.start)));
+        const auto body_len = static_cast<std::size_t>(text->body.end - text->body.start);
+        if (text->packable && body_len <= kObjStmMemberMax) {
+            packer.add(order[i].num,
+                       image.subspan(static_cast<std::size_t>(text->body.start), body_len));
             continue;
         }
         if (write != from)

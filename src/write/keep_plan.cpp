@@ -80,10 +80,12 @@ struct KeepPlan::Impl {
             if (!v.is(Value::Kind::Ref) || v.ref_is_new) return;
             if (const auto n = wrapper(v.ref, rotation)) v = make_new_ref(*n);
         };
-        for (auto& [key, v] : ap->entries) {
+        for (std::size_t i = 0; i < ap->keys.size(); ++i) {
+            const std::string& key = ap->keys[i];
             if (key != "/N" && key != "/R" && key != "/D") continue;
+            Value& v = ap->items[i];
             if (v.is(Value::Kind::Dict)) {
-                for (auto& [state, s] : v.entries) wrap(s);
+                for (Value& state : v.items) wrap(state);
             } else {
                 wrap(v);
             }
@@ -128,10 +130,12 @@ struct KeepPlan::Impl {
                 return;
             }
             for (Value& i : v.items) rewrite_inside(i);
-        } else if (v.is(Value::Kind::Dict)) {
+            return;
+        }
+        if (v.is(Value::Kind::Dict)) {
             // An outline item's structure element is not carried over.
             if (v.get("/Title")) v.erase("/SE");
-            for (auto& [k, e] : v.entries) rewrite_inside(e);
+            for (Value& e : v.items) rewrite_inside(e);
         }
     }
 
@@ -169,23 +173,21 @@ bool KeepPlan::wanted(const ScaleOptions& options) {
     return options.keep_document || options.annotations != AnnotationMode::Flatten;
 }
 
-KeepPlan::KeepPlan(ObjCache& cache, const ScaleTarget& target, const ScaleOptions& options)
+KeepPlan::KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geometry,
+                   const ScaleOptions& options)
     : impl_(std::make_unique<Impl>(cache.doc(), options)) {
     const PdfDoc& doc = cache.doc();
     Impl& p = *impl_;
     p.live = options.annotations == AnnotationMode::Live;
     const std::size_t n = doc.pages.size();
+    p.geometry = std::move(geometry);
     p.geometry.resize(n);
     p.annots.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         const PageInfo& info = doc.pages[i];
         const ObjEntry* page = doc.find(info.obj_num);
         p.page_of.emplace(info.obj_num, i);
-        if (!page) continue;
-        const std::int64_t rotation = effective_rotation(cache.rotate_own(*page), info);
-        if (const auto placed = place_page(info, rotation, target))
-            p.geometry[i] = PageGeometry{placement_matrix(info, *placed), rotation, placed->scale};
-        if (!p.live) continue;
+        if (!page || !p.live) continue;
         p.annots[i] = find_page_annots(cache, *page);
         if (p.annots[i].empty()) continue;
         const TextSpan& a = p.annots[i];

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/bytebuf.h"
 #include "load/doc.h"
+#include "write/keep_geometry.h"
 #include "write/obj_cache.h"
 #include "write/placement.h"
 #include "write/resources.h"
@@ -26,8 +28,10 @@ class KeepPlan {
     // Whether options ask for more than the calls write.
     static bool wanted(const ScaleOptions& options);
 
-    // Reads the input through the call's cache.
-    KeepPlan(ObjCache& cache, const ScaleTarget& target, const ScaleOptions& options);
+    // Reads the input through the call's cache; geometry holds each page's
+    // placement (nothing for a page that cannot be placed).
+    KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geometry,
+             const ScaleOptions& options);
     ~KeepPlan();
     KeepPlan(const KeepPlan&) = delete;
     KeepPlan& operator=(const KeepPlan&) = delete;

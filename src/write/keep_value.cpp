@@ -3,130 +3,95 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "base/format_number.h"
-#include "lex/tokens.h"
-#include "write/ref_scan.h"
+#include "lex/value.h"
 
 namespace vellix {
 namespace {
 
-std::optional<double> number_in(std::string_view t) {
-    std::size_t i = 0;
-    bool neg = false;
-    if (!t.empty() && (t[0] == '+' || t[0] == '-')) neg = t[i++] == '-';
-    if (i == t.size()) return std::nullopt;
-    bool point = false;
-    for (std::size_t j = i; j < t.size(); ++j) {
-        if (t[j] == '.' && !point) {
-            point = true;
-        } else if (t[j] < '0' || t[j] > '9') {
-            return std::nullopt;
-        }
+// The mutable copy of a parsed value; the parser has bounded its depth.
+Value from_view(const ValueView& v) {
+    Value out;
+    switch (v.kind()) {
+        case ValueKind::Null:
+            out.kind = Value::Kind::Null;
+            break;
+        case ValueKind::Bool:
+            out.kind = Value::Kind::Bool;
+            out.text = std::string(v.text());
+            break;
+        case ValueKind::Integer:
+        case ValueKind::Real:
+            out.kind = Value::Kind::Number;
+            out.text = std::string(v.text());
+            out.number = v.number().value_or(0);
+            break;
+        case ValueKind::Name:
+            out.kind = Value::Kind::Name;
+            out.text = std::string(v.text());
+            break;
+        case ValueKind::String:
+            out.kind = Value::Kind::String;
+            out.text = std::string(v.text());
+            break;
+        case ValueKind::Ref:
+            out.kind = Value::Kind::Ref;
+            out.ref = v.ref() ? v.ref()->num : 0;
+            break;
+        case ValueKind::Array:
+            out.kind = Value::Kind::Array;
+            for (const ValueView item : v.items()) out.items.push_back(from_view(item));
+            break;
+        case ValueKind::Dict:
+            out.kind = Value::Kind::Dict;
+            for (const ValueView::Entry e : v.entries()) {
+                const std::string key(e.key.text());
+                if (out.get(key)) continue;  // a repeated key: the first one counts
+                out.keys.push_back(key);
+                out.items.push_back(from_view(e.value));
+            }
+            break;
+        case ValueKind::Other:
+            out.kind = Value::Kind::Keyword;
+            out.text = std::string(v.text());
+            break;
     }
-    if (t.size() - i == 1 && point) return std::nullopt;
-    double v = 0;
-    const auto r = std::from_chars(t.data() + i, t.data() + t.size(), v, std::chars_format::fixed);
-    if (r.ec != std::errc() || !std::isfinite(v)) return std::nullopt;
-    return neg ? -v : v;
+    return out;
 }
 
-struct Parser {
-    Bytes buf;
-    std::int64_t end;
-
-    // The value at pos; pos moves past it.
-    std::optional<Value> parse(std::int64_t& pos, int depth) {
-        if (depth > kMaxValueDepth) return std::nullopt;
-        const Token t = next_token(buf, pos, end);
-        Value v;
-        switch (t.kind) {
-            case TokKind::End:
-            case TokKind::DictClose:
-            case TokKind::ArrClose:
-                return std::nullopt;
-            case TokKind::Name:
-            case TokKind::String:
-                v.kind = t.kind == TokKind::Name ? Value::Kind::Name : Value::Kind::String;
-                v.text = std::string(as_view(buf, t.start, t.end));
-                pos = t.end;
-                return v;
-            case TokKind::ArrOpen: {
-                v.kind = Value::Kind::Array;
-                pos = t.end;
-                for (;;) {
-                    const Token n = next_token(buf, pos, end);
-                    if (n.kind == TokKind::ArrClose) {
-                        pos = n.end;
-                        return v;
-                    }
-                    auto item = parse(pos, depth + 1);
-                    if (!item) return std::nullopt;
-                    v.items.push_back(std::move(*item));
-                }
-            }
-            case TokKind::DictOpen: {
-                v.kind = Value::Kind::Dict;
-                pos = t.end;
-                for (;;) {
-                    const Token k = next_token(buf, pos, end);
-                    if (k.kind == TokKind::DictClose) {
-                        pos = k.end;
-                        return v;
-                    }
-                    if (k.kind != TokKind::Name) return std::nullopt;
-                    pos = k.end;
-                    auto value = parse(pos, depth + 1);
-                    if (!value) return std::nullopt;
-                    // A repeated key: the first one counts, as in lookups.
-                    const std::string key(as_view(buf, k.start, k.end));
-                    if (!v.get(key)) v.entries.emplace_back(key, std::move(*value));
-                }
-            }
-            case TokKind::Regular:
-                break;
-        }
-        // value_at reads "N G R" as one value.
-        const Span s = value_at(buf, t.start, end);
-        if (s.end > t.end) {
-            std::int64_t p = t.start;
-            v.kind = Value::Kind::Ref;
-            v.ref = parse_int_at(buf, p);
-            pos = s.end;
-            return v;
-        }
-        v.text = std::string(as_view(buf, t.start, t.end));
-        pos = t.end;
-        if (const auto n = number_in(v.text)) {
-            v.kind = Value::Kind::Number;
-            v.number = *n;
-        } else if (v.text == "true" || v.text == "false") {
-            v.kind = Value::Kind::Bool;
-        } else if (v.text == "null") {
-            v.kind = Value::Kind::Null;
-        } else {
-            v.kind = Value::Kind::Keyword;
-        }
-        return v;
-    }
-};
+bool all_closed(const ValueView& v) {
+    if (!v.closed()) return false;
+    if (v.is_array())
+        for (const ValueView item : v.items())
+            if (!all_closed(item)) return false;
+    if (v.is_dict())
+        for (const ValueView::Entry e : v.entries())
+            if (!all_closed(e.value)) return false;
+    return true;
+}
 
 }  // namespace
 
 const Value* Value::get(std::string_view key) const {
-    for (const auto& [k, v] : entries)
-        if (k == key) return &v;
+    if (kind != Kind::Dict) return nullptr;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (keys[i] == key) return &items[i];
     return nullptr;
 }
 
 Value* Value::get(std::string_view key) {
-    for (auto& [k, v] : entries)
-        if (k == key) return &v;
-    return nullptr;
+    return const_cast<Value*>(std::as_const(*this).get(key));
 }
 
 void Value::erase(std::string_view key) {
-    std::erase_if(entries, [&](const auto& e) { return e.first == key; });
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] != key) continue;
+        keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(i));
+        items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+        return;
+    }
 }
 
 void Value::set(std::string_view key, Value v) {
@@ -134,7 +99,8 @@ void Value::set(std::string_view key, Value v) {
         *old = std::move(v);
         return;
     }
-    entries.emplace_back(std::string(key), std::move(v));
+    keys.emplace_back(key);
+    items.push_back(std::move(v));
 }
 
 Value make_number(double v) {
@@ -158,8 +124,9 @@ Value make_new_ref(std::int64_t num) {
 }
 
 std::optional<Value> parse_value(Bytes buf, std::int64_t from, std::int64_t to) {
-    Parser p{buf, to};
-    return p.parse(from, 0);
+    ValueTree tree;
+    if (!tree.parse(buf, from, to).ok() || !all_closed(tree.root())) return std::nullopt;
+    return from_view(tree.root());
 }
 
 void write_value(const Value& v, const std::function<std::string(std::int64_t)>& ref_text,
@@ -181,11 +148,11 @@ void write_value(const Value& v, const std::function<std::string(std::int64_t)>&
             return;
         case Value::Kind::Dict:
             out += "<<";
-            for (const auto& [k, e] : v.entries) {
+            for (std::size_t i = 0; i < v.keys.size() && i < v.items.size(); ++i) {
                 out += ' ';
-                out += k;
+                out += v.keys[i];
                 out += ' ';
-                write_value(e, ref_text, out);
+                write_value(v.items[i], ref_text, out);
             }
             out += " >>";
             return;

@@ -1,7 +1,7 @@
-// A parsed value for the objects a kept document rewrites (annotations,
-// destinations, outline items, catalog entries): a small tagged tree read with
-// the writer's tokenizer, nesting bounded, written back in one canonical form.
-// Scalars keep the bytes they were read from.
+// The writer's kept-value tree: a mutable copy of a value parsed by the object
+// model (lex/value.h), for the objects a kept document rewrites (annotations,
+// destinations, outline items, catalog entries), written back in the model's
+// canonical form. Scalars keep the bytes they were read from.
 #pragma once
 
 #include <cstdint>
@@ -16,17 +16,15 @@
 
 namespace vellix {
 
-struct ValueEntry;
-
 struct Value {
     enum class Kind : std::uint8_t { Null, Bool, Number, Name, String, Keyword, Array, Dict, Ref };
     Kind kind = Kind::Null;
-    std::string text;                 // a scalar's bytes ("/Rect", "(a)", "12.5", "true")
-    double number = 0;                // Number
-    std::int64_t ref = 0;             // Ref: the input's object number
-    bool ref_is_new = false;          // Ref: already a number of the output
-    std::vector<Value> items;         // Array
-    std::vector<ValueEntry> entries;  // Dict, in order
+    std::string text;               // a scalar's bytes ("/Rect", "(a)", "12.5", "true")
+    double number = 0;              // Number
+    std::int64_t ref = 0;           // Ref: the input's object number
+    bool ref_is_new = false;        // Ref: already a number of the output
+    std::vector<Value> items;       // Array, and a Dict's values
+    std::vector<std::string> keys;  // Dict: keys[i] (with its slash) names items[i]
 
     bool is(Kind k) const { return kind == k; }
     bool is_name(std::string_view name) const { return kind == Kind::Name && text == name; }
@@ -37,21 +35,13 @@ struct Value {
     void set(std::string_view key, Value v);
 };
 
-// One dictionary entry: the key with its slash, and its value. Named like a
-// pair's members so that loops bind [key, value].
-struct ValueEntry {
-    ValueEntry(std::string key, Value value) : first(std::move(key)), second(std::move(value)) {}
-    std::string first;
-    Value second;
-};
-
 Value make_number(double v);
 Value make_null();
 Value make_new_ref(std::int64_t num);
 
 // The value whose first token is at or after from, below to. Nothing when
-// there is none, when a dictionary or array does not close, or when it nests
-// deeper than the writer's value depth.
+// there is none, when a dictionary or array in it does not close, or when it
+// is past the model's depth or size limits.
 std::optional<Value> parse_value(Bytes buf, std::int64_t from, std::int64_t to);
 
 // Appends v; an input reference is written as ref_text(number) gives it.

@@ -20,7 +20,9 @@
 #include "write/content_state.h"
 #include "write/encrypt_output.h"
 #include "write/flate_writer.h"
+#include "write/keep_geometry.h"
 #include "write/keep_plan.h"
+#include "write/placement_matrix.h"
 #include "write/resources.h"
 
 namespace vellix {
@@ -90,6 +92,9 @@ class Assembler {
         add(" 0 obj\n");
     }
     Build add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* keep);
+    // Each page's placement as add_page makes it, for what is kept beside
+    // the pages; nothing for a page that cannot be placed.
+    std::vector<std::optional<PageGeometry>> page_geometries();
     Build add_xref_and_trailer();
     Build add_compact_index();
     static std::int64_t shared_number(std::unordered_map<std::string, std::int64_t>& seen,
@@ -112,11 +117,24 @@ class Assembler {
     std::string trailer_extra_;
 };
 
+std::vector<std::optional<PageGeometry>> Assembler::page_geometries() {
+    std::vector<std::optional<PageGeometry>> out(doc_.pages.size());
+    for (std::size_t i = 0; i < doc_.pages.size(); ++i) {
+        const ObjEntry* page = doc_.find(doc_.pages[i].obj_num);
+        if (!page) continue;
+        const PageInfo info = with_box(doc_, doc_.pages[i], options_.box);
+        const std::int64_t rotation = effective_rotation(cache_.rotate_own(*page), info);
+        if (const auto placed = place_page(info, rotation, target_, options_))
+            out[i] = PageGeometry{placement_matrix(info, *placed), rotation, placed->scale};
+    }
+    return out;
+}
+
 Build Assembler::run() {
     const auto n = static_cast<std::int64_t>(doc_.pages.size());
     // Only the command asks for more than the pages' pictures.
     std::optional<KeepPlan> keep;
-    if (KeepPlan::wanted(options_)) keep.emplace(cache_, target_, options_);
+    if (KeepPlan::wanted(options_)) keep.emplace(cache_, page_geometries(), options_);
     const ResourcePlan plan =
         ResourcePlan::collect(cache_, 3 * n + 3, keep ? &keep->hooks() : nullptr);
     if (keep) keep->attach(plan);

@@ -753,7 +753,6 @@ class RerunTest(Case):
 
 class MessagesTest(Case):
     def test_file_named_once_with_the_reason(self):
-        rows = corpus_rows()
         missing = self.path("missing.pdf")
         cases = [
             (["size", missing], "vellix: %s: cannot open: No such file or directory\n" % missing),
@@ -761,7 +760,12 @@ class MessagesTest(Case):
             (["fit", "--paper", "a4", "-o", self.path("no", "such", "o.pdf"), sample()],
              "vellix: %s: cannot write %s: No such file or directory\n" % (sample(), self.path("no", "such", "o.pdf"))),
         ]
-        if rows:
+        no_pages = self.path("no-pages.pdf")
+        with open(no_pages, "wb") as f:
+            f.write(b"%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n")
+        cases.append((["size", no_pages],
+                      "vellix: %s: damaged PDF: its catalog does not say where the pages are\n" % no_pages))
+        if corpus_rows():
             path = os.path.join(ARGS.corpus, "dev", "gen__aes256-userpw.pdf")
             cases.append((["size", path], "vellix: %s: a password is needed to open this "
                           "encrypted PDF (AES-256 (R6))\n" % path))
@@ -857,7 +861,13 @@ class InterruptTest(Case):
                 os.makedirs(out)
                 p = subprocess.Popen([ARGS.vellix, "fit", "--paper", "a4", "-j", "3", "--outdir", out, *ins],
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-                time.sleep(rng.uniform(0.02, 0.5))
+                # Wait for a first finished output (a slow build may need a while), then
+                # strike at a random moment of the rest.
+                deadline = time.monotonic() + 60
+                while (p.poll() is None and time.monotonic() < deadline
+                       and not any(n.endswith(".pdf") for n in os.listdir(out))):
+                    time.sleep(0.005)
+                time.sleep(rng.uniform(0.0, 0.3))
                 p.send_signal(sig)
                 _, err = p.communicate(timeout=120)
                 err = err.decode()

@@ -116,6 +116,24 @@ TEST(CompactOutput, ContentArrayIsJoinedAndCompressed) {
     EXPECT_NE(classic.find(a + "\n" + b), std::string::npos);
 }
 
+// Copied values of a damaged file (a hex string that never closes, one that
+// holds a dictionary's text) are written as classic output writes them.
+TEST(CompactOutput, DamagedCopiedValuesFitAsInClassicOutput) {
+    const std::string pdf = vtest::one_page_pdf(
+        "/MediaBox [0 0 200 100] /Contents 4 0 R /Resources << /ColorSpace 5 0 R "
+        "/ExtGState 6 0 R >>",
+        {{4, stream("", "0 0 1 rg 10 10 80 40 re f")}, {5, "<[/DeviceGray ]"}, {6, "< /R1 1 R >"}});
+    vellix::PdfDoc doc;
+    ASSERT_TRUE(load(pdf, doc));
+    ASSERT_FALSE(build(doc, false).empty()) << vellix::error_text();
+    const std::string out = build(doc, true);
+    ASSERT_FALSE(out.empty()) << vellix::error_text();
+    EXPECT_EQ(vfuzz::compact_output_problem(out), "");
+    vellix::PdfDoc back;
+    ASSERT_TRUE(load(out, back));
+    EXPECT_EQ(back.pages.size(), 1u);
+}
+
 // qpdf's listing of the cross-reference entries: number -> "offset N" or
 // "stream S index I".
 std::map<std::int64_t, std::string> qpdf_xref(const std::string& path) {

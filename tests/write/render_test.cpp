@@ -1,6 +1,7 @@
 // Whole-pipeline checks on the real corpus: each file scaled by 100 percent
-// must render like its input, annotations included, list the same fonts per
-// page, and pass qpdf; fitted to A4 and to Letter, its first pages must
+// must render like its input, annotations included (drawn into the page, and
+// kept live for the viewer to draw), list the same fonts per page, and pass
+// qpdf; fitted to A4 and to Letter, its first pages must
 // render like the input drawn at the fitted scale and offset.
 #include <gtest/gtest.h>
 
@@ -132,11 +133,11 @@ struct FileCheck {
 // pixel apart, and images are smoothed differently: a pixel matches when one
 // of its neighbours does, and the mean difference is not judged.
 void check_fit(const vellix::PdfDoc& doc, const std::string& in, const std::string& label,
-               double width, double height, const fs::path& dir,
-               std::vector<std::string>& problems) {
+               double width, double height, const fs::path& dir, std::vector<std::string>& problems,
+               const vellix::ScaleOptions& options = {}) {
     const vellix::ScaleTarget target{vellix::ScaleMode::Fit, width, height, 1.0};
     const std::string out = (dir / ("fit-" + label + ".pdf")).string();
-    if (vellix::scale_doc(doc, out.c_str(), target) != 1) {
+    if (vellix::scale_doc(doc, out.c_str(), target, options) != 1) {
         problems.push_back(label + ": scaling failed: " + vellix::error_text());
         return;
     }
@@ -173,6 +174,43 @@ void check_fit(const vellix::PdfDoc& doc, const std::string& in, const std::stri
     }
 }
 
+// The command's way: annotations kept live, drawn by the viewer on both sides.
+vellix::ScaleOptions kept_options() {
+    vellix::ScaleOptions o;
+    o.keep_document = true;
+    o.annotations = vellix::AnnotationMode::Live;
+    return o;
+}
+
+void compare_pages(const std::vector<vtest::Image>& want, const std::vector<vtest::Image>& got,
+                   const std::string& label, std::vector<std::string>& problems) {
+    if (got.size() != want.size()) {
+        problems.push_back(label + "rendered " + std::to_string(got.size()) + " pages, input " +
+                           std::to_string(want.size()));
+    }
+    for (std::size_t i = 0; i < std::min(got.size(), want.size()); ++i) {
+        const vtest::ImageDiff d = vtest::compare_images(want[i], got[i], kPixelThreshold);
+        std::ostringstream msg;
+        if (!d.comparable) {
+            msg << label << "page " << i + 1 << ": size " << got[i].width << "x" << got[i].height
+                << ", input " << want[i].width << "x" << want[i].height;
+        } else if (d.frac_over > kMaxFracOver || d.mean_abs > kMaxMeanAbs) {
+            msg << label << "page " << i + 1 << ": " << d.frac_over * 100 << "% pixels off, mean "
+                << d.mean_abs;
+        }
+        if (!msg.str().empty()) problems.push_back(msg.str());
+    }
+}
+
+void check_qpdf(const std::string& out, const std::string& label,
+                std::vector<std::string>& problems) {
+    int status = 0;
+    const std::string check =
+        vtest::run_command("timeout 120 qpdf --check " + quote(out) + " 2>&1", &status);
+    if (status != 0 || check.find("WARNING") != std::string::npos)
+        problems.push_back(label + "qpdf --check: " + check.substr(0, 400));
+}
+
 FileCheck check_file(const vtest::CorpusRow& row) {
     FileCheck r;
     r.file = row.file;
@@ -190,37 +228,24 @@ FileCheck check_file(const vtest::CorpusRow& row) {
         return r;
     }
     const int pages = std::min(kMaxPages, static_cast<int>(doc.pages.size()));
-
-    int status = 0;
-    const std::string check =
-        vtest::run_command("timeout 120 qpdf --check " + quote(out) + " 2>&1", &status);
-    if (status != 0 || check.find("WARNING") != std::string::npos)
-        r.problems.push_back("qpdf --check: " + check.substr(0, 400));
+    check_qpdf(out, "", r.problems);
+    const std::string kept = tmp.join("kept.pdf");
+    if (vellix::scale_doc(doc, kept.c_str(), target, kept_options()) != 1) {
+        r.problems.push_back(std::string("kept: scaling failed: ") + vellix::error_text());
+        return r;
+    }
+    check_qpdf(kept, "kept: ", r.problems);
 
     const auto want = render(in, 1, pages, kDpi, tmp.path(), "in");
     if (!want.empty()) {
         r.rendered = true;
-        const auto got = render(out, 1, pages, kDpi, tmp.path(), "out");
-        if (got.size() != want.size()) {
-            r.problems.push_back("rendered " + std::to_string(got.size()) + " pages, input " +
-                                 std::to_string(want.size()));
-        }
-        for (std::size_t i = 0; i < std::min(got.size(), want.size()); ++i) {
-            const vtest::ImageDiff d = vtest::compare_images(want[i], got[i], kPixelThreshold);
-            std::ostringstream msg;
-            if (!d.comparable) {
-                msg << "page " << i + 1 << ": size " << got[i].width << "x" << got[i].height
-                    << ", input " << want[i].width << "x" << want[i].height;
-            } else if (d.frac_over > kMaxFracOver || d.mean_abs > kMaxMeanAbs) {
-                msg << "page " << i + 1 << ": " << d.frac_over * 100 << "% pixels off, mean "
-                    << d.mean_abs;
-            }
-            if (!msg.str().empty()) r.problems.push_back(msg.str());
-        }
+        compare_pages(want, render(out, 1, pages, kDpi, tmp.path(), "out"), "", r.problems);
+        compare_pages(want, render(kept, 1, pages, kDpi, tmp.path(), "kept"), "kept: ", r.problems);
     }
     if (r.rendered) {
         check_fit(doc, in, "A4", 595.28, 841.89, tmp.path(), r.problems);
         check_fit(doc, in, "Letter", 612, 792, tmp.path(), r.problems);
+        check_fit(doc, in, "kept: A4", 595.28, 841.89, tmp.path(), r.problems, kept_options());
     }
     for (int p = 1; p <= pages; ++p) {
         const auto a = fonts_of_page(in, p), b = fonts_of_page(out, p);
@@ -261,13 +286,22 @@ TEST(RenderCorpus, ScaledByHundredPercentLooksTheSame) {
         loaded += r.loaded;
         compared += r.rendered;
         const auto known = kKnownDifferences.find(r.file);
-        if (known == kKnownDifferences.end()) {
-            for (const auto& p : r.problems) ADD_FAILURE() << r.file << ": " << p;
-        } else if (r.problems.empty()) {
+        // The known differences are of the drawn annotations; kept ones are
+        // drawn by the viewer on both sides and must match.
+        std::vector<std::string> excused;
+        for (const auto& p : r.problems) {
+            if (known == kKnownDifferences.end() || p.rfind("kept: ", 0) == 0) {
+                ADD_FAILURE() << r.file << ": " << p;
+            } else {
+                excused.push_back(p);
+            }
+        }
+        if (known == kKnownDifferences.end()) continue;
+        if (excused.empty()) {
             std::cout << r.file << ": matches now; drop it from the known differences\n";
         } else {
             std::cout << r.file << ": known difference (" << known->second
-                      << "): " << r.problems.size() << " problems\n";
+                      << "): " << excused.size() << " problems\n";
         }
     }
     EXPECT_GT(compared, 0);

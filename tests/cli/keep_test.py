@@ -1,0 +1,414 @@
+#!/usr/bin/env python3
+"""What the command keeps of a document, read back with pikepdf on the real
+corpus: outlines, destinations, links and their rectangles under the page's
+placement, form fields, page labels and the title; --plain against the
+library's own calls; --report, --annotations and --drop.
+
+Usage: keep_test.py --vellix PATH --lib PATH --corpus DIR [unittest args]
+"""
+import argparse
+import concurrent.futures
+import csv
+import ctypes
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+try:
+    import pikepdf
+except ImportError:
+    # The system's interpreter carries the distribution's pikepdf.
+    if sys.executable != "/usr/bin/python3" and os.path.exists("/usr/bin/python3"):
+        os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
+    print("pikepdf is missing: install python3-pikepdf")
+    sys.exit(77)
+
+ARGS = None
+TOL = 0.01  # points
+# The corpus files whose kept parts are known to differ from what pikepdf
+# reads, with the reason.
+KNOWN = {
+    "qpdf__delete-and-reuse.pdf": "an update frees the outline's objects; the loader finds "
+                                  "objects by scanning, so it still reads the freed outline",
+}
+WORKERS = 4
+
+
+def vellix(*argv):
+    p = subprocess.run([ARGS.vellix, *argv], capture_output=True, timeout=600)
+    return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
+
+
+def corpus_rows(encrypted=True):
+    with open(os.path.join(ARGS.corpus, "manifest.tsv"), newline="") as f:
+        return [r for r in csv.DictReader(f, delimiter="\t")
+                if r["set"] == "dev" and (encrypted or r["encrypted"] != "yes")
+                and r["file"] != "qpdf__shared-unnamed-field.pdf"]
+
+
+def in_parallel(fn, items):
+    with concurrent.futures.ThreadPoolExecutor(WORKERS) as pool:
+        return list(pool.map(fn, items))
+
+
+# ---- reading back with pikepdf
+
+
+def page_numbers(pdf):
+    return {p.obj.objgen: i for i, p in enumerate(pdf.pages)}
+
+
+def named_dests(pdf):
+    out = {}
+    root = pdf.Root
+    if "/Dests" in root and isinstance(root.Dests, pikepdf.Dictionary):
+        for k in root.Dests.keys():
+            out[k[1:]] = root.Dests[k]
+    if "/Names" in root and "/Dests" in root.Names:
+        try:
+            for k, v in pikepdf.NameTree(root.Names.Dests).items():
+                out[k] = v
+        except Exception:  # a damaged tree: only what can be read
+            pass
+    return out
+
+
+def dest_array(dest, names):
+    if isinstance(dest, pikepdf.Name):
+        dest = names.get(str(dest)[1:])
+    elif isinstance(dest, pikepdf.String):
+        dest = names.get(str(dest))
+    if isinstance(dest, pikepdf.Dictionary) and "/D" in dest:
+        dest = dest.D
+    return dest if isinstance(dest, pikepdf.Array) and len(dest) >= 2 else None
+
+
+def outline(pdf):
+    """(title, page number or None, destination array) in reading order."""
+    names, pages, out, seen = named_dests(pdf), page_numbers(pdf), [], set()
+    if "/Outlines" not in pdf.Root:
+        return out
+    stack = [pdf.Root.Outlines.get("/First")]
+    while stack:
+        item = stack.pop()
+        while isinstance(item, pikepdf.Dictionary) and item.objgen not in seen:
+            seen.add(item.objgen)
+            dest = item.get("/Dest")
+            if dest is None and "/A" in item and item.A.get("/S") == "/GoTo":
+                dest = item.A.get("/D")
+            arr = dest_array(dest, names) if dest is not None else None
+            page = None
+            if arr is not None and isinstance(arr[0], pikepdf.Dictionary):
+                page = pages.get(arr[0].objgen)
+            out.append((str(item.get("/Title", "")), page, arr))
+            nxt = item.get("/Next")
+            if "/First" in item:
+                stack.append(nxt)
+                item = item.First
+            else:
+                item = nxt
+    return out
+
+
+def annotations(page, subtype=None):
+    return [a for a in page.obj.get("/Annots", [])
+            if isinstance(a, pikepdf.Dictionary) and "/Rect" in a
+            and (subtype is None or a.get("/Subtype") == subtype)]
+
+
+def placement(page):
+    """The output page's matrix as it draws the input page: the form's
+    /Matrix, then the cm of the operator that draws it."""
+    text = page.obj.Contents.read_bytes().decode("latin-1")
+    m = re.search(r"q (\S+) 0 0 (\S+) (\S+) (\S+) cm /F0 Do", text)
+    s, tx, ty = float(m.group(1)), float(m.group(3)), float(m.group(4))
+    a, b, c, d, e, f = [float(v) for v in page.obj.Resources.XObject.F0.get(
+        "/Matrix", [1, 0, 0, 1, 0, 0])]
+    return [a * s, b * s, c * s, d * s, e * s + tx, f * s + ty]
+
+
+def map_rect(m, r):
+    x0, y0, x1, y1 = r
+    pts = [(m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5])
+           for x, y in ((x0, y0), (x1, y0), (x0, y1), (x1, y1))]
+    return [min(p[0] for p in pts), min(p[1] for p in pts),
+            max(p[0] for p in pts), max(p[1] for p in pts)]
+
+
+def fields(pdf):
+    out, seen = [], set()
+    if "/AcroForm" not in pdf.Root or "/Fields" not in pdf.Root.AcroForm:
+        return out
+    stack = [(f, "") for f in reversed(list(pdf.Root.AcroForm.Fields))]
+    while stack:
+        f, prefix = stack.pop()
+        if not isinstance(f, pikepdf.Dictionary) or (f.is_indirect and f.objgen in seen):
+            continue
+        if f.is_indirect:
+            seen.add(f.objgen)
+        name = prefix
+        if "/T" in f:
+            name = (prefix + "." if prefix else "") + str(f.T)
+            value = f.get("/V")
+            if isinstance(value, pikepdf.Dictionary) and value.get("/Type") == "/Sig":
+                value = "a signature"  # cannot stay valid; its bytes are not compared
+            out.append((name, None if value is None or isinstance(value, pikepdf.Stream)
+                        else str(value)))
+        stack.extend((k, name) for k in reversed(list(f.get("/Kids", []))))
+    return out
+
+
+def labels(pdf):
+    try:
+        return [p.label for p in pdf.pages]
+    except Exception:  # pikepdf cannot read the input's labels
+        return None
+
+
+def title(pdf):
+    t = pdf.docinfo.get("/Title") if pdf.trailer.get("/Info") is not None else None
+    return None if t is None else str(t)
+
+
+def kept_faults(src_path, out_path, damaged):
+    """What the output lost or moved wrongly, as a list of texts."""
+    faults = []
+    try:
+        src = pikepdf.open(src_path)
+    except Exception:
+        return faults  # nothing to compare with
+    dst = pikepdf.open(out_path)
+    a, b = outline(src), outline(dst)
+    if [t for t, _, _ in a] != [t for t, _, _ in b]:
+        faults.append(f"outline titles: {len(a)} items became {len(b)}")
+    else:
+        for (t, pa, da), (_, pb, db) in zip(a, b):
+            if pa != pb:
+                faults.append(f"outline item {t!r}: page {pa} became {pb}")
+                continue
+            if pb is None or db is None or str(db[1]) != "/XYZ" or len(db) < 4:
+                continue
+            try:
+                xa, ya, xb, yb = float(da[2]), float(da[3]), float(db[2]), float(db[3])
+            except (TypeError, ValueError, pikepdf.PdfError):
+                continue  # a null coordinate
+            box = [float(v) for v in src.pages[pa].obj.get("/CropBox", src.pages[pa].MediaBox)]
+            new = [float(v) for v in dst.pages[pb].MediaBox]
+            if box[0] <= xa <= box[2] and box[1] <= ya <= box[3] and not (
+                    new[0] - TOL <= xb <= new[2] + TOL and new[1] - TOL <= yb <= new[3] + TOL):
+                faults.append(f"outline item {t!r}: point ({xb}, {yb}) is off its page")
+    for i, (ps, pd) in enumerate(zip(src.pages, dst.pages)):
+        la, lb = annotations(ps, "/Link"), annotations(pd, "/Link")
+        if len(la) != len(lb):
+            faults.append(f"page {i + 1}: {len(la)} links became {len(lb)}")
+            continue
+        if len(annotations(ps)) != len(annotations(pd)):
+            faults.append(f"page {i + 1}: annotations {len(annotations(ps))} became "
+                          f"{len(annotations(pd))}")
+        m = placement(pd) if la else None
+        for x, y in zip(la, lb):
+            if int(x.get("/F", 0)) & (8 | 16):
+                continue  # NoZoom, NoRotate: placed by their corner
+            want = map_rect(m, [float(v) for v in x.Rect])
+            got = [float(v) for v in y.Rect]
+            if any(abs(p - q) > TOL for p, q in zip(want, got)):
+                faults.append(f"page {i + 1}: link /Rect {got}, mapped input {want}")
+                break
+    if fields(src) != fields(dst):
+        faults.append(f"fields: {len(fields(src))} became {len(fields(dst))}")
+    ls = labels(src)
+    if ls is not None and ls != labels(dst):
+        faults.append("page labels differ")
+    # A damaged file's trailers are read by qpdf from its reconstruction.
+    if not damaged and title(src) != title(dst):
+        faults.append(f"title {title(src)!r} became {title(dst)!r}")
+    return faults
+
+
+def qpdf_warnings(path):
+    p = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True, timeout=120)
+    text = p.stdout + p.stderr
+    return None if p.returncode == 0 and "WARNING" not in text else text.strip()[-300:]
+
+
+class Case(unittest.TestCase):
+    def setUp(self):
+        self._tmp = tempfile.TemporaryDirectory(prefix="vellix-keep-")
+        self.dir = self._tmp.name
+
+    def tearDown(self):
+        self._tmp.cleanup()
+
+    def path(self, *names):
+        return os.path.join(self.dir, *names)
+
+
+class KeptCorpusTest(Case):
+    def test_fitted_and_scaled_outputs_keep_what_the_input_had(self):
+        rows = corpus_rows()
+        totals = {"links": 0, "outline_items": 0, "fields": 0, "destinations": 0}
+
+        def one(row):
+            src = os.path.join(ARGS.corpus, "dev", row["file"])
+            results = []
+            for label, args in (("A4", ["fit", "--paper", "a4"]),
+                                ("50%", ["scale", "--percent", "50"])):
+                out = self.path(f"{row['file']}.{label.rstrip('%')}.pdf")
+                rc, report, err = vellix(*args, "--report", "-", "-o", out, src)
+                if rc != 0:
+                    # Keeping more must not fail where the pages alone succeed.
+                    plain = vellix(*args, "--plain", "-o", out + ".plain.pdf", src)[0]
+                    results.append((label, None, [f"failed: {err.strip()}"] if plain == 0 else []))
+                    continue
+                line = json.loads(report.splitlines()[-1])
+                faults = kept_faults(src, out, row["qpdf_check"] != "ok")
+                warn = qpdf_warnings(out)
+                if warn:
+                    faults.append("qpdf --check: " + warn)
+                results.append((label, line, faults))
+            return row["file"], results
+
+        checked = 0
+        for name, results in in_parallel(one, rows):
+            for label, line, faults in results:
+                if line is None and not faults:
+                    continue  # the input cannot be read: the batch tests cover failures
+                checked += 1
+                if label == "A4" and line:
+                    for k in totals:
+                        totals[k] += line[k]
+                with self.subTest(file=name, target=label):
+                    if name in KNOWN and faults:
+                        print(f"{name} {label}: known ({KNOWN[name]}): {faults}")
+                        continue
+                    self.assertEqual(faults, [])
+        print(f"{checked} outputs checked; fitted to A4 the corpus keeps {totals}")
+        self.assertGreater(checked, len(rows))
+        self.assertGreater(totals["links"], 1000)
+        self.assertGreater(totals["outline_items"], 100)
+
+
+class PlainTest(Case):
+    def test_plain_is_the_library_call_byte_for_byte(self):
+        lib = ctypes.CDLL(ARGS.lib)
+        lib.vellix_percent.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_float]
+        lib.vellix_to_size.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_int]
+        rows = corpus_rows()
+
+        def one(row):
+            src = os.path.join(ARGS.corpus, "dev", row["file"])
+            base = self.path(row["file"])
+            diffs, same = [], 0
+            for kind, call, args in (
+                    ("a4", lambda o: lib.vellix_to_size(src.encode(), o.encode(), 0),
+                     ["fit", "--paper", "a4"]),
+                    ("50", lambda o: lib.vellix_percent(src.encode(), o.encode(), 50.0),
+                     ["scale", "--percent", "50"])):
+                want, got = f"{base}.{kind}.lib.pdf", f"{base}.{kind}.plain.pdf"
+                # The command also opens what the calls refuse (encrypted
+                # files, junk before the header): only the calls' outputs are
+                # compared.
+                ok = call(want) == 1
+                rc = vellix(*args, "--plain", "-o", got, src)[0]
+                if ok and rc != 0:
+                    diffs.append(f"{kind}: the library succeeds, the command exits {rc}")
+                elif ok and open(want, "rb").read() != open(got, "rb").read():
+                    diffs.append(f"{kind}: outputs differ")
+                else:
+                    same += ok
+            return row["file"], diffs, same
+
+        compared = 0
+        for name, diffs, same in in_parallel(one, rows):
+            with self.subTest(file=name):
+                self.assertEqual(diffs, [])
+            compared += same
+        print(f"{compared} outputs of the library's calls equal the command's --plain ones")
+        self.assertGreater(compared, len(rows))
+
+
+class OptionsTest(Case):
+    def corpus(self, name):
+        return os.path.join(ARGS.corpus, "dev", name)
+
+    def test_report_lines_follow_the_inputs(self):
+        good = self.corpus("pypdfsamples__pdflatex-outline.pdf")
+        bad = self.path("bad.pdf")
+        with open(bad, "wb") as f:
+            f.write(b"%PDF-1.4\nnot a pdf\n")
+        report = self.path("report.json")
+        rc, _, _ = vellix("fit", "--paper", "a4", "--outdir", self.path("out"), "--report",
+                          report, "-q", good, bad)
+        self.assertEqual(rc, 1)
+        lines = [json.loads(l) for l in open(report).read().splitlines()]
+        self.assertEqual([l["input"] for l in lines], [good, bad])
+        self.assertIn("error", lines[1])
+        kept = lines[0]
+        out = pikepdf.open(kept["output"])
+        self.assertEqual(kept["pages"], len(out.pages))
+        self.assertEqual(kept["links"], sum(len(annotations(p, "/Link")) for p in out.pages))
+        self.assertEqual(kept["outline_items"], len(outline(out)))
+        self.assertEqual(kept["output_bytes"], os.path.getsize(kept["output"]))
+        self.assertEqual(kept["input_bytes"], os.path.getsize(good))
+        self.assertEqual(kept["dropped"], [])
+
+    def test_tagged_file_reports_what_is_left_out(self):
+        src = self.corpus("pdfjs__pr20043.pdf")
+        rc, out, _ = vellix("fit", "--paper", "a4", "--report", "-", "-o", self.path("t.pdf"),
+                            src)
+        self.assertEqual(rc, 0)
+        parts = [d["part"] for d in json.loads(out)["dropped"]]
+        self.assertEqual(parts, ["structure tree"])
+        self.assertNotIn("/StructTreeRoot", pikepdf.open(self.path("t.pdf")).Root)
+
+    def test_annotations_and_drop_choose_what_is_kept(self):
+        src = self.corpus("pypdfsamples__pdflatex-outline.pdf")
+        cases = [
+            (["--annotations", "drop"], 0, True),
+            (["--annotations", "flatten"], 0, True),
+            (["--drop", "outlines,labels", "--drop", "metadata"], 9, False),
+            ([], 9, True),
+        ]
+        for extra, links, has_outline in cases:
+            with self.subTest(extra=extra):
+                out = self.path("o.pdf")
+                self.assertEqual(vellix("fit", "--paper", "a4", *extra, "-o", out, src)[0], 0)
+                pdf = pikepdf.open(out)
+                self.assertEqual(sum(len(annotations(p, "/Link")) for p in pdf.pages), links)
+                self.assertEqual("/Outlines" in pdf.Root, has_outline)
+                self.assertIsNone(qpdf_warnings(out))
+
+    def test_plain_excludes_keeping_options(self):
+        src = self.corpus("pypdfsamples__pdflatex-outline.pdf")
+        for extra in (["--annotations", "live"], ["--drop", "labels"]):
+            rc, _, err = vellix("fit", "--paper", "a4", "--plain", *extra, "-o",
+                                self.path("x.pdf"), src)
+            self.assertEqual(rc, 2, extra)
+            self.assertIn("--plain", err)
+        rc, _, err = vellix("fit", "--paper", "a4", "--drop", "bookmarks", "-o",
+                            self.path("x.pdf"), src)
+        self.assertEqual(rc, 2)
+        self.assertIn("outlines", err)
+        rc, _, _ = vellix("fit", "--paper", "a4", "--report", "-", "-o", "-", src)
+        self.assertEqual(rc, 2)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--vellix", required=True)
+    parser.add_argument("--lib", required=True)
+    parser.add_argument("--corpus", required=True)
+    ARGS, rest = parser.parse_known_args()
+    if not os.path.isfile(os.path.join(ARGS.corpus, "manifest.tsv")):
+        print("corpus missing")
+        sys.exit(77)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
