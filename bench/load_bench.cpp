@@ -60,11 +60,7 @@ void prepare(vellix::PdfDoc& doc, const std::vector<std::uint8_t>& image, bool t
     doc.data = image;
     doc.len = static_cast<std::int64_t>(doc.data.size());
     vellix::read_trailer(doc);
-    const vellix::ScanKeywords kw{vellix::KeywordIndex::of_keyword(doc.image(), "endobj"),
-                                  vellix::KeywordIndex::of_keyword(doc.image(), "endstream")};
-    vellix::WalkBudget budget(doc.len);
-    vellix::scan_objects(doc, kw, budget);
-    vellix::measure_streams(doc, kw);
+    vellix::find_objects(doc);
     vellix::prune_objects(doc);
     if (!through_index) return;
     vellix::expand_object_streams(doc);
@@ -82,11 +78,7 @@ void object_scan(benchmark::State& state, const fs::path& path) {
     doc.len = static_cast<std::int64_t>(image.size());
     for (auto _ : state) {
         doc.objs.clear();
-        const vellix::ScanKeywords kw{vellix::KeywordIndex::of_keyword(doc.image(), "endobj"),
-                                      vellix::KeywordIndex::of_keyword(doc.image(), "endstream")};
-        vellix::WalkBudget budget(doc.len);
-        vellix::scan_objects(doc, kw, budget);
-        vellix::measure_streams(doc, kw);
+        vellix::find_objects(doc);
         vellix::prune_objects(doc);
         benchmark::DoNotOptimize(doc.objs.data());
     }
@@ -116,13 +108,9 @@ void page_tree(benchmark::State& state, const fs::path& path) {
     const auto image = read_image(path);
     vellix::PdfDoc doc;
     prepare(doc, image, true);
-    std::int64_t text_bytes = doc.len;
-    for (const vellix::ObjEntry& e : doc.objs) {
-        if (e.in_objstm) text_bytes += e.text_len;
-    }
     for (auto _ : state) {
         doc.pages.clear();
-        vellix::WalkBudget budget(text_bytes);
+        vellix::WalkBudget budget = vellix::page_tree_budget(doc);
         if (vellix::load_page_tree(doc, budget) != 0) {
             state.SkipWithError("page tree did not load");
             return;

@@ -51,6 +51,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         vfuzz::check(doc.find(p.obj_num) != nullptr, "every page has its object");
         vfuzz::check(p.width > 0 && p.height > 0 && p.rotate >= 0 && p.rotate < 360, "page box");
     }
-    vellix::doc_free(doc);
     return 0;
 }

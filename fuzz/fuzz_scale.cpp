@@ -44,6 +44,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         static const bool roundtrip = std::getenv("VELLIX_FUZZ_ROUNDTRIP") != nullptr;
         if (roundtrip) vfuzz::check_roundtrip(doc, target, out);
     }
-    vellix::doc_free(doc);
     return 0;
 }

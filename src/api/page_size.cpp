@@ -48,7 +48,6 @@ const char* page_size_report(const char* in_path, int page) {
     const std::size_t k = report.size() < kReportSize ? report.size() : kReportSize - 1;
     std::memcpy(g_psize_out, report.data(), k);
     g_psize_out[k] = '\0';
-    doc_free(doc);
     clear_error();
     return g_psize_out;
 }

@@ -24,13 +24,11 @@ constexpr TargetSize kTargetSizes[] = {
 };
 constexpr int kTargetSizeCount = static_cast<int>(sizeof kTargetSizes / sizeof kTargetSizes[0]);
 
-// Loads in_path and scales it; the document is released on every path.
+// Loads in_path and scales it.
 int load_and_scale(const char* in_path, const char* out_path, const ScaleTarget& target) {
     PdfDoc doc;
     if (doc_load(in_path, doc) != 0) return 0;
-    const int result = scale_doc(doc, out_path, target);
-    doc_free(doc);
-    return result;
+    return scale_doc(doc, out_path, target);
 }
 
 }  // namespace

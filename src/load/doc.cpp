@@ -1,5 +1,5 @@
-// doc_load and doc_free: intake, then the loading pipeline over the image,
-// then the refusals and the page tree.
+// doc_load: intake, then the loading pipeline over the image, then the
+// refusals and the page tree. A document is released by its destructor.
 #include "load/doc.h"
 
 #include <new>
@@ -22,14 +22,14 @@ std::uint8_t* Arena::adopt(std::unique_ptr<std::uint8_t[]> block) {
     return blocks.back().get();
 }
 
-void doc_free(PdfDoc& doc) {
+namespace {
+
+// What a failed load leaves: nothing owned, no trailer facts at all.
+void release_doc(PdfDoc& doc) {
     doc = PdfDoc{};
-    // A reset document holds no trailer facts at all.
     doc.root_num = 0;
     doc.catalog_num = 0;
 }
-
-namespace {
 
 void clear_doc(PdfDoc& doc) {
     doc = PdfDoc{};
@@ -51,13 +51,7 @@ int load_pipeline(PdfDoc& doc, const char* name, const LoadOptions& options) {
         doc.len = static_cast<std::int64_t>(doc.data.size());
         read_trailer(doc);
     }
-    {
-        const ScanKeywords kw{KeywordIndex::of_keyword(doc.image(), "endobj"),
-                              KeywordIndex::of_keyword(doc.image(), "endstream")};
-        WalkBudget scan_budget(doc.len);
-        scan_objects(doc, kw, scan_budget);
-        measure_streams(doc, kw);
-    }
+    find_objects(doc);
     prune_objects(doc);
     expand_object_streams(doc);
     build_object_index(doc);
@@ -69,15 +63,27 @@ int load_pipeline(PdfDoc& doc, const char* name, const LoadOptions& options) {
         set_error("encrypted PDFs are not supported: %s", name);
         return -1;
     }
-    std::int64_t text_bytes = doc.len;
-    for (const ObjEntry& e : doc.objs) {
-        if (e.in_objstm) text_bytes += e.text_len;
-    }
-    WalkBudget tree_budget(text_bytes);
+    WalkBudget tree_budget = page_tree_budget(doc);
     return load_page_tree(doc, tree_budget);
 }
 
 }  // namespace
+
+void find_objects(PdfDoc& doc) {
+    const ScanKeywords kw{KeywordIndex::of_keyword(doc.image(), "endobj"),
+                          KeywordIndex::of_keyword(doc.image(), "endstream")};
+    WalkBudget budget(doc.len);
+    scan_objects(doc, kw, budget);
+    measure_streams(doc, kw);
+}
+
+WalkBudget page_tree_budget(const PdfDoc& doc) {
+    std::int64_t text_bytes = doc.len;
+    for (const ObjEntry& e : doc.objs) {
+        if (e.in_objstm) text_bytes += e.text_len;
+    }
+    return WalkBudget(text_bytes);
+}
 
 int doc_load_image(std::vector<std::uint8_t> image, const char* name, PdfDoc& doc) {
     return doc_load_image(std::move(image), name, doc, LoadOptions{});
@@ -99,7 +105,7 @@ int doc_load_image(std::vector<std::uint8_t> image, const char* name, PdfDoc& do
         set_error("out of memory");
         rc = -1;
     }
-    if (rc != 0) doc_free(doc);
+    if (rc != 0) release_doc(doc);
     return rc;
 }
 

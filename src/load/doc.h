@@ -87,7 +87,4 @@ int doc_load_image(std::vector<std::uint8_t> image, const char* name, PdfDoc& do
 int doc_load_image(std::vector<std::uint8_t> image, const char* name, PdfDoc& doc,
                    const LoadOptions& options);
 
-// Releases everything doc owns and resets every field; harmless when repeated.
-void doc_free(PdfDoc& doc);
-
 }  // namespace vellix

@@ -36,9 +36,9 @@ std::optional<std::int64_t> first_value(Bytes b, std::int64_t from, std::int64_t
     return std::nullopt;
 }
 
-// Inflates L bytes into blocks of the sizes 8L + 64, four times that, and so
-// on, taking the next only while the decoder stopped because its output was
-// full; a block that did not do is released before the next is taken.
+// Inflates L bytes into a block of 4 (8L + 64) bytes, then four times that,
+// and so on, taking the next only while the decoder stopped because its
+// output was full; a block too small is released before the next is taken.
 // Damaged data keeps what was decoded before the damage.
 std::optional<Decoded> inflate_block(const std::uint8_t* z, std::int64_t len) {
     std::uint64_t size = 8 * static_cast<std::uint64_t>(len) + 64;

@@ -25,6 +25,11 @@ void scan_objects(PdfDoc& doc, const ScanKeywords& kw, WalkBudget& budget);
 // Sets data_end and endobj_off of every stream entry that can be measured.
 void measure_streams(PdfDoc& doc, const ScanKeywords& kw);
 
+// scan_objects and measure_streams over the whole image, with the keyword
+// indexes and the byte budget they share: the object-finding part of the
+// pipeline, as doc_load, the benchmarks and the tests run it.
+void find_objects(PdfDoc& doc);
+
 // Removes streams without extents or endobj, and headers inside stream data.
 void prune_objects(PdfDoc& doc);
 
@@ -38,7 +43,10 @@ void build_object_index(PdfDoc& doc);
 bool is_object_stream(const PdfDoc& doc, const ObjEntry& e);
 
 // Chooses the catalog and walks the page tree into pages; 0, or -1 with the
-// message set. name stands for the file in messages.
+// message set.
 int load_page_tree(PdfDoc& doc, WalkBudget& budget);
+
+// The budget of the page-tree walk: the file and the members' texts.
+WalkBudget page_tree_budget(const PdfDoc& doc);
 
 }  // namespace vellix

@@ -343,15 +343,15 @@ ResourcePlan ResourcePlan::collect(ObjCache& cache, std::int64_t first_num,
                                              [](const AnnotDraw& d) { return !d.oc.empty(); });
             if (layered) x.layers = locate_subdict(doc, res, "Properties");
             // Layers that cannot be named are not marked: drawn as before.
-            for (AnnotDraw& d : x.draws) {
-                if (x.layers.kind == XObjectSlot::Kind::Unusable) d.oc = {};
-                if (!d.oc.empty()) p.assign_all(doc, d.oc.buf, d.oc.from, d.oc.to);
-            }
+            if (x.layers.kind == XObjectSlot::Kind::Unusable)
+                for (AnnotDraw& d : x.draws) d.oc = {};
         }
         std::erase_if(x.draws, [&](const AnnotDraw& d) {
             p.assign(doc, d.appearance);
             return p.lookup(d.appearance) <= 0;
         });
+        for (const AnnotDraw& d : x.draws)
+            if (!d.oc.empty()) p.assign_all(doc, d.oc.buf, d.oc.from, d.oc.to);
         for (const AnnotDraw& d : x.draws) {
             const TextSpan sd = stream_dict(doc, *doc.find(d.appearance));
             if (!cache.value(sd, "Subtype").found()) p.make_form[d.appearance] = true;

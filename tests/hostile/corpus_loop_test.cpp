@@ -11,13 +11,6 @@
 
 namespace {
 
-std::vector<vtest::CorpusRow> dev_rows() {
-    std::vector<vtest::CorpusRow> rows;
-    for (auto& r : vtest::corpus_manifest())
-        if (r.set == "dev") rows.push_back(std::move(r));
-    return rows;
-}
-
 // The parameter is the row's index: gtest prints parameters, and a plain
 // number prints without touching the row's padding bytes (which valgrind
 // would rightly call uninitialised).
@@ -25,7 +18,7 @@ class CorpusLoop : public testing::TestWithParam<std::size_t> {};
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusLoop);
 
 TEST_P(CorpusLoop, LoadScalePageSize) {
-    static const std::vector<vtest::CorpusRow> rows = dev_rows();
+    static const std::vector<vtest::CorpusRow> rows = vtest::dev_rows();
     const vtest::CorpusRow& row = rows.at(GetParam());
     const std::string in = row.path().string();
     vtest::TempDir dir;
@@ -43,21 +36,14 @@ TEST_P(CorpusLoop, LoadScalePageSize) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Dev, CorpusLoop, testing::Range<std::size_t>(0, dev_rows().size()),
+INSTANTIATE_TEST_SUITE_P(Dev, CorpusLoop, testing::Range<std::size_t>(0, vtest::dev_rows().size()),
                          [](const testing::TestParamInfo<std::size_t>& i) {
-                             const std::string file = dev_rows().at(i.param).file;
-                             std::string name;
-                             for (const char c : file)
-                                 name += (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
-                                                 (c >= 'a' && c <= 'z')
-                                             ? c
-                                             : '_';
-                             return name;
+                             return vtest::test_name_of(vtest::dev_rows().at(i.param).file);
                          });
 
 TEST(CorpusLoopSetup, CorpusPresent) {
     VTEST_REQUIRE_CORPUS();
-    EXPECT_FALSE(dev_rows().empty());
+    EXPECT_FALSE(vtest::dev_rows().empty());
 }
 
 }  // namespace

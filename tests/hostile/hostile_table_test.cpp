@@ -188,7 +188,7 @@ TEST_P(HostileTable, ReportAndScaling) {
     EXPECT_EQ(scaled.ok ? "" : scaled.text, c.scaled);
 }
 
-INSTANTIATE_TEST_SUITE_P(Issue, HostileTable, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Shapes, HostileTable, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<HostileCase>& i) {
                              return std::string(i.param.name);
                          });

@@ -105,7 +105,6 @@ TEST(Corpus, PageCountsMatchQpdf) {
         EXPECT_EQ(rc, 0) << vellix::error_text();
         if (rc != 0) continue;
         EXPECT_EQ(static_cast<int>(doc.pages.size()), want);
-        vellix::doc_free(doc);
         ++checked;
     }
     EXPECT_GT(checked, 50);
@@ -140,7 +139,6 @@ TEST(Corpus, PageBoxesMatchPdfinfo) {
             EXPECT_EQ(rotate, e.rotate);
             ++checked;
         }
-        vellix::doc_free(doc);
     }
     EXPECT_GT(checked, 100);
 }

@@ -68,9 +68,8 @@ TEST(Intake, LoadsFileAndImageAlike) {
     EXPECT_EQ(from_file.catalog_num, 1);
     EXPECT_EQ(from_file.root_num, 1);
 
-    vellix::doc_free(from_file);
-    EXPECT_TRUE(owns_nothing(from_file));
-    vellix::doc_free(from_file);  // a second release is harmless
+    // A failed load into a loaded document leaves it owning nothing.
+    EXPECT_EQ(vellix::doc_load_image({}, "empty", from_file), -1);
     EXPECT_TRUE(owns_nothing(from_file));
 }
 

@@ -40,11 +40,7 @@ inline vellix::PdfDoc image_doc(const std::string& text) {
 // The header scan and the stream measuring, with pruning when asked.
 inline vellix::PdfDoc scanned(const std::string& text, bool prune = true) {
     vellix::PdfDoc doc = image_doc(text);
-    const vellix::ScanKeywords kw{vellix::KeywordIndex::of_keyword(doc.image(), "endobj"),
-                                  vellix::KeywordIndex::of_keyword(doc.image(), "endstream")};
-    vellix::WalkBudget budget(doc.len);
-    vellix::scan_objects(doc, kw, budget);
-    vellix::measure_streams(doc, kw);
+    vellix::find_objects(doc);
     if (prune) vellix::prune_objects(doc);
     return doc;
 }

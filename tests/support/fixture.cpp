@@ -132,6 +132,23 @@ static std::vector<std::string> split_tabs(const std::string& line) {
     return out;
 }
 
+std::vector<CorpusRow> dev_rows() {
+    std::vector<CorpusRow> rows;
+    for (auto& r : corpus_manifest())
+        if (r.set == "dev") rows.push_back(std::move(r));
+    return rows;
+}
+
+std::string test_name_of(const std::string& file) {
+    std::string name;
+    for (const char c : file) {
+        const bool plain =
+            (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        name += plain ? c : '_';
+    }
+    return name;
+}
+
 std::vector<CorpusRow> corpus_manifest() {
     std::vector<CorpusRow> rows;
     const auto dir = corpus_dir();

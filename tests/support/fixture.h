@@ -62,6 +62,12 @@ struct CorpusRow {
 };
 std::vector<CorpusRow> corpus_manifest();
 
+// The rows of the corpus's development files ("dev"), in manifest order.
+std::vector<CorpusRow> dev_rows();
+
+// A test name for a corpus file: its letters and digits, '_' for the rest.
+std::string test_name_of(const std::string& file);
+
 // Runs a shell command and returns its standard output; *status gets the exit status.
 std::string run_command(const std::string& cmd, int* status = nullptr);
 

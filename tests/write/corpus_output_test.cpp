@@ -4,17 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "load/doc.h"
@@ -273,46 +270,46 @@ FileResult check_file(const vtest::CorpusRow& row, const std::vector<ExpectedSiz
     return res;
 }
 
-TEST(CorpusOutput, ScaledFilesPassRealTools) {
-    VTEST_REQUIRE_CORPUS();
+// One test per corpus file, so that the files are checked in parallel. The
+// parameter is the row's index (see corpus_loop_test.cpp).
+class CorpusOutput : public testing::TestWithParam<std::size_t> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusOutput);
+
+TEST_P(CorpusOutput, ScaledFilesPassRealTools) {
+    static const std::vector<vtest::CorpusRow> rows = vtest::dev_rows();
+    const vtest::CorpusRow& row = rows.at(GetParam());
     int status = 0;
     vtest::run_command("qpdf --version && pdfinfo -v 2>&1", &status);
     if (status != 0) GTEST_SKIP() << "qpdf or pdfinfo is not installed";
-
-    std::vector<vtest::CorpusRow> rows;
-    for (auto& r : vtest::corpus_manifest())
-        if (r.set == "dev") rows.push_back(std::move(r));
-    ASSERT_FALSE(rows.empty());
-    const auto expected = expected_sizes();
-
-    std::vector<FileResult> results(rows.size());
-    std::atomic<std::size_t> next{0};
-    const unsigned workers = std::max(2u, std::min(16u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> pool;
-    for (unsigned w = 0; w < workers; ++w) {
-        pool.emplace_back([&] {
-            for (std::size_t i; (i = next.fetch_add(1)) < rows.size();) {
-                const auto e = expected.find(rows[i].file);
-                results[i] = check_file(
-                    rows[i], e == expected.end() ? std::vector<ExpectedSize>{} : e->second);
-            }
-        });
-    }
-    for (auto& t : pool) t.join();
-
-    int loaded = 0, compared = 0, clipped = 0;
-    for (const FileResult& r : results) {
-        loaded += r.loaded;
-        compared += r.sizes_compared;
-        clipped += r.sizes_clipped;
-        for (const std::string& p : r.problems) ADD_FAILURE() << r.file << ": " << p;
-    }
-    // Most of the corpus is readable; a loader that refused it all would pass vacuously.
-    EXPECT_GT(loaded, static_cast<int>(rows.size()) / 2);
+    static const auto expected = expected_sizes();
+    const auto e = expected.find(row.file);
+    const FileResult r =
+        check_file(row, e == expected.end() ? std::vector<ExpectedSize>{} : e->second);
+    for (const std::string& p : r.problems) ADD_FAILURE() << p;
+    if (!r.loaded) GTEST_SKIP() << "not loaded: nothing to check";
     std::printf(
-        "corpus files loaded and checked: %d of %zu; page sizes compared with pdfinfo: %d "
-        "(%d pages with a CropBox past the MediaBox left out)\n",
-        loaded, rows.size(), compared, clipped);
+        "page sizes compared with pdfinfo: %d (%d pages with a CropBox past the MediaBox "
+        "left out)\n",
+        r.sizes_compared, r.sizes_clipped);
 }
+
+// Most of the corpus is readable: a loader that refused it all would skip
+// every file above and pass vacuously.
+TEST(CorpusOutputSetup, MostFilesLoad) {
+    VTEST_REQUIRE_CORPUS();
+    const auto rows = vtest::dev_rows();
+    int loaded = 0;
+    for (const vtest::CorpusRow& row : rows) {
+        vellix::PdfDoc doc;
+        loaded += vellix::doc_load(row.path().c_str(), doc) == 0;
+    }
+    EXPECT_GT(loaded, static_cast<int>(rows.size()) / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dev, CorpusOutput,
+                         testing::Range<std::size_t>(0, vtest::dev_rows().size()),
+                         [](const testing::TestParamInfo<std::size_t>& i) {
+                             return vtest::test_name_of(vtest::dev_rows().at(i.param).file);
+                         });
 
 }  // namespace

@@ -6,15 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/error.h"
@@ -242,11 +239,6 @@ FileCheck check_file(const vtest::CorpusRow& row) {
         compare_pages(want, render(out, 1, pages, kDpi, tmp.path(), "out"), "", r.problems);
         compare_pages(want, render(kept, 1, pages, kDpi, tmp.path(), "kept"), "kept: ", r.problems);
     }
-    if (r.rendered) {
-        check_fit(doc, in, "A4", 595.28, 841.89, tmp.path(), r.problems);
-        check_fit(doc, in, "Letter", 612, 792, tmp.path(), r.problems);
-        check_fit(doc, in, "kept: A4", 595.28, 841.89, tmp.path(), r.problems, kept_options());
-    }
     for (int p = 1; p <= pages; ++p) {
         const auto a = fonts_of_page(in, p), b = fonts_of_page(out, p);
         if (a != b)
@@ -256,56 +248,80 @@ FileCheck check_file(const vtest::CorpusRow& row) {
     return r;
 }
 
-TEST(RenderCorpus, ScaledByHundredPercentLooksTheSame) {
-    VTEST_REQUIRE_CORPUS();
+// The fits to a paper size, each a test of its own beside the comparison at
+// 100 percent: on a large file each part takes seconds.
+struct FitPart {
+    const char* name;   // in the test's name
+    const char* label;  // in its messages
+    double width, height;
+    bool kept;  // the document kept, annotations live
+};
+constexpr FitPart kFits[] = {{"A4", "A4", 595.28, 841.89, false},
+                             {"Letter", "Letter", 612, 792, false},
+                             {"KeptA4", "kept: A4", 595.28, 841.89, true}};
+constexpr std::size_t kParts = 1 + std::size(kFits);
+
+FileCheck check_fit_file(const vtest::CorpusRow& row, const FitPart& fit) {
+    FileCheck r;
+    r.file = row.file;
+    vellix::PdfDoc doc;
+    const std::string in = row.path().string();
+    if (vellix::doc_load(in.c_str(), doc) != 0) return r;
+    r.loaded = true;
+    vtest::TempDir tmp;
+    // Only an input that renders is compared, as at 100 percent.
+    if (render(in, 1, 1, kDpi, tmp.path(), "probe").empty()) return r;
+    r.rendered = true;
+    check_fit(doc, in, fit.label, fit.width, fit.height, tmp.path(), r.problems,
+              fit.kept ? kept_options() : vellix::ScaleOptions{});
+    return r;
+}
+
+// One test per corpus file and part, so that they run in parallel. The
+// parameter is row index * kParts + part (a number, see corpus_loop_test.cpp).
+class RenderCorpus : public testing::TestWithParam<std::size_t> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RenderCorpus);
+
+TEST_P(RenderCorpus, ScaledLooksLikeTheInput) {
+    static const std::vector<vtest::CorpusRow> rows = vtest::dev_rows();
+    const vtest::CorpusRow& row = rows.at(GetParam() / kParts);
+    const std::size_t part = GetParam() % kParts;
+    if (row.get("encrypted") == "yes") GTEST_SKIP() << "encrypted: not loaded";
+    if (const auto u = kUnchecked.find(row.file); u != kUnchecked.end()) GTEST_SKIP() << u->second;
     int tools = 0;
     vtest::run_command("command -v pdftoppm && command -v pdffonts && command -v qpdf", &tools);
     if (tools != 0) GTEST_SKIP() << "pdftoppm, pdffonts or qpdf missing";
-    std::vector<vtest::CorpusRow> rows;
-    for (const auto& row : vtest::corpus_manifest())
-        if (row.set == "dev" && row.get("encrypted") != "yes") rows.push_back(row);
-    std::vector<FileCheck> results(rows.size());
-    std::atomic<std::size_t> next{0};
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t) {
-        pool.emplace_back([&] {
-            for (std::size_t i = next++; i < rows.size(); i = next++) {
-                if (kUnchecked.count(rows[i].file)) {
-                    results[i].file = rows[i].file;
-                    continue;
-                }
-                results[i] = check_file(rows[i]);
-            }
-        });
-    }
-    for (auto& t : pool) t.join();
-
-    int loaded = 0, compared = 0;
-    for (const FileCheck& r : results) {
-        loaded += r.loaded;
-        compared += r.rendered;
-        const auto known = kKnownDifferences.find(r.file);
-        // The known differences are of the drawn annotations; kept ones are
-        // drawn by the viewer on both sides and must match.
-        std::vector<std::string> excused;
-        for (const auto& p : r.problems) {
-            if (known == kKnownDifferences.end() || p.rfind("kept: ", 0) == 0) {
-                ADD_FAILURE() << r.file << ": " << p;
-            } else {
-                excused.push_back(p);
-            }
-        }
-        if (known == kKnownDifferences.end()) continue;
-        if (excused.empty()) {
-            std::cout << r.file << ": matches now; drop it from the known differences\n";
+    const FileCheck r = part == 0 ? check_file(row) : check_fit_file(row, kFits[part - 1]);
+    const auto known = kKnownDifferences.find(r.file);
+    // The known differences are of the drawn annotations; kept ones are
+    // drawn by the viewer on both sides and must match.
+    std::vector<std::string> excused;
+    for (const auto& p : r.problems) {
+        if (known == kKnownDifferences.end() || p.rfind("kept: ", 0) == 0) {
+            ADD_FAILURE() << p;
         } else {
-            std::cout << r.file << ": known difference (" << known->second
-                      << "): " << excused.size() << " problems\n";
+            excused.push_back(p);
         }
     }
-    EXPECT_GT(compared, 0);
-    std::cout << loaded << " files loaded, " << compared << " compared by rendering\n";
+    if (known != kKnownDifferences.end()) {
+        if (excused.empty()) {
+            std::cout << "matches now; drop it from the known differences\n";
+        } else {
+            std::cout << "known difference (" << known->second << "): " << excused.size()
+                      << " problems\n";
+        }
+    }
+    if (!r.loaded) GTEST_SKIP() << "not loaded: nothing to compare";
+    if (!r.rendered)
+        GTEST_SKIP() << "the input does not render: output checked by qpdf and fonts only";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Dev, RenderCorpus, testing::Range<std::size_t>(0, vtest::dev_rows().size() * kParts),
+    [](const testing::TestParamInfo<std::size_t>& i) {
+        const std::size_t part = i.param % kParts;
+        return vtest::test_name_of(vtest::dev_rows().at(i.param / kParts).file) +
+               (part == 0 ? "_same" : std::string("_fit") + kFits[part - 1].name);
+    });
 
 }  // namespace
