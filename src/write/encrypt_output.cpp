@@ -144,9 +144,14 @@ bool Encryptor::object(const ObjEntry& e) {
 
 bool Encryptor::run() {
     const Bytes b = doc_.image();
-    // The header, with the version the cipher needs.
+    // The header, with the version the cipher needs, or the image's own when
+    // that is higher (compact output's object streams need 1.5).
     const int v = sec_.cipher.params().v;
-    add(v == 5 ? "%PDF-1.7\n" : v == 4 ? "%PDF-1.6\n" : "%PDF-1.4\n");
+    char minor = v == 5 ? '7' : v == 4 ? '6' : '4';
+    if (b.size() > 7 && std::string_view(reinterpret_cast<const char*>(b.data()), 7) == "%PDF-1." &&
+        b[7] > static_cast<std::uint8_t>(minor) && b[7] <= '7')
+        minor = static_cast<char>(b[7]);
+    add(std::string("%PDF-1.") + minor + "\n");
     add("%\xE2\xE3\xCF\xD3\n");
     std::vector<const ObjEntry*> objs;
     for (const ObjEntry& e : doc_.objs) objs.push_back(&e);

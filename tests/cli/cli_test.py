@@ -361,6 +361,18 @@ class FitAndScaleTest(Case):
                 self.assertEqual(rc, 0, text)
                 self.assertNotIn("WARNING", text)
                 self.assertLessEqual(os.path.getsize(out), 1.5 * os.path.getsize(src))
+        # Encrypted again as the input was (RC4 40-bit needs only 1.4), the
+        # file keeps the version its object streams need.
+        enc = os.path.join(ARGS.corpus or "", "dev", "qpdf__enc-R2_V1_U_view_O_master.pdf")
+        if os.path.isfile(enc):
+            out = self.path("enc.pdf")
+            rc, _, err = vellix("fit", "--paper", "a4", "--password", "view", "-o", out, enc)
+            self.assertEqual((rc, err), (0, ""))
+            self.assertEqual(read(out)[:9], b"%PDF-1.5\n")
+            p = subprocess.run(["qpdf", "--password=view", "--check", out], capture_output=True,
+                               text=True, timeout=120)
+            self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+            self.assertIn("/ObjStm", read(out).decode("latin-1"))
 
     def test_failure_leaves_the_output_path_as_it_was(self):
         junk = self.path("junk.pdf")

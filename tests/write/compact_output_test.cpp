@@ -38,10 +38,15 @@ std::string quote(const std::string& s) {
     return q + "'";
 }
 
-// The output for doc, or "" when building fails.
-std::string build(const vellix::PdfDoc& doc, bool compact) {
+// The output for doc, or "" when building fails; keep asks for what the
+// command keeps besides (document parts, live annotations).
+std::string build(const vellix::PdfDoc& doc, bool compact, bool keep = false) {
     vellix::ScaleOptions options;
     options.compact = compact;
+    if (keep) {
+        options.keep_document = true;
+        options.annotations = vellix::AnnotationMode::Live;
+    }
     vellix::ByteBuf out;
     if (!vellix::build_output(doc, kA4, options, out,
                               vellix::output_limit(static_cast<std::int64_t>(doc.data.size()))))
@@ -293,6 +298,17 @@ FileCheck check_file(const vtest::CorpusRow& row) {
         if (!d.comparable || d.frac_over > 0.001 || d.mean_abs > 1.0)
             r.problems.push_back("page " + std::to_string(i + 1) + ": " +
                                  std::to_string(d.frac_over * 100) + "% pixels off");
+    }
+    // With the document's parts and live annotations kept too, as the command
+    // writes it: still sound, every page there.
+    const std::string kept = build(doc, true, true);
+    vellix::PdfDoc kept_back;
+    if (kept.empty()) {
+        r.problems.push_back(std::string("keeping everything failed: ") + vellix::error_text());
+    } else if (const std::string q = qpdf_check(tmp.file("kept.pdf", kept)); !q.empty()) {
+        r.problems.push_back("qpdf, everything kept: " + q);
+    } else if (!load(kept, kept_back) || kept_back.pages.size() != doc.pages.size()) {
+        r.problems.push_back("our loader does not read the pages back, everything kept");
     }
     // The size promise: never more than half again the input.
     if (2 * r.compact > 3 * r.in)
