@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "lex/dict.h"
+#include "lex/ref_scan.h"
 #include "lex/tokens.h"
 #include "load/decoded_stream.h"
 #include "load/object_text.h"
-#include "write/ref_scan.h"
 #include "write/stream_filter.h"
 
 namespace vellix {
