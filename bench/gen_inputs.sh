@@ -2,9 +2,9 @@
 # Generates the benchmark inputs into the folder given (default
 # build/bench-inputs): a 2,000-page text document and a 20,000-page document of
 # tiny pages made with Ghostscript, each with and without object streams
-# (qpdf), a copy whose pages carry 4-element /Contents arrays, and 1x/2x/4x/8x
-# repetitions of one document for the linearity check. Files already there are
-# kept.
+# (qpdf), a copy whose pages carry 4-element /Contents arrays, 1x/2x/4x/8x
+# repetitions of one document for the linearity check, an image-heavy file and
+# the four sharing shapes at two sizes. Files already there are kept.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 out=${1:-$here/../build/bench-inputs}
@@ -71,5 +71,19 @@ if [ ! -f lin-8x.pdf ]; then
     done
     rm -f twin.pdf
 fi
+# 50 pages of noise images (245 MB): the copy of stream data dominates.
+[ -f images-50.pdf ] || python3 "$here/gen_images.py" 50 images-50.pdf
+
+# The sharing shapes at 1x and 4x (bench/gen_sharing.py): time must grow
+# with the file, not with how often its shared objects are named.
+share() {  # shape 1x-size
+    [ -f share-$1-1x.pdf ] || python3 "$here/gen_sharing.py" $1 $2 share-$1-1x.pdf
+    [ -f share-$1-4x.pdf ] || python3 "$here/gen_sharing.py" $1 $(($2 * 4)) share-$1-4x.pdf
+}
+share ap-states 25000
+share ap-shared 20000
+share annots-shared 20000
+share kids-repeat 250000
+
 rm -f text.ps tiny.ps
-ls -l "$out"
+ls -l

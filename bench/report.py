@@ -113,12 +113,17 @@ def main():
         ("vellix scale 50", "vellix scale --percent 50 -q -o OUT FILE"),
         ("vellix size page 1", "vellix size --page 1 FILE"),
         ("cat", "cat FILE (through a pipe)"),
+        ("vellix_to_size", "call_fit FILE OUT: the library call vellix_to_size (A4) in a process "
+                           "of its own (bench/call_fit.c)"),
         ("cp", "cp FILE OUT"),
+        ("cp+fsync", "copy_fsync FILE OUT: copy_file_range as cp does, then fsync "
+                     "(bench/copy_fsync.c)"),
         ("zlib floor", "zlib_floor FILE OUT: read, inflate every content and object stream "
                        "with zlib, write the file with them decoded (bench/zlib_floor.c)"),
         ("zlib floor+fsync", "zlib_floor --fsync FILE OUT: the same, and the output flushed to "
                              "the disk, as vellix's atomic replacement does"),
         ("pikepdf fit a4", "/usr/bin/python3 bench/peers/pikepdf_fit.py FILE OUT"),
+        ("vellix fit a4 (paired)", "vellix fit as above, in the same rounds as the peers"),
         ("mutool fit a4", "mutool run bench/peers/mutool_fit.js FILE OUT"),
         ("mutool info page 1", "mutool info FILE 1"),
         ("mutool pages page 1", "mutool pages FILE 1"),
@@ -138,19 +143,67 @@ def main():
     def verdict(ok):
         return "—" if ok is None else ("met" if ok else "**not met**")
 
+    def paired(label, name):
+        """vellix's time from the peers' rounds when there is one."""
+        return t(label, name + " (paired)") or t(label, name)
+
+    def goal(text, a, b, bound, fmt="%s ms vs %s ms: %sx"):
+        if a is None or b is None:
+            return
+        L.append("| %s | %s | %s |" % (text, fmt % (ms(a), ms(b), ratio(a, b)),
+                                      verdict(a / b <= bound)))
+
+    # Shared content, image-heavy files, tiny pages.
+    for label in ("freeculture-x9-3168-pages",):
+        for name in ("vellix_to_size", "vellix fit a4"):
+            goal("%s %s: ≤ 1.3x the zlib floor with fsync" % (label, name), t(label, name),
+                 t(label, "zlib floor+fsync"), 1.3)
+    for label in ("images-50",):
+        for name in ("vellix_to_size", "vellix fit a4"):
+            goal("%s %s: at or below mutool" % (label, name), paired(label, name),
+                 t(label, "mutool fit a4"), 1.0)
+            goal("%s %s: ≤ 1.1x cp with fsync" % (label, name), t(label, name),
+                 t(label, "cp+fsync"), 1.1)
+        size = dict((l, z) for l, _, z in inputs).get(label)
+        for name in ("vellix_to_size", "vellix fit a4"):
+            m = memory.get((label, name))
+            if size and m and m != "failed":
+                peak = int(m.split()[0]) * 1024
+                L.append("| %s %s peak memory ≤ input + 64 MiB | %.1f MiB vs %.1f MiB | %s |" % (
+                    label, name, peak / MIB, (size + 64 * MIB) / MIB,
+                    verdict(peak <= size + 64 * MIB)))
+    for label in ("tiny-20000-objstm", "tiny-20000-plain"):
+        for name in ("vellix_to_size", "vellix fit a4"):
+            goal("%s %s: ≤ 1.4x the zlib floor" % (label, name), t(label, name),
+                 t(label, "zlib floor"), 1.4)
+            v, pk = paired(label, name), t(label, "pikepdf fit a4")
+            if v and pk:
+                L.append("| %s %s: ≥ 100x faster than pikepdf | %s ms vs %s ms: %sx | %s |" % (
+                    label, name, ms(v), ms(pk), ratio(pk, v), verdict(pk / v >= 100)))
+    share = medians(os.path.join(js, "sharing.json"))
+    for shape in ("ap-states", "ap-shared", "annots-shared", "kids-repeat"):
+        for suffix, who in (("", "vellix fit"), (" call", "vellix_to_size")):
+            one, four = share.get(shape + " 1x" + suffix), share.get(shape + " 4x" + suffix)
+            if one is None or four is None:
+                continue
+            L.append("| sharing %s, %s: 4x the size ≤ 5x the time, and under 2 s | %s ms to %s "
+                     "ms: %sx | %s |" % (shape, who, ms(one), ms(four), ratio(four, one),
+                                        verdict(four / one <= 5 and four < 2)))
+
     for label in ("text-2000", "text-2000-plain", "text-2000-objstm"):
         v, pk, fl = t(label, "vellix fit a4"), t(label, "pikepdf fit a4"), t(label, "zlib floor")
         if v is None:
             continue
+        vp = paired(label, "vellix fit a4")
         L.append("| %s fit A4: ≥ 10x faster than pikepdf | %s ms vs %s ms: %sx | %s |" % (
-            label, ms(v), ms(pk), ratio(pk, v), verdict(pk / v >= 10 if pk else None)))
+            label, ms(vp), ms(pk), ratio(pk, vp), verdict(pk / vp >= 10 if pk else None)))
         L.append("| %s fit A4: ≤ 1.5x the zlib floor | %s ms vs %s ms: %sx | %s |" % (
             label, ms(v), ms(fl), ratio(v, fl), verdict(v / fl <= 1.5 if fl else None)))
         fs = t(label, "zlib floor+fsync")
         L.append("| %s fit A4: ≤ 1.5x the zlib floor with fsync | %s ms vs %s ms: %sx | %s |" % (
             label, ms(v), ms(fs), ratio(v, fs), verdict(v / fs <= 1.5 if fs else None)))
     for label in ("tiny-20000-objstm", "tiny-20000-plain"):
-        v, pk = t(label, "vellix fit a4"), t(label, "pikepdf fit a4")
+        v, pk = paired(label, "vellix fit a4"), t(label, "pikepdf fit a4")
         if v is None:
             continue
         L.append("| %s fit A4: ≥ 50x faster than pikepdf | %s ms vs %s ms: %sx | %s |" % (
@@ -201,12 +254,13 @@ def main():
     L.append("## Whole processes")
     L.append("")
     L.append("Median milliseconds; in brackets the ratio to vellix's time for the same job "
-             "(fit for the floors and fit peers, size for the size reports).")
+             "(fit for the floors and fit peers, size for the size reports). The peers are "
+             "compared with the vellix runs of their own rounds.")
     L.append("")
-    L.append("| input | bytes | vellix fit | scale | cat | cp | zlib floor | floor+fsync | "
-             "pikepdf fit | mutool fit | vellix size | mutool info | mutool pages |")
+    L.append("| input | bytes | vellix fit | vellix_to_size | scale | cat | cp+fsync | zlib floor | "
+             "floor+fsync | pikepdf fit | mutool fit | vellix size | mutool info | mutool pages |")
     L.append("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: "
-             "| ---: |")
+             "| ---: | ---: |")
     for label, _, size in inputs:
         tt = times[label]
         v = tt.get("vellix fit a4")
@@ -222,19 +276,46 @@ def main():
                     return "failed"
             return "—"
 
-        L.append("| %s | %d | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
-            label, size, ms(v), ms(tt.get("vellix scale 50")), rel("cat", v), rel("cp", v),
-            rel("zlib floor", v), rel("zlib floor+fsync", v), rel("pikepdf fit a4", v), rel("mutool fit a4", v), ms(s),
+        vp = tt.get("vellix fit a4 (paired)") or v
+        L.append("| %s | %d | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
+            label, size, ms(v), ms(tt.get("vellix_to_size")), ms(tt.get("vellix scale 50")),
+            rel("cat", v), rel("cp+fsync", v), rel("zlib floor", v), rel("zlib floor+fsync", v),
+            rel("pikepdf fit a4", vp), rel("mutool fit a4", vp), ms(s),
             rel("mutool info page 1", s), rel("mutool pages page 1", s)))
     L.append("")
+
+    pages = {r[0]: int(r[1]) for r in read_tsv(os.path.join(res, "pages.tsv"))} \
+        if os.path.exists(os.path.join(res, "pages.tsv")) else {}
+    if pages:
+        L.append("## Every page's size")
+        L.append("")
+        L.append("`vellix size --all -q FILE` (one load per file) beside `pdfinfo -f 1 -l N FILE`, "
+                 "which also reports every page's size. Median milliseconds; peak MiB.")
+        L.append("")
+        L.append("| input | pages | vellix size --all | pdfinfo -f 1 -l N | ratio | vellix MiB | "
+                 "pdfinfo MiB |")
+        L.append("| --- | ---: | ---: | ---: | ---: | ---: | ---: |")
+        for label, _, _ in inputs:
+            if label not in pages:
+                continue
+            t = medians(os.path.join(js, label + ".sizeall.json"))
+            v, p = t.get("vellix size --all"), t.get("pdfinfo -f 1 -l N")
+
+            def peak_mib(name):
+                m = memory.get((label, name))
+                return "%.1f" % (int(m.split()[0]) / 1024) if m and m != "failed" else "—"
+            L.append("| %s | %d | %s | %s | %s | %s | %s |" % (
+                label, pages[label], ms(v), ms(p), ratio(v, p), peak_mib("vellix size --all"),
+                peak_mib("pdfinfo -f 1 -l N")))
+        L.append("")
 
     L.append("## Peak memory")
     L.append("")
     L.append("Maximum resident set size of one run (`/usr/bin/time`), MiB.")
     L.append("")
-    L.append("| input | input MiB | fit output MiB | vellix fit | vellix size | zlib floor | "
-             "pikepdf fit | mutool fit |")
-    L.append("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |")
+    L.append("| input | input MiB | fit output MiB | vellix fit | vellix_to_size | vellix size | "
+             "zlib floor | pikepdf fit | mutool fit |")
+    L.append("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |")
     for label, _, size in inputs:
         def mem(name):
             m = memory.get((label, name))
@@ -243,9 +324,9 @@ def main():
             if m == "failed":
                 return "failed"
             return "%.1f" % (int(m.split()[0]) / 1024)
-        L.append("| %s | %.1f | %.1f | %s | %s | %s | %s | %s |" % (
+        L.append("| %s | %.1f | %.1f | %s | %s | %s | %s | %s | %s |" % (
             label, size / MIB, out_sizes.get(label, 0) / MIB, mem("vellix fit a4"),
-            mem("vellix size page 1"), mem("zlib floor"), mem("pikepdf fit a4"),
+            mem("vellix_to_size"), mem("vellix size page 1"), mem("zlib floor"), mem("pikepdf fit a4"),
             mem("mutool fit a4")))
     L.append("")
 

@@ -44,7 +44,7 @@ int load_pipeline(PdfDoc& doc, const char* name, const LoadOptions& options) {
         if (decrypt_image(doc, name, options) != 0) return -1;
         // The plain image is loaded like any file; only its security is kept.
         auto security = std::move(doc.security);
-        std::vector<std::uint8_t> plain = std::move(doc.data);
+        FileImage plain = std::move(doc.data);
         clear_doc(doc);
         doc.data = std::move(plain);
         doc.security = std::move(security);
@@ -91,6 +91,11 @@ int doc_load_image(std::vector<std::uint8_t> image, const char* name, PdfDoc& do
 
 int doc_load_image(std::vector<std::uint8_t> image, const char* name, PdfDoc& doc,
                    const LoadOptions& options) {
+    return doc_load_file_image(FileImage(std::move(image)), name, doc, options);
+}
+
+int doc_load_file_image(FileImage image, const char* name, PdfDoc& doc,
+                        const LoadOptions& options) {
     clear_doc(doc);
     if (!name) name = "";
     if (image.empty()) {
@@ -119,7 +124,7 @@ int doc_load(const char* path, PdfDoc& doc, const LoadOptions& options) {
         set_error("NULL path argument");
         return -1;
     }
-    std::vector<std::uint8_t> image;
+    FileImage image;
     switch (read_file_image(path, image)) {
         case Intake::CannotOpen:
             set_error("cannot open %s", path);
@@ -133,7 +138,7 @@ int doc_load(const char* path, PdfDoc& doc, const LoadOptions& options) {
         case Intake::Ok:
             break;
     }
-    return doc_load_image(std::move(image), path, doc, options);
+    return doc_load_file_image(std::move(image), path, doc, options);
 }
 
 }  // namespace vellix

@@ -9,6 +9,7 @@
 
 #include "crypt/doc_security.h"
 #include "lex/bytes.h"
+#include "load/file_image.h"
 #include "load/load_options.h"
 
 namespace vellix {
@@ -52,7 +53,7 @@ struct Arena {
 };
 
 struct PdfDoc {
-    std::vector<std::uint8_t> data;  // the complete input file
+    FileImage data;  // the complete input file
     std::int64_t len = 0;
     std::int64_t root_num = -1;
     bool encrypted = false;
@@ -79,12 +80,15 @@ struct PdfDoc {
 
 // Loads the file at path: 0 when it is loaded and has at least one page;
 // -1 with the error text set otherwise, after which doc owns nothing.
-int doc_load(const char* path, PdfDoc& doc);
-int doc_load(const char* path, PdfDoc& doc, const LoadOptions& options);
+[[nodiscard]] int doc_load(const char* path, PdfDoc& doc);
+[[nodiscard]] int doc_load(const char* path, PdfDoc& doc, const LoadOptions& options);
 
 // Loads a file image already in memory; name stands for the path in messages.
-int doc_load_image(std::vector<std::uint8_t> image, const char* name, PdfDoc& doc);
-int doc_load_image(std::vector<std::uint8_t> image, const char* name, PdfDoc& doc,
-                   const LoadOptions& options);
+[[nodiscard]] int doc_load_image(std::vector<std::uint8_t> image, const char* name, PdfDoc& doc);
+[[nodiscard]] int doc_load_image(std::vector<std::uint8_t> image, const char* name, PdfDoc& doc,
+                                 const LoadOptions& options);
+// The same for an image read or mapped from a file.
+[[nodiscard]] int doc_load_file_image(FileImage image, const char* name, PdfDoc& doc,
+                                      const LoadOptions& options);
 
 }  // namespace vellix

@@ -3,12 +3,16 @@
 #include "load/intake.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "base/fd.h"
 
@@ -29,15 +33,28 @@ bool fits_in_memory(std::uint64_t size) {
 
 }  // namespace
 
-Intake read_file_image(const char* path, std::vector<std::uint8_t>& image) {
-    image.clear();
+Intake read_file_image(const char* path, FileImage& out) {
+    out = FileImage();
     const Fd fd(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) return Intake::CannotOpen;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return Intake::CannotOpen;
     if (st.st_size <= 0) return Intake::Empty;
     const auto size = static_cast<std::uint64_t>(st.st_size);
+    std::vector<std::uint8_t> image;
+    // Mapped or read, the image must fit: a mapping filled at once is memory too.
     if (size > image.max_size() || !fits_in_memory(size)) return Intake::ReadError;
+    if (size >= kMapFilesFrom) {
+        // A private read-only mapping, filled now so that the scans do not
+        // fault page by page; the pages stay the page cache's own.
+        void* base = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ,
+                            MAP_PRIVATE | MAP_POPULATE, fd.get(), 0);
+        if (base != MAP_FAILED) {
+            out = FileImage::mapped(static_cast<const std::uint8_t*>(base),
+                                    static_cast<std::size_t>(size));
+            return Intake::Ok;
+        }
+    }
     try {
         image.resize(static_cast<std::size_t>(size));
     } catch (const std::bad_alloc&) {
@@ -50,10 +67,8 @@ Intake read_file_image(const char* path, std::vector<std::uint8_t>& image) {
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
     }
-    if (got < image.size()) {
-        std::vector<std::uint8_t>().swap(image);
-        return Intake::ReadError;
-    }
+    if (got < image.size()) return Intake::ReadError;
+    out = FileImage(std::move(image));
     return Intake::Ok;
 }
 

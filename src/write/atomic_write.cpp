@@ -26,8 +26,6 @@ constexpr int kMaxLinks = 40;
 // Keeps the temporary name within NAME_MAX whatever the output's name.
 constexpr std::size_t kMaxNameStem = 100;
 constexpr int kMaxNameTries = 100;
-// One write request moves at most this much (Linux caps a request near 2 GiB).
-constexpr std::size_t kMaxWriteChunk = std::size_t{1} << 30;
 // Named temporary files in flight at once (one per writing thread at most).
 constexpr std::size_t kMaxNamedTemps = 1024;
 
@@ -113,28 +111,19 @@ std::string random_suffix() {
     return s;
 }
 
-bool write_all(int fd, Bytes bytes) {
-    const std::uint8_t* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const std::size_t chunk = left < kMaxWriteChunk ? left : kMaxWriteChunk;
-        const ssize_t w = ::write(fd, p, chunk);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            t_write_errno = w < 0 ? errno : ENOSPC;
-            return false;
-        }
-        p += w;
-        left -= static_cast<std::size_t>(w);
-    }
-    return true;
+bool write_all(int fd, std::span<const ByteSlice> slices) {
+    errno = 0;
+    if (write_slices(fd, slices)) return true;
+    t_write_errno = errno != 0 ? errno : ENOSPC;
+    return false;
 }
 
 // A device or a pipe at the path is written through, as opening it would:
 // renaming a regular file over it would replace the device node. Opened
 // without blocking, so a FIFO that nobody reads fails (ENXIO) instead of
 // hanging; the writes themselves then block as usual.
-bool write_in_place(const char* shown, int dir, const std::string& base, Bytes bytes) {
+bool write_in_place(const char* shown, int dir, const std::string& base,
+                    std::span<const ByteSlice> bytes) {
     Fd fd(::openat(dir, base.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd) return fail(errno, "cannot write %s", shown);
     const int flags = ::fcntl(fd.get(), F_GETFL);
@@ -286,11 +275,8 @@ void stop_all_writes() noexcept {
     }
 }
 
-bool write_file_atomic(const char* path, Bytes bytes) {
-    return write_file_atomic(path, bytes, {});
-}
-
-bool write_file_atomic(const char* path, Bytes bytes, const std::function<void()>& committed) {
+bool write_file_atomic(const char* path, std::span<const ByteSlice> bytes,
+                       const std::function<void()>& committed) {
     t_write_errno = 0;
     const auto target = resolve_target(path);
     const std::string base = target ? base_of(*target) : std::string();

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <functional>
+#include <span>
 
 #include "lex/bytes.h"
+#include "write/slice_write.h"
 
 namespace vellix {
 
@@ -21,11 +23,22 @@ namespace vellix {
 // written through; a FIFO with no reader fails at once instead of waiting.
 // On failure path is as it was and the message is "cannot write %s", "short
 // write to %s" or "close error on %s" with path.
-bool write_file_atomic(const char* path, Bytes bytes);
-
-// The same, calling committed() in the step that makes the output visible,
-// so that stop_all_writes() sees the output and the call together or neither.
-bool write_file_atomic(const char* path, Bytes bytes, const std::function<void()>& committed);
+// The bytes may be given as slices, written in order. committed() is called
+// in the step that makes the output visible, so that stop_all_writes() sees
+// the output and the call together or neither.
+bool write_file_atomic(const char* path, std::span<const ByteSlice> bytes,
+                       const std::function<void()>& committed);
+inline bool write_file_atomic(const char* path, std::span<const ByteSlice> bytes) {
+    return write_file_atomic(path, bytes, {});
+}
+inline bool write_file_atomic(const char* path, Bytes bytes,
+                              const std::function<void()>& committed) {
+    const ByteSlice whole{bytes.data(), bytes.size()};
+    return write_file_atomic(path, std::span<const ByteSlice>(&whole, 1), committed);
+}
+inline bool write_file_atomic(const char* path, Bytes bytes) {
+    return write_file_atomic(path, bytes, {});
+}
 
 // The errno of the calling thread's last failed write_file_atomic, or 0.
 int last_write_errno() noexcept;

@@ -11,13 +11,13 @@
 #include <unordered_map>
 
 #include "base/format_number.h"
+#include "lex/ref_scan.h"
 #include "load/classify.h"
 #include "load/object_text.h"
 #include "load/page_rotation.h"
 #include "write/annotations.h"
 #include "write/obj_cache.h"
 #include "write/placement.h"
-#include "write/ref_scan.h"
 #include "write/xobject_merge.h"
 
 namespace vellix {
@@ -483,6 +483,13 @@ std::int64_t ResourcePlan::count() const {
 void ResourcePlan::append_copies(const PdfDoc& doc, ByteBuf& out,
                                  std::vector<std::int64_t>& offsets,
                                  const BodyRewriter* rewrite) const {
+    OutputImage image(out, false);
+    append_copies(doc, image, offsets, rewrite);
+}
+
+void ResourcePlan::append_copies(const PdfDoc& doc, OutputImage& out,
+                                 std::vector<std::int64_t>& offsets,
+                                 const BodyRewriter* rewrite) const {
     if (!impl_) return;
     const Impl& p = *impl_;
     const auto replace = [&](std::int64_t n) { return p.replacement(n); };
@@ -514,7 +521,7 @@ void ResourcePlan::append_copies(const PdfDoc& doc, ByteBuf& out,
             if (p.make_form.count(p.copies[j])) text += " /Subtype /Form";
             text += " /Length " + fmt_ld(static_cast<std::int64_t>(data.size())) + " >>\nstream\n";
             out.append(text);
-            out.append(data.data(), data.size());
+            out.append_stable(data);
             out.append("\nendstream\nendobj\n");
             continue;
         }

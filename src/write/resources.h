@@ -14,6 +14,7 @@
 #include "load/doc.h"
 #include "load/object_text.h"
 #include "write/obj_cache.h"
+#include "write/output_image.h"
 
 namespace vellix {
 
@@ -80,6 +81,9 @@ class ResourcePlan {
     // position of its header in out.
     // A rewriter may write the bodies of objects that are not streams.
     void append_copies(const PdfDoc& doc, ByteBuf& out, std::vector<std::int64_t>& offsets,
+                       const BodyRewriter* rewrite = nullptr) const;
+    // The same into an output that may keep stream data where it lies.
+    void append_copies(const PdfDoc& doc, OutputImage& out, std::vector<std::int64_t>& offsets,
                        const BodyRewriter* rewrite = nullptr) const;
 
   private:

@@ -22,6 +22,7 @@
 #include "write/flate_writer.h"
 #include "write/keep_geometry.h"
 #include "write/keep_plan.h"
+#include "write/output_image.h"
 #include "write/placement_matrix.h"
 #include "write/resources.h"
 
@@ -72,20 +73,20 @@ PageInfo with_box(const PdfDoc& doc, const PageInfo& info, PageBoxKind kind) {
 class Assembler {
   public:
     Assembler(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions& options,
-              ByteBuf& out, std::uint64_t limit)
+              OutputImage& out, std::uint64_t limit)
         : doc_(doc),
           target_(target),
           options_(options),
           out_(out),
           limit_(limit),
           cache_(doc),
-          decoded_(out) {}
+          decoded_(out.buf()) {}
 
     Build run();
 
   private:
     void add(std::string_view s) { out_.append(s); }
-    void add(Bytes b) { out_.append(b.data(), b.size()); }
+    void add(Bytes b) { out_.append(b); }
     void start_object(std::int64_t num) {
         offsets_[static_cast<std::size_t>(num)] = static_cast<std::int64_t>(out_.len());
         add(fmt_ld(num));
@@ -107,7 +108,7 @@ class Assembler {
     const PdfDoc& doc_;
     const ScaleTarget& target_;
     const ScaleOptions& options_;
-    ByteBuf& out_;
+    OutputImage& out_;
     std::uint64_t limit_;
     std::vector<std::int64_t> offsets_;
     // Compact output: the first number written for each form or drawing text.
@@ -168,7 +169,7 @@ Build Assembler::run() {
     }
     plan.append_copies(doc_, out_, offsets_, keep ? &keep->rewriter() : nullptr);
     if (keep) {
-        keep->append_made_objects(doc_, out_, offsets_);
+        keep->append_made_objects(doc_, out_.flat(), offsets_);
         trailer_extra_ = keep->trailer_entries();
         keep->finish_report();
     }
@@ -261,10 +262,10 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
         add("null\nendobj\n");
     } else {
         add(header);
-        if (!repack) decoded_.remember(content, out_.len());
+        if (!repack) decoded_.remember(content, out_.buf().len());
         // Data taken from the output is read from there once it stops growing.
         if (content.output_off >= 0 && !repack) {
-            add(Bytes(out_.data() + content.output_off, data.size()));
+            out_.append_again(static_cast<std::uint64_t>(content.output_off), data.size());
         } else {
             add(data);
         }
@@ -311,7 +312,7 @@ Build Assembler::add_xref_and_trailer() {
 }
 
 Build Assembler::add_compact_index() {
-    switch (compact_objects(out_, offsets_, trailer_entries())) {
+    switch (compact_objects(out_.flat(), offsets_, trailer_entries())) {
         case Compacted::Ok:
             return Build::Ok;
         case Compacted::Gap:
@@ -332,18 +333,15 @@ std::uint64_t output_limit(std::int64_t input_len) {
     return scaled > kOutputLimitFloor ? scaled : kOutputLimitFloor;
 }
 
-bool build_output(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions& options,
-                  ByteBuf& out, std::uint64_t limit) {
-    if (!check_scale_target(doc, target)) return false;
-    out = ByteBuf(limit);
-    out.reserve(0);
-    if (!out.data()) {
-        set_error("out of memory");
-        return false;
-    }
+namespace {
+
+// The assembly into out, whose buffer is empty and bounded by limit.
+bool build_into(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions& options,
+                OutputImage& out, std::uint64_t limit) {
     switch (Assembler(doc, target, options, out, limit).run()) {
         case Build::Ok:
-            if (doc.security && !options.decrypt_output) return encrypt_output(*doc.security, out);
+            if (doc.security && !options.decrypt_output)
+                return encrypt_output(*doc.security, out.flat());
             return true;
         case Build::Damaged:
             set_error("failed to build output (damaged page tree or content)");
@@ -353,6 +351,32 @@ bool build_output(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptio
     }
     set_error("failed to build output");
     return false;
+}
+
+// A buffer bounded by limit with its first block, or false (message set).
+bool start_buffer(ByteBuf& buf, std::uint64_t limit) {
+    buf = ByteBuf(limit);
+    buf.reserve(0);
+    if (buf.data()) return true;
+    set_error("out of memory");
+    return false;
+}
+
+// Whether the output may keep stream data where it lies: not when a pass
+// over the finished image (object streams, encryption) or the kept
+// document's objects need it in one piece.
+bool may_slice(const PdfDoc& doc, const ScaleOptions& options) {
+    return !options.compact && !(doc.security && !options.decrypt_output) &&
+           !KeepPlan::wanted(options);
+}
+
+}  // namespace
+
+bool build_output(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions& options,
+                  ByteBuf& out, std::uint64_t limit) {
+    if (!check_scale_target(doc, target) || !start_buffer(out, limit)) return false;
+    OutputImage image(out, false);
+    return build_into(doc, target, options, image, limit);
 }
 
 bool build_output(const PdfDoc& doc, const ScaleTarget& target, ByteBuf& out, std::uint64_t limit) {
@@ -369,11 +393,13 @@ int scale_doc(const PdfDoc& doc, const char* out_path, const ScaleTarget& target
         set_error("NULL path argument");
         return 0;
     }
-    ByteBuf out;
-    if (!build_output(doc, target, options, out,
-                      output_limit(static_cast<std::int64_t>(doc.data.size()))))
-        return 0;
-    if (!write_file_atomic(out_path, Bytes(out.data(), out.len()))) return 0;
+    // Stream data copied unchanged goes out from the input image itself.
+    const std::uint64_t limit = output_limit(static_cast<std::int64_t>(doc.data.size()));
+    ByteBuf buf;
+    if (!check_scale_target(doc, target) || !start_buffer(buf, limit)) return 0;
+    OutputImage image(buf, may_slice(doc, options));
+    if (!build_into(doc, target, options, image, limit)) return 0;
+    if (!write_file_atomic(out_path, image.slices())) return 0;
     clear_error();
     return 1;
 }

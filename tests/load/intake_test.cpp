@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "load/doc.h"
+#include "load/intake.h"
 #include "load_support.h"
 #include "support/fixture.h"
 
@@ -71,6 +72,28 @@ TEST(Intake, LoadsFileAndImageAlike) {
     // A failed load into a loaded document leaves it owning nothing.
     EXPECT_EQ(vellix::doc_load_image({}, "empty", from_file), -1);
     EXPECT_TRUE(owns_nothing(from_file));
+}
+
+// A file past the size from which files are mapped loads as its image does.
+TEST(Intake, MappedFileLoadsAsItsImage) {
+    vtest::TempDir dir;
+    std::string pdf = vtest::one_page_pdf("/MediaBox [0 0 200 100]");
+    const std::size_t at = pdf.find("xref");
+    // A comment line of blanks before the table moves startxref: the loader
+    // finds the objects by scanning, and the comment pushes the file past
+    // the mapping size.
+    pdf.insert(at, "%" + std::string(vellix::kMapFilesFrom, ' ') + "\n");
+    const std::string path = dir.file("big.pdf", pdf);
+    PdfDoc from_file;
+    ASSERT_EQ(vellix::doc_load(path.c_str(), from_file), 0) << vellix::error_text();
+    const auto from_image = ltest::load(pdf);
+    ASSERT_EQ(from_image.rc, 0) << from_image.error;
+    EXPECT_EQ(from_file.data, from_image.doc.data);
+    ASSERT_EQ(from_file.pages.size(), 1u);
+    EXPECT_EQ(from_file.pages[0].width, 200);
+    PdfDoc moved = std::move(from_file);  // the mapping moves with the document
+    EXPECT_EQ(moved.data, from_image.doc.data);
+    EXPECT_TRUE(from_file.data.empty());
 }
 
 TEST(Intake, FileLargerThanMemory) {

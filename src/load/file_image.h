@@ -1,0 +1,46 @@
+// The bytes of an input file: held in memory the loader owns, or, for a
+// large file, mapped from the file itself, so that the image is neither
+// zero-filled nor copied on its way in, and stream data the output copies
+// unchanged can be written straight from it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vellix {
+
+class FileImage {
+  public:
+    FileImage() = default;
+    // Takes the bytes over (a conversion, so that an image in memory can be
+    // assigned as it is).
+    FileImage(std::vector<std::uint8_t> bytes);  // NOLINT(google-explicit-constructor)
+    // Takes over a read-only mapping of size bytes at base.
+    static FileImage mapped(const std::uint8_t* base, std::size_t size);
+    ~FileImage();
+    FileImage(FileImage&& other) noexcept;
+    FileImage& operator=(FileImage&& other) noexcept;
+    // A copy holds its bytes in memory of its own.
+    FileImage(const FileImage& other);
+    FileImage& operator=(const FileImage& other);
+
+    const std::uint8_t* data() const { return map_ ? map_ : bytes_.data(); }
+    std::size_t size() const { return map_ ? map_size_ : bytes_.size(); }
+    bool empty() const { return size() == 0; }
+    const std::uint8_t* begin() const { return data(); }
+    const std::uint8_t* end() const { return data() + size(); }
+    template <class It>
+    void assign(It first, It last) {
+        *this = FileImage(std::vector<std::uint8_t>(first, last));
+    }
+    friend bool operator==(const FileImage& a, const FileImage& b);
+
+  private:
+    void unmap();
+    std::vector<std::uint8_t> bytes_;
+    const std::uint8_t* map_ = nullptr;
+    std::size_t map_size_ = 0;
+};
+
+}  // namespace vellix

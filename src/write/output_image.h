@@ -1,0 +1,81 @@
+// The output file as it is built: text goes into a byte buffer, and long
+// runs that lie unchanged in stable memory (stream data of the input image)
+// or that the buffer already holds (content shared by pages) can stay where
+// they are, as slices of a list written with writev. The flat form copies
+// everything into the buffer, for callers that need one contiguous image.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "base/bytebuf.h"
+#include "lex/bytes.h"
+#include "write/slice_write.h"
+
+namespace vellix {
+
+// Runs shorter than this are copied: a slice costs more than their bytes.
+inline constexpr std::uint64_t kMinSlice = 64 * 1024;
+
+class OutputImage {
+  public:
+    // buf must be empty; its limit bounds the whole output (every slice
+    // counted), and growth past it fails the output as the buffer would.
+    OutputImage(ByteBuf& buf, bool sliced);
+    OutputImage(const OutputImage&) = delete;
+    OutputImage& operator=(const OutputImage&) = delete;
+
+    void append(const void* p, std::uint64_t n) {
+        // Most appends are short text after text: they extend the last run.
+        // (len_ stays below the limit, so this is len_ + n + 1 <= limit.)
+        if (tail_open_ && n < buf_.limit() - len_) {
+            buf_.append(p, n);
+            pieces_.back().len += n;
+            len_ += n;
+            tail_open_ = buf_.data() != nullptr;
+            return;
+        }
+        append_slow(p, n);
+    }
+    void append(std::string_view s) { append(s.data(), s.size()); }
+    void append(Bytes b) { append(b.data(), b.size()); }
+    // Bytes that stay valid and unchanged for as long as the output is
+    // used, such as the input image.
+    void append_stable(Bytes b);
+    // The n bytes the buffer holds at [off, off + n), once more.
+    void append_again(std::uint64_t off, std::uint64_t n);
+
+    // The output's length so far, slices included.
+    std::uint64_t len() const { return sliced_ ? len_ : buf_.len(); }
+    bool failed() const { return failed_ || buf_.failed(); }
+    const ByteBuf& buf() const { return buf_; }
+    // The buffer, for passes that work on the output as one image; only a
+    // flat output may be handed to them.
+    ByteBuf& flat() { return buf_; }
+
+    // The whole output in order; valid until the next append.
+    std::vector<ByteSlice> slices() const;
+
+  private:
+    void append_slow(const void* p, std::uint64_t n);
+    // False (and the output failed) when n more bytes would pass the limit.
+    bool room_for(std::uint64_t n);
+    void add_piece(const std::uint8_t* stable, std::uint64_t off, std::uint64_t n);
+
+    struct Piece {
+        const std::uint8_t* stable;  // null: the buffer's bytes from off
+        std::uint64_t off;
+        std::uint64_t len;
+    };
+    ByteBuf& buf_;
+    bool sliced_;
+    bool failed_ = false;
+    // The last piece is the buffer's and ends where the buffer does (and
+    // nothing has failed): an append may simply extend it.
+    bool tail_open_ = false;
+    std::uint64_t len_ = 0;
+    std::vector<Piece> pieces_;
+};
+
+}  // namespace vellix
