@@ -4,7 +4,7 @@ corpus: outlines, destinations, links and their rectangles under the page's
 placement, form fields, page labels and the title; --plain against the
 library's own calls; --report, --annotations and --drop.
 
-Usage: keep_test.py --vellix PATH --lib PATH --corpus DIR [unittest args]
+Usage: keep_test.py --vellix PATH --library-call PATH --corpus DIR [unittest args]
 """
 import argparse
 import concurrent.futures
