@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "lex/dict.h"
+#include "lex/ref_scan.h"
 #include "lex/tokens.h"
 #include "load/decoded_stream.h"
 #include "load/dict_walk.h"
 #include "load/object_text.h"
-#include "write/ref_scan.h"
 #include "write/stream_filter.h"
 
 namespace vellix {
