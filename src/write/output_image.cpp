@@ -54,6 +54,8 @@ void OutputImage::append_stable(Bytes b) {
 }
 
 void OutputImage::append_again(std::uint64_t off, std::uint64_t n) {
+    // A failed output has lost its buffer: nothing is left to repeat.
+    if (buf_.data() == nullptr) return;
     if (!sliced_ || n < kMinSlice) {
         // The buffer copies from itself safely, even as it grows.
         append(buf_.data() + off, n);
