@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "api/paper.h"
+#include "lex/ref_scan.h"
 #include "load/object_text.h"
 #include "load/page_rotation.h"
 #include "write/annotations.h"
 #include "write/placement.h"
-#include "write/ref_scan.h"
 
 namespace vellix::cli {
 namespace {

@@ -12,6 +12,11 @@ install(TARGETS vellix EXPORT vellixTargets
 if(TARGET vellix_cli)
   install(TARGETS vellix_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/cli/vellix.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # Where bash-completion and zsh look for a command's completion.
+  install(FILES ${PROJECT_SOURCE_DIR}/cli/completions/vellix.bash
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME vellix)
+  install(FILES ${PROJECT_SOURCE_DIR}/cli/completions/_vellix
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)
 endif()
 
 install(EXPORT vellixTargets NAMESPACE vellix:: DESTINATION ${VELLIX_CMAKE_DIR})

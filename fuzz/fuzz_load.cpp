@@ -1,12 +1,39 @@
-// Fuzz target: the loader on an arbitrary file image, and the shape of what it keeps.
+// Fuzz target: the loader on an arbitrary file image, and the shape of what it
+// keeps; then the command's decrypting load of the same image and, for an
+// encrypted one, the output encrypted again, which must load with the same
+// password to as many pages.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "fuzz_check.h"
 #include "load/doc.h"
+#include "write/scale_doc.h"
+
+namespace {
+
+void decrypting_load(const std::uint8_t* data, std::size_t size) {
+    const vellix::LoadOptions opts{.decrypt = true, .password = "fuzz"};
+    vellix::PdfDoc doc;
+    if (vellix::doc_load_image(std::vector<std::uint8_t>(data, data + size), "fuzz", doc, opts) !=
+            0 ||
+        !doc.security)
+        return;
+    vfuzz::check(!doc.encrypted, "a decrypted image names no /Encrypt");
+    vellix::ByteBuf out;
+    const vellix::ScaleTarget a4{vellix::ScaleMode::Fit, 595.28, 841.89, 1.0};
+    if (!vellix::build_output(doc, a4, vellix::ScaleOptions{}, out, std::uint64_t{1} << 28)) return;
+    vellix::PdfDoc again;
+    const int rc = vellix::doc_load_image(
+        std::vector<std::uint8_t>(out.data(), out.data() + out.len()), "output", again, opts);
+    vfuzz::check(rc == 0 && again.security && again.pages.size() == doc.pages.size(),
+                 "an encrypted output loads with the input's password, every page");
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    decrypting_load(data, size);
     vellix::PdfDoc doc;
     if (vellix::doc_load_image(std::vector<std::uint8_t>(data, data + size), "fuzz", doc) != 0)
         return 0;

@@ -27,6 +27,14 @@ fi
 while IFS= read -r f; do pdfs+=("$f"); done \
   < <(find "$root/tests/fixtures" -type f -name '*.pdf' 2>/dev/null | sort)
 
+# Encrypted copies of a fixture, one per revision, reach the decrypting load.
+if command -v qpdf >/dev/null && [ -f "$root/examples/sample.pdf" ]; then
+  for enc in "40" "128 --use-aes=n" "128 --use-aes=y" "256 --force-R5" "256"; do
+    name=$(echo "$enc" | tr -c 'a-zA-Z0-9\n' '_')
+    qpdf --allow-weak-crypto --encrypt "" fuzz $enc -- "$root/examples/sample.pdf" \
+      "$out/load/encrypted-$name.pdf" || true
+  done
+fi
 for t in load scale page_size; do
   for f in "${pdfs[@]}"; do cp "$f" "$out/$t/"; done
   cp "$here"/regressions/"$t"/* "$out/$t/" 2>/dev/null || true

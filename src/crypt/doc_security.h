@@ -14,8 +14,6 @@ struct DocSecurity {
     PasswordRole opened_as = PasswordRole::User;
     bool perms_match = true;
     std::vector<std::uint8_t> id1;  // the second /ID string, as read
-    // The encryption dictionary's own text, written again unchanged.
-    std::string dict_text;
 };
 
 }  // namespace vellix

@@ -183,10 +183,15 @@ bool read_encryption_params(Bytes b, std::int64_t pos, EncryptionParams& out,
     if (out.v >= 4) {
         if (!read_filters(b, pos, out, message)) return false;
         CryptMethod stm{}, str{}, eff{};
-        if (!filter_method(out, name_of(b, pos, "StmF"), CryptMethod::Identity, stm, message) ||
-            !filter_method(out, name_of(b, pos, "StrF"), CryptMethod::Identity, str, message) ||
-            !filter_method(out, name_of(b, pos, "EFF"), stm, eff, message))
+        const auto stmf = name_of(b, pos, "StmF"), strf = name_of(b, pos, "StrF"),
+                   efff = name_of(b, pos, "EFF");
+        if (!filter_method(out, stmf, CryptMethod::Identity, stm, message) ||
+            !filter_method(out, strf, CryptMethod::Identity, str, message) ||
+            !filter_method(out, efff, stm, eff, message))
             return false;
+        out.stmf = stmf.value_or("");
+        out.strf = strf.value_or("");
+        out.eff = efff.value_or("");
         // AES-256 keys only go with AESV3 filters, and the others only below it.
         for (const CryptMethod m : {stm, str, eff}) {
             if (m != CryptMethod::Identity && (m == CryptMethod::AESV3) != (out.v == 5)) {
@@ -200,6 +205,77 @@ bool read_encryption_params(Bytes b, std::int64_t pos, EncryptionParams& out,
         out.embedded_files = eff;
     }
     return true;
+}
+
+namespace {
+
+std::string hex_string(const std::vector<std::uint8_t>& s) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out = "<";
+    for (const std::uint8_t c : s) {
+        out.push_back(kHex[c >> 4]);
+        out.push_back(kHex[c & 15]);
+    }
+    return out + ">";
+}
+
+// A name token, with # escapes for what cannot stand in one.
+std::string name_token(std::string_view n) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out = "/";
+    for (const char ch : n) {
+        const auto c = static_cast<std::uint8_t>(ch);
+        if (c > 0x20 && c < 0x7F && c != '#' && !is_pdf_delim(c)) {
+            out.push_back(ch);
+        } else {
+            out.push_back('#');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    return out;
+}
+
+const char* cfm_of(CryptMethod m) {
+    switch (m) {
+        case CryptMethod::RC4:
+            return "/V2";
+        case CryptMethod::AESV2:
+            return "/AESV2";
+        case CryptMethod::AESV3:
+            return "/AESV3";
+        case CryptMethod::Identity:
+            break;
+    }
+    return "/None";
+}
+
+}  // namespace
+
+std::string encryption_dict_text(const EncryptionParams& p) {
+    std::string s = "<< /Filter /Standard /V " + std::to_string(p.v) + " /R " + std::to_string(p.r);
+    if (p.v == 2 || p.v == 4) s += " /Length " + std::to_string(p.key_bytes * 8);
+    s += " /P " + std::to_string(p.p) + " /O " + hex_string(p.o) + " /U " + hex_string(p.u);
+    if (p.r >= 5) {
+        s += " /OE " + hex_string(p.oe) + " /UE " + hex_string(p.ue);
+        if (!p.perms.empty()) s += " /Perms " + hex_string(p.perms);
+    }
+    if (!p.encrypt_metadata) s += " /EncryptMetadata false";
+    if (p.v >= 4) {
+        s += " /CF <<";
+        for (const auto& [name, m] : p.filters) {
+            const int len = m == CryptMethod::AESV3   ? 32
+                            : m == CryptMethod::AESV2 ? 16
+                                                      : p.key_bytes;
+            s += " " + name_token(name) + " << /CFM " + cfm_of(m) +
+                 " /AuthEvent /DocOpen /Length " + std::to_string(len) + " >>";
+        }
+        s += " >>";
+        if (!p.stmf.empty()) s += " /StmF " + name_token(p.stmf);
+        if (!p.strf.empty()) s += " /StrF " + name_token(p.strf);
+        if (!p.eff.empty()) s += " /EFF " + name_token(p.eff);
+    }
+    return s + " >>";
 }
 
 std::string describe_encryption(const EncryptionParams& p) {

@@ -27,6 +27,8 @@ struct EncryptionParams {
     CryptMethod embedded_files = CryptMethod::RC4;
     // The crypt filters a stream may name for itself (/Crypt in its /Filter).
     std::vector<std::pair<std::string, CryptMethod>> filters;
+    // The names /StmF, /StrF and /EFF gave, empty when absent.
+    std::string stmf, strf, eff;
 };
 
 // Encryption dictionaries whose values are longer than this are refused.
@@ -40,6 +42,10 @@ bool read_encryption_params(Bytes b, std::int64_t pos, EncryptionParams& out, st
 
 // The crypt filter a stream names for itself, or nothing when absent.
 const CryptMethod* find_crypt_filter(const EncryptionParams& p, std::string_view name);
+
+// The encryption dictionary of p written again: the same handler, revision,
+// permissions, key length, /O /U (/OE /UE /Perms) and crypt filters.
+std::string encryption_dict_text(const EncryptionParams& p);
 
 // "RC4 40-bit", "RC4 128-bit", "AES-128", "AES-256", with the revision: "AES-256 (R6)".
 std::string describe_encryption(const EncryptionParams& p);

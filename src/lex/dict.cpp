@@ -1,12 +1,12 @@
-// Dictionary extents, the stream keyword after a dictionary, the top-level
-// /Type and the /Length value. Each scan has its own view of PDF syntax: the
-// extent scans step over literal strings only, the /Type scan also over hex
-// strings and comments.
+// Dictionary extents, the top-level /Type and the /Length value. Each scan has its own view of PDF
+// syntax: the extent scans step over literal strings only, the /Type scan also over hex strings and
+// comments.
 #include "lex/dict.h"
 
 #include <array>
 #include <cstring>
 
+#include "lex/token.h"
 #include "lex/tokens.h"
 
 namespace vellix {
@@ -18,24 +18,9 @@ std::uint8_t byte_at(Bytes buf, std::int64_t i) {
 }
 
 // Steps over a literal string whose '(' is just before i, within [i, end):
-// parentheses nest, a backslash takes the next byte whatever it is. Returns
 // the position after the closing ')', or -1 when the string runs to end.
 std::int64_t skip_literal(Bytes buf, std::int64_t i, std::int64_t end) {
-    std::int64_t level = 1;
-    while (i < end) {
-        const std::uint8_t c = byte_at(buf, i);
-        if (c == '\\') {
-            i += 2;
-            continue;
-        }
-        ++i;
-        if (c == '(') {
-            ++level;
-        } else if (c == ')' && --level == 0) {
-            return i;
-        }
-    }
-    return -1;
+    return literal_string_end(buf, i - 1, end);
 }
 
 // Position of the first CR or LF in [i, end), or -1.
@@ -78,51 +63,6 @@ std::int64_t dict_end_at(Bytes buf, std::int64_t pos) {
         } else if (c == '>' && byte_at(buf, i + 1) == '>') {
             if (--depth == 0) return i + 2;
             i += 2;
-        } else if (c == '(') {
-            i = skip_literal(buf, i + 1, len);
-            if (i < 0) return -1;
-        } else {
-            ++i;
-        }
-    }
-    return -1;
-}
-
-std::optional<std::string> dict_text_at(Bytes buf, std::int64_t pos) {
-    const std::int64_t end = dict_end_at(buf, pos);
-    if (end < 0) return std::nullopt;
-    return std::string(reinterpret_cast<const char*>(buf.data() + pos),
-                       static_cast<std::size_t>(end - pos));
-}
-
-std::int64_t dict_stream_kw(Bytes buf, std::int64_t pos) {
-    const std::int64_t len = ssize(buf);
-    if (pos < 0 || pos >= len) return -1;
-    // The depth is tested only after a decrement: a ">>" before any "<<"
-    // takes it below zero and the scan goes on.
-    std::int64_t depth = 0;
-    std::int64_t i = pos;
-    while (i < len) {
-        const std::uint8_t c = byte_at(buf, i);
-        if (c == '<' || c == '>' || c == '(') {
-            if (i + 1 >= len) return -1;
-        }
-        if (c == '<') {
-            if (byte_at(buf, i + 1) == '<') {
-                ++depth;
-                i += 2;
-            } else {
-                ++i;
-            }
-        } else if (c == '>') {
-            if (byte_at(buf, i + 1) != '>') {
-                ++i;
-            } else if (--depth == 0) {
-                const std::int64_t k = skip_ws(buf, i + 2, len);
-                return kw_at(buf, k, "stream") ? k : -1;
-            } else {
-                i += 2;
-            }
         } else if (c == '(') {
             i = skip_literal(buf, i + 1, len);
             if (i < 0) return -1;

@@ -1,11 +1,9 @@
-// Structural questions about dictionaries and streams, answered by walking
-// bytes: how far a dictionary reaches, whether "stream" follows it, what its
-// /Length says, and whether a /Type belongs to the outermost dictionary.
+// Structural questions about dictionaries, answered by walking bytes: how far
+// a dictionary reaches, what its /Length says, and whether a /Type belongs to
+// the outermost dictionary. (Whether "stream" follows one: load/dict_walk.h.)
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string>
 
 #include "lex/bytes.h"
 
@@ -14,13 +12,6 @@ namespace vellix {
 // Position just past the ">>" that closes the dictionary whose "<<" is at pos
 // (nesting counted, literal strings stepped over), or -1.
 std::int64_t dict_end_at(Bytes buf, std::int64_t pos);
-
-// Copy of the dictionary text at pos, "<<" through its matching ">>", or
-// nothing when there is no complete dictionary there.
-std::optional<std::string> dict_text_at(Bytes buf, std::int64_t pos);
-
-// Position of the keyword "stream" after the dictionary whose "<<" is at pos, or -1.
-std::int64_t dict_stream_kw(Bytes buf, std::int64_t pos);
 
 // Position of the slash of the first "/Type" at dictionary depth 0 or 1 inside
 // [from, min(to, size)), stepping over strings and comments, or -1.

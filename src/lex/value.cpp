@@ -7,6 +7,29 @@
 
 namespace vellix {
 
+// An element is one subtree; an entry is a key node and its value's subtree.
+template <>
+ValueView ValueView::Items::iterator::operator*() const {
+    return ValueView(tree_, index_);
+}
+
+template <>
+ValueView::Items::iterator& ValueView::Items::iterator::operator++() {
+    index_ = tree_->nodes_[static_cast<std::size_t>(index_)].next;
+    return *this;
+}
+
+template <>
+ValueView::Entry ValueView::Entries::iterator::operator*() const {
+    return Entry{ValueView(tree_, index_), ValueView(tree_, index_ + 1)};
+}
+
+template <>
+ValueView::Entries::iterator& ValueView::Entries::iterator::operator++() {
+    index_ = tree_->nodes_[static_cast<std::size_t>(index_ + 1)].next;
+    return *this;
+}
+
 ValueKind ValueView::kind() const {
     return tree_ ? tree_->nodes_[static_cast<std::size_t>(index_)].kind : ValueKind::Null;
 }
@@ -76,16 +99,6 @@ ValueView::Items ValueView::items() const {
 ValueView::Entries ValueView::entries() const {
     if (!is(ValueKind::Dict)) return Entries(tree_, 0, 0);
     return Entries(tree_, index_ + 1, tree_->nodes_[static_cast<std::size_t>(index_)].next);
-}
-
-ValueView::Items::iterator& ValueView::Items::iterator::operator++() {
-    index_ = tree_->nodes_[static_cast<std::size_t>(index_)].next;
-    return *this;
-}
-
-ValueView::Entries::iterator& ValueView::Entries::iterator::operator++() {
-    index_ = tree_->nodes_[static_cast<std::size_t>(index_ + 1)].next;
-    return *this;
 }
 
 void write_value(const ValueView& v, std::string& out) {

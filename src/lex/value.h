@@ -66,8 +66,10 @@ class ValueTree;
 class ValueView {
   public:
     struct Entry;
-    class Items;
-    class Entries;
+    template <class Element>
+    class Parts;
+    using Items = Parts<ValueView>;
+    using Entries = Parts<Entry>;
 
     ValueView() = default;  // absent: what a lookup gives for a missing key
 
@@ -154,16 +156,19 @@ struct ValueView::Entry {
     std::string_view name() const { return key.name(); }
 };
 
-class ValueView::Items {
+// The parts of an array (Element = ValueView) or of a dictionary (Element =
+// Entry), in text order.
+template <class Element>
+class ValueView::Parts {
   public:
     class iterator {
       public:
-        ValueView operator*() const { return ValueView(tree_, index_); }
+        Element operator*() const;
         iterator& operator++();
         bool operator!=(const iterator& o) const { return index_ != o.index_; }
 
       private:
-        friend class Items;
+        friend class Parts;
         iterator(const ValueTree* t, std::int32_t i) : tree_(t), index_(i) {}
         const ValueTree* tree_;
         std::int32_t index_;
@@ -173,38 +178,20 @@ class ValueView::Items {
 
   private:
     friend class ValueView;
-    Items(const ValueTree* t, std::int32_t first, std::int32_t last)
+    Parts(const ValueTree* t, std::int32_t first, std::int32_t last)
         : tree_(t), first_(first), last_(last) {}
     const ValueTree* tree_;
     std::int32_t first_, last_;
 };
 
-class ValueView::Entries {
-  public:
-    class iterator {
-      public:
-        Entry operator*() const {
-            return Entry{ValueView(tree_, index_), ValueView(tree_, index_ + 1)};
-        }
-        iterator& operator++();
-        bool operator!=(const iterator& o) const { return index_ != o.index_; }
-
-      private:
-        friend class Entries;
-        iterator(const ValueTree* t, std::int32_t i) : tree_(t), index_(i) {}
-        const ValueTree* tree_;
-        std::int32_t index_;
-    };
-    iterator begin() const { return iterator(tree_, first_); }
-    iterator end() const { return iterator(tree_, last_); }
-
-  private:
-    friend class ValueView;
-    Entries(const ValueTree* t, std::int32_t first, std::int32_t last)
-        : tree_(t), first_(first), last_(last) {}
-    const ValueTree* tree_;
-    std::int32_t first_, last_;
-};
+template <>
+ValueView ValueView::Items::iterator::operator*() const;
+template <>
+ValueView::Items::iterator& ValueView::Items::iterator::operator++();
+template <>
+ValueView::Entry ValueView::Entries::iterator::operator*() const;
+template <>
+ValueView::Entries::iterator& ValueView::Entries::iterator::operator++();
 
 // The extent of the first value at or after from, by the same walk as
 // ValueTree::parse but building nothing (no limit on parts).
@@ -233,6 +220,12 @@ inline ParseResult value_extent(Bytes buf, const Token& first, std::int64_t to) 
     }
     return ParseResult{ParseStatus::Ok, first.start, end};
 }
+
+// The value of key among the own entries of the dictionary that opens at the
+// first token of dict, by the same rules as ValueTree::parse and get but
+// without building a tree: for a lookup or two in a dictionary read once.
+// Empty when the key is absent or the dictionary ends before it.
+TextSpan find_own_entry(const TextSpan& dict, std::string_view key);
 
 // Appends v in canonical form: numbers as the library prints them
 // (format_number.h), names and strings as written, "[a b]", "<< /K v >>",

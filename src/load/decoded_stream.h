@@ -17,6 +17,7 @@ namespace vellix {
 // (dest.failed()), as an append past its limit does.
 // Nothing for a non-stream, empty data, or data that cannot be inflated
 // (dest's length is then as before).
-std::optional<Bytes> decoded_stream(const PdfDoc& doc, const ObjEntry& e, ByteBuf& dest);
+[[nodiscard]] std::optional<Bytes> decoded_stream(const PdfDoc& doc, const ObjEntry& e,
+                                                  ByteBuf& dest);
 
 }  // namespace vellix

@@ -327,11 +327,8 @@ int decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
                       name);
         return -1;
     }
-    auto sec = std::make_shared<DocSecurity>(DocSecurity{
-        ObjectCipher(params, std::move(key->key)), key->role, key->perms_match, ref->id1, {}});
-    if (const auto end = dict_end_at(b, dict_pos); end > dict_pos)
-        sec->dict_text.assign(reinterpret_cast<const char*>(b.data()) + dict_pos,
-                              static_cast<std::size_t>(end - dict_pos));
+    auto sec = std::make_shared<DocSecurity>(DocSecurity{ObjectCipher(params, std::move(key->key)),
+                                                         key->role, key->perms_match, ref->id1});
     PlainWriter writer(doc, *sec, ref->obj_num);
     if (const auto info = dict_value(b, ref->trailer_dict, "Info"); info && value_ref(*info))
         writer.info_ = std::string(reinterpret_cast<const char*>(info->data()), info->size());

@@ -3,6 +3,7 @@
 // an ordinary byte, a '<', '>' or '(' as the very last byte the end.
 #include "load/dict_walk.h"
 
+#include "lex/token.h"
 #include "lex/tokens.h"
 
 namespace vellix {
@@ -37,22 +38,12 @@ class Walker {
     // Position after the ')' closing a string whose '(' is just before i,
     // or -1 when it runs to the end (or the budget does).
     std::int64_t skip_string(std::int64_t i) {
-        std::int64_t level = 1;
-        while (i < len_) {
-            if (!pay(i)) return -1;
-            const std::uint8_t c = at(i);
-            if (c == '\\') {
-                i += 2;
-                continue;
-            }
-            ++i;
-            if (c == '(') {
-                ++level;
-            } else if (c == ')' && --level == 0) {
-                return i;
-            }
+        const std::int64_t end = literal_string_end(buf_, i - 1, len_);
+        if (end < 0) {
+            pay(len_);
+            return -1;
         }
-        return -1;
+        return pay(end) ? end : -1;
     }
 
   private:
@@ -102,6 +93,11 @@ std::int64_t stream_kw_after(Bytes buf, std::int64_t pos, WalkBudget& budget) {
         }
     }
     return -1;
+}
+
+std::int64_t stream_kw_after(Bytes buf, std::int64_t pos) {
+    WalkBudget unbounded(INT64_MAX);
+    return stream_kw_after(buf, pos, unbounded);
 }
 
 }  // namespace vellix

@@ -10,9 +10,15 @@
 
 namespace vellix {
 
-// What dict_stream_kw gives for pos (the stream keyword's position or -1),
-// charging the bytes walked to budget. When the budget runs out the walk
-// stops and the result is -1, as if no stream keyword followed.
+// Position of the keyword "stream" after the dictionary whose first '<' is at
+// pos, or -1: "<<" and ">>" counted (a ">>" before any "<<" takes the depth
+// below zero and the walk goes on), literal strings stepped over, a lone '<'
+// or '>' an ordinary byte, a '<', '>' or '(' as the very last byte the end.
+// The bytes walked are charged to budget: when it runs out the walk stops and
+// the result is -1, as if no stream keyword followed.
 std::int64_t stream_kw_after(Bytes buf, std::int64_t pos, WalkBudget& budget);
+
+// The same without a budget, for a walk made once per file or stream.
+std::int64_t stream_kw_after(Bytes buf, std::int64_t pos);
 
 }  // namespace vellix

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "lex/token.h"
 #include "lex/tokens.h"
 #include "load/dict_walk.h"
 #include "load/keyword_index.h"
@@ -123,7 +124,7 @@ class StringGuard {
         while (cursor_ <= p && cursor_ < end_) {
             const std::uint8_t c = at(cursor_);
             if (c == '(') {
-                const std::int64_t close = string_end(cursor_);
+                const std::int64_t close = literal_string_end(b_, cursor_, end_);
                 if (close < 0) {
                     cursor_ = end_;
                     end_ = -1;
@@ -139,23 +140,6 @@ class StringGuard {
             }
         }
         return false;
-    }
-
-    // Just past the ')' that closes the string opened at o, nesting and
-    // backslash escapes counted, or -1 when it does not close before end_.
-    std::int64_t string_end(std::int64_t o) const {
-        std::int64_t level = 0;
-        for (std::int64_t i = o; i < end_; ++i) {
-            const std::uint8_t c = at(i);
-            if (c == '\\') {
-                ++i;
-            } else if (c == '(') {
-                ++level;
-            } else if (c == ')' && --level == 0) {
-                return i + 1;
-            }
-        }
-        return -1;
     }
 
     Bytes b_;

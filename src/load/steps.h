@@ -44,7 +44,7 @@ bool is_object_stream(const PdfDoc& doc, const ObjEntry& e);
 
 // Chooses the catalog and walks the page tree into pages; 0, or -1 with the
 // message set.
-int load_page_tree(PdfDoc& doc, WalkBudget& budget);
+[[nodiscard]] int load_page_tree(PdfDoc& doc, WalkBudget& budget);
 
 // The budget of the page-tree walk: the file and the members' texts.
 WalkBudget page_tree_budget(const PdfDoc& doc);

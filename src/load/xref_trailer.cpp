@@ -3,6 +3,7 @@
 // Only /Root and /Encrypt are read; objects are found by the scan instead.
 #include "lex/dict.h"
 #include "lex/tokens.h"
+#include "load/dict_walk.h"
 #include "load/keyword_index.h"
 #include "load/limits.h"
 #include "load/steps.h"
@@ -39,7 +40,7 @@ std::int64_t read_chain_object(PdfDoc& doc, std::int64_t from) {
     const std::int64_t len = doc.len;
     std::int64_t end = len;
     if (from < len && b[static_cast<std::size_t>(from)] == '<') {
-        const std::int64_t k = dict_stream_kw(b, from);
+        const std::int64_t k = stream_kw_after(b, from);
         if (k >= 0) end = k;
     }
     std::int64_t next = -1;

@@ -12,9 +12,9 @@
 #include <utility>
 
 #include "base/format_number.h"
+#include "lex/ref_scan.h"
 #include "lex/tokens.h"
 #include "load/object_text.h"
-#include "write/ref_scan.h"
 
 namespace vellix {
 

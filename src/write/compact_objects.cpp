@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "base/format_number.h"
+#include "lex/ref_scan.h"
 #include "write/object_stream_writer.h"
-#include "write/ref_scan.h"
 #include "write/xref_stream.h"
 
 namespace vellix {

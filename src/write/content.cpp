@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "lex/dict.h"
+#include "lex/ref_scan.h"
 #include "lex/tokens.h"
 #include "load/decoded_stream.h"
+#include "load/dict_walk.h"
 #include "load/object_text.h"
-#include "write/ref_scan.h"
 #include "write/stream_filter.h"
 
 namespace vellix {
@@ -132,7 +133,7 @@ PageContent stream_array(const PdfDoc& doc, Bytes buf, std::int64_t from, std::i
 // is taken exactly as stored.
 PageContent inline_stream(const PdfDoc& doc, Bytes buf, std::int64_t dict_pos, std::int64_t to) {
     PageContent out;
-    const std::int64_t kw = dict_stream_kw(buf, dict_pos);
+    const std::int64_t kw = stream_kw_after(buf, dict_pos);
     if (kw < 0 || kw + 6 > to) return out;
     std::int64_t length = -1, ref = -1;
     parse_length(buf, dict_pos, kw, length, ref);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "write/ref_scan.h"
+#include "lex/ref_scan.h"
 
 namespace vellix {
 namespace {

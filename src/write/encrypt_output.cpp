@@ -175,7 +175,7 @@ bool Encryptor::trailer() {
     const std::int64_t enc_num = size;
     offsets_.emplace_back(enc_num, 0, static_cast<std::int64_t>(out_.len()));
     add(std::to_string(enc_num) + " 0 obj\n");
-    add(sec_.dict_text);
+    add(encryption_dict_text(sec_.cipher.params()));
     add("\nendobj\n");
     size = enc_num + 1;
 

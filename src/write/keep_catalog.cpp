@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "base/format_number.h"
+#include "lex/ref_scan.h"
 #include "lex/tokens.h"
 #include "load/object_text.h"
-#include "write/ref_scan.h"
 
 namespace vellix {
 namespace {

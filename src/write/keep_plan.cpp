@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/format_number.h"
+#include "lex/ref_scan.h"
 #include "load/classify.h"
 #include "load/object_text.h"
 #include "load/page_rotation.h"
@@ -16,7 +17,6 @@
 #include "write/keep_geometry.h"
 #include "write/keep_value.h"
 #include "write/placement_matrix.h"
-#include "write/ref_scan.h"
 
 namespace vellix {
 

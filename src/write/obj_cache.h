@@ -13,9 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "lex/ref_scan.h"
 #include "load/doc.h"
 #include "load/object_text.h"
-#include "write/ref_scan.h"
 
 namespace vellix {
 

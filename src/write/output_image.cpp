@@ -12,6 +12,7 @@ bool OutputImage::room_for(std::uint64_t n) {
     // The rule of the flat buffer: the bytes and a terminator within the limit.
     if (failed() || n > UINT64_MAX - 1 - len_ || len_ + n + 1 > buf_.limit()) {
         failed_ = true;
+        tail_open_ = false;
         buf_.release();
         return false;
     }
@@ -20,6 +21,7 @@ bool OutputImage::room_for(std::uint64_t n) {
 
 void OutputImage::add_piece(const std::uint8_t* stable, std::uint64_t off, std::uint64_t n) {
     if (n == 0) return;
+    tail_open_ = stable == nullptr && off + n == buf_.len() && !failed();
     if (!pieces_.empty()) {
         Piece& last = pieces_.back();
         if (stable == nullptr && last.stable == nullptr && last.off + last.len == off) {
@@ -32,7 +34,7 @@ void OutputImage::add_piece(const std::uint8_t* stable, std::uint64_t off, std::
     len_ += n;
 }
 
-void OutputImage::append(const void* p, std::uint64_t n) {
+void OutputImage::append_slow(const void* p, std::uint64_t n) {
     if (!sliced_) {
         buf_.append(p, n);
         return;
@@ -40,7 +42,10 @@ void OutputImage::append(const void* p, std::uint64_t n) {
     if (!room_for(n)) return;
     const std::uint64_t off = buf_.len();
     buf_.append(p, n);
-    if (buf_.failed()) return;
+    if (buf_.failed()) {
+        tail_open_ = false;
+        return;
+    }
     add_piece(nullptr, off, n);
 }
 

@@ -27,7 +27,18 @@ class OutputImage {
     OutputImage(const OutputImage&) = delete;
     OutputImage& operator=(const OutputImage&) = delete;
 
-    void append(const void* p, std::uint64_t n);
+    void append(const void* p, std::uint64_t n) {
+        // Most appends are short text after text: they extend the last run.
+        // (len_ stays below the limit, so this is len_ + n + 1 <= limit.)
+        if (tail_open_ && n < buf_.limit() - len_) {
+            buf_.append(p, n);
+            pieces_.back().len += n;
+            len_ += n;
+            tail_open_ = buf_.data() != nullptr;
+            return;
+        }
+        append_slow(p, n);
+    }
     void append(std::string_view s) { append(s.data(), s.size()); }
     void append(Bytes b) { append(b.data(), b.size()); }
     // Bytes that stay valid and unchanged for as long as the output is
@@ -55,6 +66,7 @@ class OutputImage {
     void drop(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ranges);
 
   private:
+    void append_slow(const void* p, std::uint64_t n);
     // False (and the output failed) when n more bytes would pass the limit.
     bool room_for(std::uint64_t n);
     void add_piece(const std::uint8_t* stable, std::uint64_t off, std::uint64_t n);
@@ -67,6 +79,9 @@ class OutputImage {
     ByteBuf& buf_;
     bool sliced_;
     bool failed_ = false;
+    // The last piece is the buffer's and ends where the buffer does (and
+    // nothing has failed): an append may simply extend it.
+    bool tail_open_ = false;
     std::uint64_t len_ = 0;
     std::vector<Piece> pieces_;
     // run_at's place: the piece it last looked in and where that starts.

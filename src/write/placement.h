@@ -37,7 +37,7 @@ inline constexpr double kMinPageSide = 1.0;
 // below kMinPageSide, or infinite; a percentage that would make a page's side
 // smaller than kMinPageSide; a NaN fit target passes and then fails every
 // page).
-bool check_scale_target(const PdfDoc& doc, const ScaleTarget& target);
+[[nodiscard]] bool check_scale_target(const PdfDoc& doc, const ScaleTarget& target);
 
 // Nothing when a fit scale is not positive (or NaN), when the margins leave
 // no room, or when any number the page's objects would carry is not finite or

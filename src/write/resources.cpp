@@ -11,13 +11,13 @@
 #include <unordered_map>
 
 #include "base/format_number.h"
+#include "lex/ref_scan.h"
 #include "load/classify.h"
 #include "load/object_text.h"
 #include "load/page_rotation.h"
 #include "write/annotations.h"
 #include "write/obj_cache.h"
 #include "write/placement.h"
-#include "write/ref_scan.h"
 #include "write/xobject_merge.h"
 
 namespace vellix {

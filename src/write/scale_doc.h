@@ -24,16 +24,17 @@ std::uint64_t output_limit(std::int64_t input_len);
 // Builds the whole output file in out, which is replaced by a buffer bounded
 // by limit (the decoded content of each page is bounded the same way). False
 // with the error text set on failure; out's contents are then unusable.
-bool build_output(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions& options,
-                  ByteBuf& out, std::uint64_t limit);
-bool build_output(const PdfDoc& doc, const ScaleTarget& target, ByteBuf& out, std::uint64_t limit);
+[[nodiscard]] bool build_output(const PdfDoc& doc, const ScaleTarget& target,
+                                const ScaleOptions& options, ByteBuf& out, std::uint64_t limit);
+[[nodiscard]] bool build_output(const PdfDoc& doc, const ScaleTarget& target, ByteBuf& out,
+                                std::uint64_t limit);
 
 // The same with the limit output_limit(size of the input).
-bool build_output(const PdfDoc& doc, const ScaleTarget& target, ByteBuf& out);
+[[nodiscard]] bool build_output(const PdfDoc& doc, const ScaleTarget& target, ByteBuf& out);
 
 // Builds the output and replaces out_path with it atomically. 1 on success
 // (error text emptied), 0 on failure (message set; out_path untouched).
-int scale_doc(const PdfDoc& doc, const char* out_path, const ScaleTarget& target,
-              const ScaleOptions& options = {});
+[[nodiscard]] int scale_doc(const PdfDoc& doc, const char* out_path, const ScaleTarget& target,
+                            const ScaleOptions& options = {});
 
 }  // namespace vellix

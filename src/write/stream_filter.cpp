@@ -3,8 +3,8 @@
 
 #include <optional>
 
+#include "lex/ref_scan.h"
 #include "load/object_text.h"
-#include "write/ref_scan.h"
 
 namespace vellix {
 namespace {

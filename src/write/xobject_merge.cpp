@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "lex/ref_scan.h"
 #include "lex/tokens.h"
 #include "write/annotations.h"
-#include "write/ref_scan.h"
 
 namespace vellix {
 namespace {

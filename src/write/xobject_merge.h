@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "lex/ref_scan.h"
 #include "load/doc.h"
 #include "load/object_text.h"
-#include "write/ref_scan.h"
 
 namespace vellix {
 

@@ -233,6 +233,20 @@ class UsageTest(Case):
                     self.assertNotIn(word, out)
                 self.assertLessEqual(max(len(l) for l in out.splitlines()), 100, out)
 
+    def test_every_option_is_documented(self):
+        with open(os.path.join(ARGS.source, "cli", "vellix.1")) as f:
+            man = f.read().replace("\\-", "-")
+        with open(os.path.join(ARGS.source, "README.md")) as f:
+            readme = f.read()
+        rc, out, err = vellix("--help")
+        options = sorted(set(re.findall(r"^  (?:-., )?(--[a-z][a-z-]*)", out, re.M)))
+        self.assertGreater(len(options), 20)
+        for opt in options:
+            with self.subTest(opt):
+                self.assertIn(opt, man)
+                if opt not in ("--help", "--version", "--quiet", "--jobs", "--all", "--page", "--output"):
+                    self.assertIn(opt, readme)
+
     def test_argument_files(self):
         src = self.copy_sample("my file.pdf")
         with open(self.path("args.txt"), "w") as f:

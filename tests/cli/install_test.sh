@@ -19,7 +19,8 @@ soname=$(readelf -d "$lib" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 [ "$soname" = libvellix.so.0 ] || fail "SONAME is '$soname'"
 [ "$(readlink "$libdir/libvellix.so.0")" = "$(basename "$lib")" ] || fail "libvellix.so.0 link"
 [ "$(readlink "$libdir/libvellix.so")" = libvellix.so.0 ] || fail "libvellix.so link"
-for f in include/vellix.h bin/vellix share/man/man1/vellix.1; do
+for f in include/vellix.h bin/vellix share/man/man1/vellix.1 \
+         share/bash-completion/completions/vellix share/zsh/site-functions/_vellix; do
   [ -f "$prefix/$f" ] || fail "$f not installed"
 done
 for f in pkgconfig/vellix.pc cmake/vellix/vellixConfig.cmake cmake/vellix/vellixConfigVersion.cmake \
@@ -34,6 +35,19 @@ fi
 out=$(env -u LD_LIBRARY_PATH "$prefix/bin/vellix" fit --paper a5 -o "$tmp/cmd.pdf" "$sample" && \
       env -u LD_LIBRARY_PATH "$prefix/bin/vellix" size "$tmp/cmd.pdf")
 [[ "$out" == *'"size":"A5"'* ]] || fail "installed command printed: $out"
+
+# The installed bash completion offers the command's options and its values.
+comp() {
+  env -u LD_LIBRARY_PATH PATH="$prefix/bin:$PATH" bash -c '
+    source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _vellix
+    printf "%s\n" "${COMPREPLY[@]}"' _ "$prefix/share/bash-completion/completions/vellix" "$@"
+}
+[ "$(comp vellix fit --orie)" = --orientation ] || fail "bash completion of --orie: $(comp vellix fit --orie)"
+[[ "$(comp vellix fit --align top-)" == $'top-left\ntop-right' ]] || fail "bash completion of --align"
+[[ "$(comp vellix fit --paper a4 --paper Le)" == *Ledger-l* ]] || fail "bash completion of --paper"
+[ -z "$(comp vellix scale --percent '')" ] || fail "bash completion guessed a percentage"
+[ "$(comp vellix si)" = size ] || fail "bash completion of the command"
+if command -v zsh >/dev/null; then zsh -n "$prefix/share/zsh/site-functions/_vellix" || fail "zsh syntax"; fi
 
 cflags=()
 if [ "$sanitize" = 1 ]; then cflags=(-fsanitize=address,undefined); fi

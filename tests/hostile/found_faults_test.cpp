@@ -23,46 +23,35 @@ TEST(FoundFaults, PageContentPastTheLimitFailsTheCall) {
     EXPECT_EQ(scaled.text, "failed to build output");
 }
 
-// Text copied from an object without an endobj of its own must not carry the
-// next object's header into the output: the output loads again, with its pages.
-TEST(FoundFaults, OutputOfDamagedInputLoadsAgain) {
+// Inputs the fuzzers saved, each once a fault in the output: scaled to A4,
+// the output must load again and report the A4 page.
+TEST(FoundFaults, OutputOfSavedInputLoadsAgain) {
+    struct Case {
+        const char* file;
+        const char* fault;
+    };
+    const Case cases[] = {
+        // Text copied from an object without an endobj of its own must not
+        // carry the next object's header into the output.
+        {"unclosed-resources-swallow-next-object.pdf", "an unclosed value took the next header"},
+        {"unclosed-copied-object-swallows-next-object.pdf",
+         "an unclosed copy took the next header"},
+        // A value that closes but holds the keyword obj: a dictionary cannot,
+        // so it counts as running into the next object and is not copied.
+        {"closed-resources-hold-object-header.pdf", "a closed value held a header"},
+        // A valid file whose resource holds the text "1 0 obj" in a string:
+        // the copied string, after the output's catalog, is no later object 1.
+        {"string-holds-object-header.pdf", "a string's header text was taken for an object"},
+    };
     vtest::TempDir dir;
     const auto saved = std::filesystem::path(VELLIX_SOURCE_DIR) / "fuzz" / "regressions" / "scale";
-    for (const char* name : {"unclosed-resources-swallow-next-object.pdf",
-                             "unclosed-copied-object-swallows-next-object.pdf"}) {
-        SCOPED_TRACE(name);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " (" + c.fault + ")");
         const std::string out = dir.join("out.pdf");
-        ASSERT_TRUE(vhostile::scale_a4((saved / name).string(), out).ok);
+        ASSERT_TRUE(vhostile::scale_a4((saved / c.file).string(), out).ok);
         EXPECT_EQ(vhostile::page_size(out, 1).text,
                   R"({"width_pt":595.2800,"height_pt":841.8900,"page":1,"size":"A4"})");
     }
-}
-
-// The same for a value that closes but holds the keyword obj: a dictionary
-// cannot, so the value counts as running into the next object and is not
-// copied; otherwise a header for object 1 would land in the output.
-TEST(FoundFaults, ValueHoldingAnObjectHeaderIsNotCopied) {
-    vtest::TempDir dir;
-    const auto in = std::filesystem::path(VELLIX_SOURCE_DIR) / "fuzz" / "regressions" / "scale" /
-                    "closed-resources-hold-object-header.pdf";
-    const std::string out = dir.join("out.pdf");
-    ASSERT_TRUE(vhostile::scale_a4(in.string(), out).ok);
-    EXPECT_EQ(vhostile::page_size(out, 1).text,
-              R"({"width_pt":595.2800,"height_pt":841.8900,"page":1,"size":"A4"})");
-}
-
-// A valid file whose resource object holds the text "1 0 obj" in a string:
-// the output is valid too (qpdf finds no fault), and the copied string, which
-// stands after the output's catalog, must not be taken for a later object 1.
-// The output must read back.
-TEST(FoundFaults, StringHoldingAnObjectHeaderReadsBack) {
-    vtest::TempDir dir;
-    const auto in = std::filesystem::path(VELLIX_SOURCE_DIR) / "fuzz" / "regressions" / "scale" /
-                    "string-holds-object-header.pdf";
-    const std::string out = dir.join("out.pdf");
-    ASSERT_TRUE(vhostile::scale_a4(in.string(), out).ok);
-    EXPECT_EQ(vhostile::page_size(out, 1).text,
-              R"({"width_pt":595.2800,"height_pt":841.8900,"page":1,"size":"A4"})");
 }
 
 // A valid file (qpdf finds no fault) whose font and annotation hold the

@@ -68,7 +68,10 @@ class ReferenceInflate {
         std::uint16_t offs[16] = {};
         for (unsigned l = 1; l < 15; ++l)
             offs[l + 1] = static_cast<std::uint16_t>(offs[l] + c.count[l]);
-        c.symbol.assign(n, 0);
+        // assign(n, 0) here makes GCC 12 at -O3 warn -Warray-bounds (a false
+        // positive of its inlined fill); clear and resize say the same.
+        c.symbol.clear();
+        c.symbol.resize(n);
         for (unsigned s = 0; s < n; ++s)
             if (lens[s]) c.symbol[offs[lens[s]]++] = static_cast<std::uint16_t>(s);
         return left;

@@ -16,7 +16,7 @@ namespace {
 using vellix::as_bytes;
 using vellix::Bytes;
 
-TEST(DictTextAt, ExtentsAndCopies) {
+TEST(DictEndAt, Extents) {
     struct Case {
         const char* name;
         std::string in;
@@ -46,43 +46,12 @@ TEST(DictTextAt, ExtentsAndCopies) {
     };
     for (const Case& c : cases) {
         const Bytes b = as_bytes(c.in);
-        EXPECT_EQ(vellix::dict_text_at(b, c.pos), c.want) << c.name;
         const std::int64_t end = vellix::dict_end_at(b, c.pos);
         if (c.want) {
             EXPECT_EQ(end, c.pos + static_cast<std::int64_t>(c.want->size())) << c.name;
         } else {
             EXPECT_EQ(end, -1) << c.name;
         }
-    }
-}
-
-TEST(DictStreamKw, KeywordAfterTheMatchingClose) {
-    struct Case {
-        const char* name;
-        std::string in;
-        std::int64_t pos, want;
-    };
-    const Case cases[] = {
-        {"crlf", "<< /Length 5 >>\r\nstream\r\n", 0, 17},
-        {"endobj", "<< /Length 5 >>endobj", 0, -1},
-        {"streamer", "<< /A 1 >> streamer", 0, -1},
-        {"inner dict", "<< /Filter /FlateDecode /DecodeParms << /Columns 4 >> >> stream", 0, 57},
-        {"directly after", "<< /A 1 >>stream", 0, 10},
-        {"any white-space", std::string("<<>> \n\t\f\r\0stream", 16), 0, 10},
-        {">> inside a string", "<< /A (>>) >>stream", 0, 13},
-        {"escaped paren", "<< /A (\\)>>) >>stream", 0, 15},
-        {"stray close first", ">> << /A 1 >> stream", 0, -1},
-        {"lone < on last byte", "<< /A <", 0, -1},
-        {"lone > on last byte", "<< /A >", 0, -1},
-        {"( on last byte", "<< /A (", 0, -1},
-        {"string runs to end", "<< /A (abc", 0, -1},
-        {"pos at end", "<<>>stream", 10, -1},
-        {"negative pos", "<<>>stream", -3, -1},
-        {"lone > and hex", "<< /A <41> /B 1 > 0 >> stream", 0, 23},
-        {"vt is no white-space", "<<>>\x0bstream", 0, -1},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(vellix::dict_stream_kw(as_bytes(c.in), c.pos), c.want) << c.name;
     }
 }
 
@@ -222,44 +191,6 @@ TEST(ParseLength, ArraysAgreeWithRetryingEveryPosition) {
         ASSERT_EQ(length, want_length) << "'" << s << "' to " << to;
         ASSERT_EQ(ref, want_ref) << "'" << s << "' to " << to;
     }
-}
-
-// In files that qpdf finds sound, every direct /Length measures its stream:
-// "endstream" follows the data, after an optional end-of-line.
-TEST(StreamExtents, DirectLengthsOfSoundFilesReachEndstream) {
-    VTEST_REQUIRE_CORPUS();
-    int streams = 0;
-    for (const vtest::CorpusRow& row : vtest::corpus_manifest()) {
-        if (row.set != "dev" || row.get("qpdf_check") != "ok") continue;
-        const std::string img = vtest::read_file(row.path());
-        const Bytes b = as_bytes(img);
-        const std::int64_t len = vellix::ssize(b);
-        std::int64_t pos = 0;
-        for (std::int64_t k; (k = vellix::find_kw(b, pos, "obj")) >= 0;) {
-            pos = k + 3;
-            const std::int64_t d = vellix::skip_ws(b, pos, len);
-            if (d + 1 >= len || img[static_cast<std::size_t>(d)] != '<' ||
-                img[static_cast<std::size_t>(d + 1)] != '<') {
-                continue;
-            }
-            const std::int64_t s = vellix::dict_stream_kw(b, d);
-            if (s < 0) continue;
-            std::int64_t length = 0, ref = 0;
-            vellix::parse_length(b, d, s, length, ref);
-            // Data starts after "stream" and its CRLF or LF.
-            std::int64_t data = s + 6;
-            if (data < len && img[static_cast<std::size_t>(data)] == '\r') ++data;
-            if (data < len && img[static_cast<std::size_t>(data)] == '\n') ++data;
-            if (length < 0 || length > len - data) continue;
-            const std::int64_t e = vellix::skip_ws(b, data + length, len);
-            // Data may end in a letter: "endstream" can touch it.
-            EXPECT_EQ(img.compare(static_cast<std::size_t>(e), 9, "endstream"), 0)
-                << row.file << ": stream at " << s << " with /Length " << length;
-            pos = data + length;
-            ++streams;
-        }
-    }
-    EXPECT_GT(streams, 1000);
 }
 
 }  // namespace

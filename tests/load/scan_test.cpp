@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "lex/dict.h"
+#include "lex/tokens.h"
 #include "load/dict_walk.h"
 #include "load_support.h"
+#include "support/fixture.h"
 
 namespace {
+
+using vellix::as_bytes;
+using vellix::Bytes;
 
 using Found = std::vector<std::pair<std::int64_t, std::int64_t>>;  // num, hdr_off
 
@@ -195,26 +200,37 @@ TEST(Scan, PruneHeadersInsideStreamData) {
     }
 }
 
-TEST(Scan, BudgetedWalkMatchesDictStreamKw) {
-    const char* texts[] = {
-        "<< /Length 5 >>\r\nstream\r\n",
-        "<< /Length 5 >>endobj",
-        "<< /A 1 >> streamer",
-        "<< /Filter /FlateDecode /DecodeParms << /Columns 4 >> >> stream",
-        "<< /T (a>>b) >> stream",
-        "<< /T (x\\)>>) >>stream",
-        ">> << >> stream",
-        "<41> << /A 1 >> stream",
-        "<< /A (unterminated >> stream",
-        "<< /A 1 >",
-        "<< /A <",
-        "<< /A (",
+// With a budget and without, the same answers.
+TEST(StreamKeyword, AfterTheMatchingClose) {
+    struct Case {
+        const char* name;
+        std::string in;
+        std::int64_t pos, want;
     };
-    for (const char* t : texts) {
-        SCOPED_TRACE(t);
-        const auto b = vellix::as_bytes(t);
+    const Case cases[] = {
+        {"crlf", "<< /Length 5 >>\r\nstream\r\n", 0, 17},
+        {"endobj", "<< /Length 5 >>endobj", 0, -1},
+        {"streamer", "<< /A 1 >> streamer", 0, -1},
+        {"inner dict", "<< /Filter /FlateDecode /DecodeParms << /Columns 4 >> >> stream", 0, 57},
+        {"directly after", "<< /A 1 >>stream", 0, 10},
+        {"any white-space", std::string("<<>> \n\t\f\r\0stream", 16), 0, 10},
+        {">> inside a string", "<< /A (>>) >>stream", 0, 13},
+        {"escaped paren", "<< /A (\\)>>) >>stream", 0, 15},
+        {"stray close first", ">> << /A 1 >> stream", 0, -1},
+        {"lone < on last byte", "<< /A <", 0, -1},
+        {"lone > on last byte", "<< /A >", 0, -1},
+        {"( on last byte", "<< /A (", 0, -1},
+        {"string runs to end", "<< /A (abc", 0, -1},
+        {"pos at end", "<<>>stream", 10, -1},
+        {"negative pos", "<<>>stream", -3, -1},
+        {"lone > and hex", "<< /A <41> /B 1 > 0 >> stream", 0, 23},
+        {"vt is no white-space", "<<>>\x0bstream", 0, -1},
+    };
+    for (const Case& c : cases) {
+        const Bytes b = as_bytes(c.in);
         vellix::WalkBudget budget(ssize(b));
-        EXPECT_EQ(vellix::stream_kw_after(b, 0, budget), vellix::dict_stream_kw(b, 0));
+        EXPECT_EQ(vellix::stream_kw_after(b, c.pos), c.want) << c.name;
+        EXPECT_EQ(vellix::stream_kw_after(b, c.pos, budget), c.want) << c.name;
     }
 }
 
@@ -236,6 +252,44 @@ TEST(Scan, UnclosedStringsStayLinear) {
     for (int i = 1; i <= 200000; ++i) text += std::to_string(i) + " 0 obj << /A (";
     text += "endobj\n";
     EXPECT_EQ(ltest::scanned(text).objs.size(), 200000u);
+}
+
+// In files that qpdf finds sound, every direct /Length measures its stream:
+// "endstream" follows the data, after an optional end-of-line.
+TEST(StreamExtents, DirectLengthsOfSoundFilesReachEndstream) {
+    VTEST_REQUIRE_CORPUS();
+    int streams = 0;
+    for (const vtest::CorpusRow& row : vtest::corpus_manifest()) {
+        if (row.set != "dev" || row.get("qpdf_check") != "ok") continue;
+        const std::string img = vtest::read_file(row.path());
+        const Bytes b = as_bytes(img);
+        const std::int64_t len = vellix::ssize(b);
+        std::int64_t pos = 0;
+        for (std::int64_t k; (k = vellix::find_kw(b, pos, "obj")) >= 0;) {
+            pos = k + 3;
+            const std::int64_t d = vellix::skip_ws(b, pos, len);
+            if (d + 1 >= len || img[static_cast<std::size_t>(d)] != '<' ||
+                img[static_cast<std::size_t>(d + 1)] != '<') {
+                continue;
+            }
+            const std::int64_t s = vellix::stream_kw_after(b, d);
+            if (s < 0) continue;
+            std::int64_t length = 0, ref = 0;
+            vellix::parse_length(b, d, s, length, ref);
+            // Data starts after "stream" and its CRLF or LF.
+            std::int64_t data = s + 6;
+            if (data < len && img[static_cast<std::size_t>(data)] == '\r') ++data;
+            if (data < len && img[static_cast<std::size_t>(data)] == '\n') ++data;
+            if (length < 0 || length > len - data) continue;
+            const std::int64_t e = vellix::skip_ws(b, data + length, len);
+            // Data may end in a letter: "endstream" can touch it.
+            EXPECT_EQ(img.compare(static_cast<std::size_t>(e), 9, "endstream"), 0)
+                << row.file << ": stream at " << s << " with /Length " << length;
+            pos = data + length;
+            ++streams;
+        }
+    }
+    EXPECT_GT(streams, 1000);
 }
 
 }  // namespace

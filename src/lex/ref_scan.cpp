@@ -1,5 +1,5 @@
 // Value extents and reference scanning over object text.
-#include "write/ref_scan.h"
+#include "lex/ref_scan.h"
 
 #include <algorithm>
 #include <array>

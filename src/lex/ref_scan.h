@@ -1,6 +1,6 @@
-// Value extents and references over object text for the writer: the extent
-// of one value, a key of the outermost dictionary, and every indirect
-// reference, on the shared tokenizer (lex/token.h).
+// Value extents and references over object text, as the writer reads it:
+// the extent of one value, a key of the outermost dictionary, and every
+// indirect reference, on the shared tokenizer (lex/token.h).
 #pragma once
 
 #include <cstdint>
