@@ -59,8 +59,8 @@ void OutputImage::append_stable(Bytes b) {
 }
 
 void OutputImage::append_again(std::uint64_t off, std::uint64_t n) {
-    // A failed output has lost its buffer: nothing is left to repeat.
-    if (buf_.data() == nullptr) return;
+    // A failed image has no bytes to repeat; it stays failed.
+    if (failed()) return;
     if (!sliced_ || n < kMinSlice) {
         // The buffer copies from itself safely, even as it grows.
         append(buf_.data() + off, n);
@@ -139,6 +139,9 @@ void OutputImage::drop(const std::vector<std::pair<std::uint64_t, std::uint64_t>
         }
         at = end;
     }
+    // Appends extend the last piece only when it still ends the buffer.
+    tail_open_ = !pieces_.empty() && pieces_.back().stable == nullptr &&
+                 pieces_.back().off + pieces_.back().len == buf_.len() && !failed();
 }
 
 }  // namespace vellix
