@@ -18,7 +18,9 @@ using vellix::ValueView;
 // Checks v's children; false when a part of v is cut short or prints cut
 // (a real of 10^15 and more), so that its canonical text cannot read back.
 bool check_tree(const ValueView& v, int depth) {
-    vfuzz::check(depth <= vellix::kMaxValueDepth, "depth within the limit");
+    // Containers nest at most kMaxValueDepth deep; the deepest may hold scalars.
+    if (v.is_array() || v.is_dict())
+        vfuzz::check(depth <= vellix::kMaxValueDepth, "depth within the limit");
     bool whole = v.closed();
     if (const auto r = v.number(); r && v.is(ValueKind::Real) && !(std::fabs(*r) < 1e15))
         whole = false;
