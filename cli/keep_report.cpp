@@ -10,6 +10,14 @@ std::string num(std::int64_t v) {
     return std::to_string(v);
 }
 
+// ,"encryption":{"input":"AES-256 (R6)","permissions":"print, copy","output":"encrypted"}
+std::string encryption_entry(const Encryption& e) {
+    if (e.method.empty()) return "";
+    return ",\"encryption\":{\"input\":" + json_quote(e.method) +
+           ",\"permissions\":" + json_quote(e.permissions) +
+           ",\"output\":" + (e.decrypted ? "\"decrypted\"" : "\"encrypted\"") + "}";
+}
+
 }  // namespace
 
 ScaleOptions writer_options(const Options& o, KeepReport* report) {
@@ -44,7 +52,8 @@ std::string report_line(const ReportFacts& f, const KeepReport& k, bool plain) {
            ",\"outline_items\":" + num(k.outline_items) + ",\"fields\":" + num(k.fields) +
            ",\"signed\":" + (k.signed_fields ? "true" : "false") + ",\"dropped\":[" + dropped +
            "],\"input_bytes\":" + std::to_string(f.input_bytes) +
-           ",\"output_bytes\":" + std::to_string(f.output_bytes) + "}";
+           ",\"output_bytes\":" + std::to_string(f.output_bytes) + encryption_entry(f.encryption) +
+           "}";
 }
 
 std::string report_error_line(const std::string& input, const std::string& error) {
