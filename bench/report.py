@@ -284,6 +284,31 @@ def main():
             rel("mutool info page 1", s), rel("mutool pages page 1", s)))
     L.append("")
 
+    pages = {r[0]: int(r[1]) for r in read_tsv(os.path.join(res, "pages.tsv"))} \
+        if os.path.exists(os.path.join(res, "pages.tsv")) else {}
+    if pages:
+        L.append("## Every page's size")
+        L.append("")
+        L.append("`vellix size --all -q FILE` (one load per file) beside `pdfinfo -f 1 -l N FILE`, "
+                 "which also reports every page's size. Median milliseconds; peak MiB.")
+        L.append("")
+        L.append("| input | pages | vellix size --all | pdfinfo -f 1 -l N | ratio | vellix MiB | "
+                 "pdfinfo MiB |")
+        L.append("| --- | ---: | ---: | ---: | ---: | ---: | ---: |")
+        for label, _, _ in inputs:
+            if label not in pages:
+                continue
+            t = medians(os.path.join(js, label + ".sizeall.json"))
+            v, p = t.get("vellix size --all"), t.get("pdfinfo -f 1 -l N")
+
+            def peak_mib(name):
+                m = memory.get((label, name))
+                return "%.1f" % (int(m.split()[0]) / 1024) if m and m != "failed" else "—"
+            L.append("| %s | %d | %s | %s | %s | %s | %s |" % (
+                label, pages[label], ms(v), ms(p), ratio(v, p), peak_mib("vellix size --all"),
+                peak_mib("pdfinfo -f 1 -l N")))
+        L.append("")
+
     L.append("## Peak memory")
     L.append("")
     L.append("Maximum resident set size of one run (`/usr/bin/time`), MiB.")

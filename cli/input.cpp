@@ -12,6 +12,7 @@
 
 #include "base/error.h"
 #include "base/fd.h"
+#include "load/intake.h"
 #include "report.h"
 
 namespace vellix::cli {
@@ -54,6 +55,24 @@ std::string load_input(const std::string& name, PdfDoc& doc, const LoadOptions& 
     struct stat st {};
     if (::fstat(fd, &st) != 0) return with_system_reason("cannot read", errno);
     if (S_ISDIR(st.st_mode)) return with_system_reason("cannot read", EISDIR);
+    const std::string shown = shown_name(name);
+    if (S_ISREG(st.st_mode) && name != "-") {
+        // The loader's own intake: a large file is mapped, not copied.
+        FileImage file;
+        errno = 0;
+        switch (read_file_image(name.c_str(), file)) {
+            case Intake::Ok:
+                if (doc_load_file_image(std::move(file), shown.c_str(), doc, load) != 0)
+                    return plain_reason(error_text(), name);
+                return {};
+            case Intake::Empty:
+                return "the file is empty";
+            case Intake::CannotOpen:
+                return with_system_reason("cannot open", errno != 0 ? errno : EACCES);
+            case Intake::ReadError:
+                return with_system_reason("cannot read", errno != 0 ? errno : ENOMEM);
+        }
+    }
     try {
         const std::size_t expected =
             S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
@@ -63,7 +82,6 @@ std::string load_input(const std::string& name, PdfDoc& doc, const LoadOptions& 
         return "out of memory reading the file";
     }
     if (image.empty()) return "the file is empty";
-    const std::string shown = shown_name(name);
     if (doc_load_image(std::move(image), shown.c_str(), doc, load) != 0)
         return plain_reason(error_text(), name);
     return {};

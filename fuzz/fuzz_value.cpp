@@ -1,6 +1,7 @@
 // Fuzz target: the value parser on arbitrary object text. The tree must agree
-// with the extent-only walk, every node must lie inside its parent in text
-// order, and the canonical text of a whole value must read back to itself.
+// with the extent-only walk and with the lookup without a tree, every node
+// must lie inside its parent in text order, and the canonical text of a whole
+// value must read back to itself.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -71,6 +72,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vfuzz::check(root.span().from == r.start && root.span().to == r.end,
                  "the root spans the value");
     const bool whole = check_tree(root, 1) && r.ok();
+    // The lookup without a tree finds what the tree's own-key lookup finds.
+    if (root.is_dict()) {
+        const vellix::TextSpan text{in, 0, len};
+        for (const ValueView::Entry& entry : root.entries()) {
+            const vellix::TextSpan got = vellix::find_own_entry(text, entry.name());
+            const vellix::TextSpan want = root.get(entry.name()).span();
+            vfuzz::check(got.from == want.from && got.to == want.to,
+                         "find_own_entry agrees with get");
+        }
+    }
     std::string once;
     vellix::write_value(root, once);
     // Numbers settle after one more round ("0.00001" prints "0.0000", which

@@ -221,6 +221,12 @@ inline ParseResult value_extent(Bytes buf, const Token& first, std::int64_t to) 
     return ParseResult{ParseStatus::Ok, first.start, end};
 }
 
+// The value of key among the own entries of the dictionary that opens at the
+// first token of dict, by the same rules as ValueTree::parse and get but
+// without building a tree: for a lookup or two in a dictionary read once.
+// Empty when the key is absent or the dictionary ends before it.
+TextSpan find_own_entry(const TextSpan& dict, std::string_view key);
+
 // Appends v in canonical form: numbers as the library prints them
 // (format_number.h), names and strings as written, "[a b]", "<< /K v >>",
 // "N G R". An absent value writes nothing.

@@ -3,7 +3,6 @@
 // and resources. The walk keeps its own stack, so a tree a million levels
 // deep costs memory, not the call stack.
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "base/error.h"
@@ -72,11 +71,6 @@ class TreeWalker {
     bool add_page(const ObjEntry& e, std::int64_t rotate, const Frame* parent);
     Enter enter(const ObjEntry& e, std::int64_t inherited, const Frame* parent);
     bool read_kids(const TextSpan& r, std::int64_t c, std::int64_t cap);
-    // Whether the dictionary that opens r has key among its own entries.
-    bool has_own_key(const TextSpan& r, std::string_view key) {
-        (void)values_.parse(r);
-        return values_.root().get(key).found();
-    }
 
     PdfDoc& doc_;
     WalkBudget& budget_;
@@ -86,7 +80,6 @@ class TreeWalker {
     std::vector<std::int64_t> kids_;  // the kid lists of every node on the stack
     std::vector<Frame> stack_;
     std::vector<Box> boxes_;  // ancestors' usable boxes, referenced by frames
-    ValueTree values_;        // one node's dictionary at a time
 };
 
 std::int64_t normalised(std::int64_t r) {
@@ -205,7 +198,7 @@ TreeWalker::Enter TreeWalker::enter(const ObjEntry& e, std::int64_t inherited,
     }
     // The node's own /Resources only: one nested in another entry
     // ("/Extra << /Resources .. >>") is not the node's, as the writer reads it.
-    if (has_own_key(r, "Resources")) f.resources_owner = e.num;
+    if (!find_own_entry(r, "Resources").empty()) f.resources_owner = e.num;
     const Facts& boxes = boxes_of(e);
     if (boxes.crop) {
         f.crop = static_cast<std::int32_t>(boxes_.size());

@@ -4,12 +4,11 @@ corpus: outlines, destinations, links and their rectangles under the page's
 placement, form fields, page labels and the title; --plain against the
 library's own calls; --report, --annotations and --drop.
 
-Usage: keep_test.py --vellix PATH --lib PATH --corpus DIR [unittest args]
+Usage: keep_test.py --vellix PATH --library-call PATH --corpus DIR [unittest args]
 """
 import argparse
 import concurrent.futures
 import csv
-import ctypes
 import json
 import os
 import re
@@ -294,9 +293,9 @@ class KeptCorpusTest(Case):
 
 class PlainTest(Case):
     def test_plain_is_the_library_call_byte_for_byte(self):
-        lib = ctypes.CDLL(ARGS.lib)
-        lib.vellix_percent.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_float]
-        lib.vellix_to_size.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_int]
+        def library_call(name, src, out):
+            return subprocess.run([ARGS.library_call, name, src, out],
+                                  capture_output=True).returncode == 0
         rows = corpus_rows()
 
         def one(row):
@@ -304,15 +303,14 @@ class PlainTest(Case):
             base = self.path(row["file"])
             diffs, same = [], 0
             for kind, call, args in (
-                    ("a4", lambda o: lib.vellix_to_size(src.encode(), o.encode(), 0),
-                     ["fit", "--paper", "a4"]),
-                    ("50", lambda o: lib.vellix_percent(src.encode(), o.encode(), 50.0),
+                    ("a4", lambda o: library_call("a4", src, o), ["fit", "--paper", "a4"]),
+                    ("50", lambda o: library_call("percent50", src, o),
                      ["scale", "--percent", "50"])):
                 want, got = f"{base}.{kind}.lib.pdf", f"{base}.{kind}.plain.pdf"
                 # The command also opens what the calls refuse (encrypted
                 # files, junk before the header): only the calls' outputs are
                 # compared.
-                ok = call(want) == 1
+                ok = call(want)
                 rc = vellix(*args, "--plain", "-o", got, src)[0]
                 if ok and rc != 0:
                     diffs.append(f"{kind}: the library succeeds, the command exits {rc}")
@@ -344,7 +342,8 @@ class OptionsTest(Case):
         rc, _, _ = vellix("fit", "--paper", "a4", "--outdir", self.path("out"), "--report",
                           report, "-q", good, bad)
         self.assertEqual(rc, 1)
-        lines = [json.loads(l) for l in open(report).read().splitlines()]
+        with open(report) as f:
+            lines = [json.loads(l) for l in f.read().splitlines()]
         self.assertEqual([l["input"] for l in lines], [good, bad])
         self.assertIn("error", lines[1])
         kept = lines[0]
@@ -382,6 +381,17 @@ class OptionsTest(Case):
                 self.assertEqual("/Outlines" in pdf.Root, has_outline)
                 self.assertIsNone(qpdf_warnings(out))
 
+    def test_picked_pages_leave_the_labels_out(self):
+        src = self.corpus("gen__fop-boxes.pdf")
+        out = self.path("picked.pdf")
+        rc, report, _ = vellix("fit", "--paper", "a4", "--pages", "2,1", "--report", "-", "-o",
+                               out, src)
+        self.assertEqual(rc, 0)
+        self.assertIn({"part": "page labels", "why": "--pages numbers the pages anew"},
+                      json.loads(report)["dropped"])
+        self.assertNotIn("/PageLabels", pikepdf.open(out).Root)
+        self.assertIn("/PageLabels", pikepdf.open(src).Root)
+
     def test_plain_excludes_keeping_options(self):
         src = self.corpus("pypdfsamples__pdflatex-outline.pdf")
         for extra in (["--annotations", "live"], ["--drop", "labels"]):
@@ -401,7 +411,7 @@ def main():
     global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument("--vellix", required=True)
-    parser.add_argument("--lib", required=True)
+    parser.add_argument("--library-call", required=True)
     parser.add_argument("--corpus", required=True)
     ARGS, rest = parser.parse_known_args()
     if not os.path.isfile(os.path.join(ARGS.corpus, "manifest.tsv")):

@@ -131,7 +131,14 @@ TEST(ValueLookup, OwnKeysOnly) {
     EXPECT_FALSE(kids.at(2));
 
     std::vector<std::string> keys;
-    for (const ValueView::Entry& e : d.entries()) keys.emplace_back(e.name());
+    for (const ValueView::Entry& e : d.entries()) {
+        keys.emplace_back(e.name());
+        // The lookup without a tree finds the same value.
+        const vellix::TextSpan s =
+            vellix::find_own_entry(vellix::TextSpan{t.buf(), 0, len(in)}, e.name());
+        EXPECT_EQ(s.view(), d.get(e.name()).text()) << e.name();
+    }
+    EXPECT_TRUE(vellix::find_own_entry(vellix::TextSpan{t.buf(), 0, len(in)}, "Resources").empty());
     EXPECT_EQ(keys, (std::vector<std::string>{"Type", "Extra", "Kids", "Type", "Count", "Scale",
                                               "Open", "Title"}));
 }
