@@ -56,6 +56,8 @@ void OutputImage::append_stable(Bytes b) {
 }
 
 void OutputImage::append_again(std::uint64_t off, std::uint64_t n) {
+    // A failed image has no bytes to repeat; it stays failed.
+    if (failed()) return;
     if (!sliced_ || n < kMinSlice) {
         // The buffer copies from itself safely, even as it grows.
         append(buf_.data() + off, n);
