@@ -27,6 +27,7 @@ struct ReportFacts {
     std::string input, output;
     std::size_t pages = 0;
     std::uint64_t input_bytes = 0, output_bytes = 0;
+    bool pages_picked = false;  // --pages
     Encryption encryption;
 };
 

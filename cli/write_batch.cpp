@@ -244,9 +244,10 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
                                       std::to_string(got.bytes) + " bytes)" + got.protection));
         if (o.json && out != "-") bar.output(json_line(shown_name(in), out, got));
         if (!got.skipped)
-            report_out(report_line({shown_name(in), out == "-" ? "-" : out, got.pages,
-                                    got.input_bytes, got.bytes, got.encryption},
-                                   got.kept, o.plain));
+            report_out(
+                report_line({shown_name(in), out == "-" ? "-" : out, got.pages, got.input_bytes,
+                             got.bytes, o.pages.has_value(), got.encryption},
+                            got.kept, o.plain));
     };
     hooks.progress = [&](std::size_t k) { bar.update(k); };
     run_batch(n, o.jobs > 0 ? o.jobs : default_jobs(), hooks);
