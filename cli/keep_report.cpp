@@ -10,6 +10,14 @@ std::string num(std::int64_t v) {
     return std::to_string(v);
 }
 
+// ,"encryption":{"input":"AES-256 (R6)","permissions":"print, copy","output":"encrypted"}
+std::string encryption_entry(const Encryption& e) {
+    if (e.method.empty()) return "";
+    return ",\"encryption\":{\"input\":" + json_quote(e.method) +
+           ",\"permissions\":" + json_quote(e.permissions) +
+           ",\"output\":" + (e.decrypted ? "\"decrypted\"" : "\"encrypted\"") + "}";
+}
+
 }  // namespace
 
 ScaleOptions writer_options(const Options& o, KeepReport* report) {
@@ -22,7 +30,8 @@ ScaleOptions writer_options(const Options& o, KeepReport* report) {
     s.keep_document = true;
     s.annotations = o.annotations.value_or(AnnotationMode::Live);
     s.keep_outlines = !o.drop_outlines;
-    s.keep_labels = !o.drop_labels;
+    // Labels number the input's pages; --pages picks and orders them anew.
+    s.keep_labels = !o.drop_labels && !o.pages;
     s.keep_metadata = !o.drop_metadata;
     s.keep_attachments = !o.drop_attachments;
     s.report = report;
@@ -36,7 +45,8 @@ std::string report_line(const ReportFacts& f, const KeepReport& k, bool plain) {
         dropped += "{\"part\":" + json_quote(part) + ",\"why\":" + json_quote(why) + "}";
     };
     if (plain) add("everything beside the pages", "--plain writes the pages' pictures only");
-    for (const auto& [part, why] : k.dropped) add(part, why);
+    for (const auto& [part, why] : k.dropped)
+        add(part, part == "page labels" && f.pages_picked ? "--pages numbers the pages anew" : why);
     return "{\"input\":" + json_quote(f.input) + ",\"output\":" + json_quote(f.output) +
            ",\"pages\":" + std::to_string(f.pages) + ",\"annotations\":" + num(k.annotations) +
            ",\"links\":" + num(k.links) + ",\"destinations\":" + num(k.destinations) +
@@ -44,7 +54,8 @@ std::string report_line(const ReportFacts& f, const KeepReport& k, bool plain) {
            ",\"outline_items\":" + num(k.outline_items) + ",\"fields\":" + num(k.fields) +
            ",\"signed\":" + (k.signed_fields ? "true" : "false") + ",\"dropped\":[" + dropped +
            "],\"input_bytes\":" + std::to_string(f.input_bytes) +
-           ",\"output_bytes\":" + std::to_string(f.output_bytes) + "}";
+           ",\"output_bytes\":" + std::to_string(f.output_bytes) + encryption_entry(f.encryption) +
+           "}";
 }
 
 std::string report_error_line(const std::string& input, const std::string& error) {

@@ -57,6 +57,7 @@ bool write_stdout(Bytes bytes) {
 struct Outcome {
     bool skipped = false;
     std::string protection;  // for an encrypted input: how its output is written
+    Encryption encryption;
     std::size_t pages = 0;
     std::uint64_t bytes = 0, input_bytes = 0;
     double scale_min = 0, scale_max = 0;
@@ -202,8 +203,10 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
         got.pages = doc.pages.size();
         if (doc.security) {
             const EncryptionParams& p = doc.security->cipher.params();
-            got.protection = "; the input was encrypted with " + describe_encryption(p) +
-                             " (allows " + describe_permissions(p) + "), the output is " +
+            got.encryption = {describe_encryption(p), describe_permissions(p),
+                              o.scale.decrypt_output};
+            got.protection = "; the input was encrypted with " + got.encryption.method +
+                             " (allows " + got.encryption.permissions + "), the output is " +
                              (o.scale.decrypt_output ? "decrypted" : "encrypted the same way");
         }
         got.bytes = buf.len();
@@ -247,9 +250,10 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
                                       std::to_string(got.bytes) + " bytes)" + got.protection));
         if (o.json && out != "-") bar.output(json_line(shown_name(in), out, got));
         if (!got.skipped)
-            report_out(report_line(
-                {shown_name(in), out == "-" ? "-" : out, got.pages, got.input_bytes, got.bytes},
-                got.kept, o.plain));
+            report_out(
+                report_line({shown_name(in), out == "-" ? "-" : out, got.pages, got.input_bytes,
+                             got.bytes, o.pages.has_value(), got.encryption},
+                            got.kept, o.plain));
     };
     hooks.progress = [&](std::size_t k) { bar.update(k); };
     run_batch(n, o.jobs > 0 ? o.jobs : default_jobs(), hooks);

@@ -1,5 +1,5 @@
 // Fuzz target: the value parser on arbitrary object text. The tree must agree
-// with the extent-only walk and with the lookup without a tree, every node
+// with the extent-only walk and with the one-key lookup, every node
 // must lie inside its parent in text order, and the canonical text of a whole
 // value must read back to itself.
 #include <cmath>
@@ -18,7 +18,9 @@ using vellix::ValueView;
 // Checks v's children; false when a part of v is cut short or prints cut
 // (a real of 10^15 and more), so that its canonical text cannot read back.
 bool check_tree(const ValueView& v, int depth) {
-    vfuzz::check(depth <= vellix::kMaxValueDepth, "depth within the limit");
+    // Containers nest at most kMaxValueDepth deep; the deepest may hold scalars.
+    if (v.is_array() || v.is_dict())
+        vfuzz::check(depth <= vellix::kMaxValueDepth, "depth within the limit");
     bool whole = v.closed();
     if (const auto r = v.number(); r && v.is(ValueKind::Real) && !(std::fabs(*r) < 1e15))
         whole = false;
@@ -72,11 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vfuzz::check(root.span().from == r.start && root.span().to == r.end,
                  "the root spans the value");
     const bool whole = check_tree(root, 1) && r.ok();
-    // The lookup without a tree finds what the tree's own-key lookup finds.
+    // The one-key lookup finds what the tree's own-key lookup finds.
     if (root.is_dict()) {
         const vellix::TextSpan text{in, 0, len};
+        vellix::ValueTree scratch;
         for (const ValueView::Entry& entry : root.entries()) {
-            const vellix::TextSpan got = vellix::find_own_entry(text, entry.name());
+            const vellix::TextSpan got = vellix::find_own_entry(text, entry.name(), scratch);
             const vellix::TextSpan want = root.get(entry.name()).span();
             vfuzz::check(got.from == want.from && got.to == want.to,
                          "find_own_entry agrees with get");

@@ -221,11 +221,11 @@ inline ParseResult value_extent(Bytes buf, const Token& first, std::int64_t to) 
     return ParseResult{ParseStatus::Ok, first.start, end};
 }
 
-// The value of key among the own entries of the dictionary that opens at the
-// first token of dict, by the same rules as ValueTree::parse and get but
-// without building a tree: for a lookup or two in a dictionary read once.
-// Empty when the key is absent or the dictionary ends before it.
-TextSpan find_own_entry(const TextSpan& dict, std::string_view key);
+// The value of key among the own entries of the value that starts dict (what
+// get gives), parsed into scratch only when the key's bytes occur in dict:
+// for one lookup in a dictionary most of whose kind lack the key. Empty when
+// the key is absent.
+TextSpan find_own_entry(const TextSpan& dict, std::string_view key, ValueTree& scratch);
 
 // Appends v in canonical form: numbers as the library prints them
 // (format_number.h), names and strings as written, "[a b]", "<< /K v >>",

@@ -328,40 +328,21 @@ ParseResult value_extent(Bytes buf, std::int64_t from, std::int64_t to) {
     return value_extent(buf, next_token(buf, from, to), to);
 }
 
-TextSpan find_own_entry(const TextSpan& dict, std::string_view key) {
-    const Bytes buf = dict.buf;
-    const std::int64_t to = dict.to < ssize(buf) ? dict.to : ssize(buf);
+TextSpan find_own_entry(const TextSpan& dict, std::string_view key, ValueTree& scratch) {
     // A key is a name token: where the slash and the key's bytes occur
-    // nowhere, no entry can match, and the walk is spared.
+    // nowhere, no entry can match, and the parse is spared.
     char slashed[64];
     if (key.size() < sizeof slashed) {
         slashed[0] = '/';
         std::memcpy(slashed + 1, key.data(), key.size());
-        if (search_bytes(buf, dict.from, to, std::string_view(slashed, key.size() + 1)) < 0)
+        if (search_bytes(dict.buf, dict.from, dict.to, std::string_view(slashed, key.size() + 1)) <
+            0)
             return {};
     }
-    const Token open = next_token(buf, dict.from, to);
-    if (open.kind != TokKind::DictOpen) return {};
-    std::int64_t pos = open.end;
-    while (true) {
-        const Token t = next_token(buf, pos, to);
-        if (t.kind == TokKind::End || t.kind == TokKind::DictClose || is_framing_keyword(buf, t))
-            return {};
-        if (t.kind != TokKind::Name) {
-            // Stepped over whole where a key belongs, as the tree does.
-            const ParseResult skip = value_extent(buf, t, to);
-            if (!skip.ok()) return {};
-            pos = skip.end;
-            continue;
-        }
-        const Token v = next_token(buf, t.end, to);
-        if (v.kind == TokKind::End || v.kind == TokKind::DictClose || is_framing_keyword(buf, v))
-            return {};
-        const ParseResult value = value_extent(buf, v, to);
-        if (token_text(buf, t).substr(1) == key) return TextSpan{buf, value.start, value.end};
-        if (!value.ok()) return {};
-        pos = value.end;
-    }
+    // The tree's own answer: a closer further on may end a value early
+    // ("<< /A [1 >>"), which only a walk from the dictionary's start sees.
+    (void)scratch.parse(dict);
+    return scratch.root().get(key).span();
 }
 
 ParseResult container_extent(Bytes buf, const Token& first, std::int64_t to) {

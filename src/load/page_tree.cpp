@@ -80,6 +80,7 @@ class TreeWalker {
     std::vector<std::int64_t> kids_;  // the kid lists of every node on the stack
     std::vector<Frame> stack_;
     std::vector<Box> boxes_;  // ancestors' usable boxes, referenced by frames
+    ValueTree values_;        // one node's dictionary at a time
 };
 
 std::int64_t normalised(std::int64_t r) {
@@ -198,7 +199,7 @@ TreeWalker::Enter TreeWalker::enter(const ObjEntry& e, std::int64_t inherited,
     }
     // The node's own /Resources only: one nested in another entry
     // ("/Extra << /Resources .. >>") is not the node's, as the writer reads it.
-    if (!find_own_entry(r, "Resources").empty()) f.resources_owner = e.num;
+    if (!find_own_entry(r, "Resources", values_).empty()) f.resources_owner = e.num;
     const Facts& boxes = boxes_of(e);
     if (boxes.crop) {
         f.crop = static_cast<std::int32_t>(boxes_.size());

@@ -1,6 +1,7 @@
 // The compacting pass over an assembled image. It walks the objects in file
-// order, so each stream moves down over the gaps the packed objects leave
-// behind and no second image is ever built.
+// order and copies out what it packs; the output then drops those objects,
+// so the file objects move up (or, as slices, stay where they lie) and no
+// second image is ever built.
 #include "write/compact_objects.h"
 
 #include <algorithm>
@@ -42,12 +43,17 @@ bool ends_with(Bytes b, std::int64_t from, std::int64_t end, std::string_view wo
     return end - n >= from && as_view(b, end - n, end) == word;
 }
 
-std::optional<ObjectText> read_object(Bytes b, std::int64_t num, std::int64_t from,
-                                      std::int64_t to) {
-    const std::string head = fmt_ld(num) + " 0 obj";
+std::string object_head(std::int64_t num) {
+    return fmt_ld(num) + " 0 obj";
+}
+
+// b is the whole text of object num.
+std::optional<ObjectText> read_object(Bytes b, std::int64_t num) {
+    const std::string head = object_head(num);
     const auto head_len = static_cast<std::int64_t>(head.size());
-    if (to - from < head_len || as_view(b, from, from + head_len) != head) return std::nullopt;
-    const std::int64_t start = from + head_len;
+    const std::int64_t to = ssize(b);
+    if (to < head_len || as_view(b, 0, head_len) != head) return std::nullopt;
+    const std::int64_t start = head_len;
     std::int64_t end = trim_end(b, start, to);
     if (!ends_with(b, start, end, "endobj")) return std::nullopt;
     end = trim_end(b, start, end - 6);
@@ -65,9 +71,9 @@ std::optional<ObjectText> read_object(Bytes b, std::int64_t num, std::int64_t fr
 
 }  // namespace
 
-Compacted compact_objects(ByteBuf& out, const std::vector<std::int64_t>& offsets,
+Compacted compact_objects(OutputImage& out, const std::vector<std::int64_t>& offsets,
                           std::string_view trailer_entries) {
-    if (out.data() == nullptr || out.failed()) return Compacted::Lost;
+    if (out.failed()) return Compacted::Lost;
     std::vector<Placed> order;
     order.reserve(offsets.size());
     for (std::size_t n = 1; n < offsets.size(); ++n) {
@@ -82,46 +88,61 @@ Compacted compact_objects(ByteBuf& out, const std::vector<std::int64_t>& offsets
         std::sort(order.begin(), order.end(),
                   [](const Placed& a, const Placed& b) { return a.off < b.off; });
 
-    const auto end = static_cast<std::int64_t>(out.len());
+    const std::uint64_t end = out.len();
     std::vector<XrefEntry> xref(offsets.size());
     xref[0].kind = XrefEntry::Kind::Free;
-    // Packed values are copied out before anything moves over them; the
-    // object streams are written apart and appended after the last stream.
+    // Packed values are copied out before the output drops their objects;
+    // the object streams are written apart and appended after the last
+    // file object.
     ByteBuf streams;
     ObjectStreamWriter packer(static_cast<std::int64_t>(offsets.size()), streams, xref);
-    std::uint8_t* base = out.data();
-    std::int64_t write = order.empty() ? end : order.front().off;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> dropped;
+    std::uint64_t dropped_len = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
-        const std::int64_t from = order[i].off;
-        const std::int64_t to = i + 1 < order.size() ? order[i + 1].off : end;
-        const Bytes image(base, static_cast<std::size_t>(end));
-        const auto text = read_object(image, order[i].num, from, to);
-        if (!text) return Compacted::Gap;
-        const auto num = static_cast<std::size_t>(order[i].num);
-        const auto body_len = static_cast<std::size_t>(text->body.end - text->body.start);
-        if (text->packable && body_len <= kObjStmMemberMax) {
-            packer.add(order[i].num,
-                       image.subspan(static_cast<std::size_t>(text->body.start), body_len));
-            continue;
+        const auto from = static_cast<std::uint64_t>(order[i].off);
+        const std::uint64_t to =
+            i + 1 < order.size() ? static_cast<std::uint64_t>(order[i + 1].off) : end;
+        const std::int64_t num = order[i].num;
+        // An object with a slice inside is a stream whose data stays where it
+        // lies; its header is the assembler's, in the buffer.
+        const Bytes text = out.run_at(from, to);
+        if (text.empty()) {
+            const std::string head = object_head(num);
+            const Bytes h = out.run_at(from, from + head.size());
+            if (to - from < head.size() || h.empty() ||
+                as_view(h, 0, ssize(h)) != std::string_view(head))
+                return Compacted::Gap;
+        } else {
+            const auto t = read_object(text, num);
+            if (!t) return Compacted::Gap;
+            const auto body_len = static_cast<std::size_t>(t->body.end - t->body.start);
+            if (t->packable && body_len <= kObjStmMemberMax) {
+                packer.add(num, text.subspan(static_cast<std::size_t>(t->body.start), body_len));
+                if (!dropped.empty() && dropped.back().second == from) {
+                    dropped.back().second = to;
+                } else {
+                    dropped.emplace_back(from, to);
+                }
+                dropped_len += to - from;
+                continue;
+            }
         }
-        if (write != from)
-            std::memmove(base + write, base + from, static_cast<std::size_t>(to - from));
-        xref[num] = {XrefEntry::Kind::InFile, static_cast<std::uint64_t>(write), 0};
-        write += to - from;
+        xref[static_cast<std::size_t>(num)] = {XrefEntry::Kind::InFile, from - dropped_len, 0};
     }
     if (!packer.finish()) return Compacted::Lost;
-    out.set_len(static_cast<std::uint64_t>(write));
+    out.drop(dropped);
 
     // Object stream positions were counted from the start of their own buffer.
-    for (std::size_t n = offsets.size(); n < xref.size(); ++n)
-        xref[n].where += static_cast<std::uint64_t>(write);
+    for (std::size_t n = offsets.size(); n < xref.size(); ++n) xref[n].where += out.len();
     if (streams.len() > 0) out.append(streams.data(), streams.len());
     const std::int64_t self = packer.next_num();
     xref.resize(static_cast<std::size_t>(self) + 1);
     xref[static_cast<std::size_t>(self)] = {XrefEntry::Kind::InFile, out.len(), 0};
-    if (out.failed() || !append_xref_stream(xref, self, trailer_entries, out))
+    ByteBuf tail;
+    if (out.failed() || !append_xref_stream(xref, self, trailer_entries, tail))
         return Compacted::Lost;
-    return Compacted::Ok;
+    out.append(tail.data(), tail.len());
+    return out.failed() ? Compacted::Lost : Compacted::Ok;
 }
 
 }  // namespace vellix

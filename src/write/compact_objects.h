@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/bytebuf.h"
+#include "write/output_image.h"
 
 namespace vellix {
 
@@ -18,10 +18,11 @@ enum class Compacted {
 };
 
 // out holds a header and then every object "N 0 obj .. endobj", one after
-// the other, at offsets[N] (offsets[0] unused), and nothing else yet.
+// the other, at offsets[N] (offsets[0] unused), and nothing else yet; slices
+// in it lie inside streams.
 // Appends the object streams, the cross-reference stream with
 // trailer_entries (" /Root 1 0 R .."), startxref and the end marker.
-Compacted compact_objects(ByteBuf& out, const std::vector<std::int64_t>& offsets,
+Compacted compact_objects(OutputImage& out, const std::vector<std::int64_t>& offsets,
                           std::string_view trailer_entries);
 
 }  // namespace vellix

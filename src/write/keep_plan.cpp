@@ -35,13 +35,19 @@ struct KeepPlan::Impl {
     std::int64_t first_made = 0;
 
     // An appearance wrapped to turn with its page: one per (appearance, rotation).
-    struct Wrapper {
-        std::int64_t appearance = 0;
-        std::int64_t rotation = 0;
-        Rect box;
-    };
     std::map<std::pair<std::int64_t, std::int64_t>, std::int64_t> wrapper_num;
-    std::vector<Wrapper> wrappers;
+    // Objects made while rewriting (wrappers, shared /Annots arrays): their
+    // bodies, numbered from first_made on.
+    std::vector<std::string> made;
+    // /Annots arrays that several pages share: the pages share one written
+    // array too, so the output stays proportional to the input.
+    std::unordered_map<const std::uint8_t*, std::size_t> array_pages;
+    std::unordered_map<const std::uint8_t*, std::int64_t> array_num;
+
+    std::int64_t make(std::string body) {
+        made.push_back(std::move(body));
+        return first_made + static_cast<std::int64_t>(made.size()) - 1;
+    }
     KeepReport counts;
 
     Impl(const PdfDoc& d, const ScaleOptions& o) : doc(d), options(o) {}
@@ -67,8 +73,14 @@ struct KeepPlan::Impl {
         if (const auto mv = numbers_of(dict->get("/Matrix")); mv && mv->size() == 6)
             m = {(*mv)[0], (*mv)[1], (*mv)[2], (*mv)[3], (*mv)[4], (*mv)[5]};
         const Rect box = map_rect(m, normalised({(*bbox)[0], (*bbox)[1], (*bbox)[2], (*bbox)[3]}));
-        const std::int64_t num = first_made + static_cast<std::int64_t>(wrappers.size());
-        wrappers.push_back({ap, rotation, box});
+        const Matrix r = rotation_matrix(rotation);
+        const std::string draw = "/A0 Do\n";
+        const std::int64_t num = make(
+            "<< /Type /XObject /Subtype /Form /BBox [" + fmt_f(box.x0) + " " + fmt_f(box.y0) + " " +
+            fmt_f(box.x1) + " " + fmt_f(box.y1) + "] /Matrix [" + fmt_f(r.a) + " " + fmt_f(r.b) +
+            " " + fmt_f(r.c) + " " + fmt_f(r.d) + " 0 0] /Resources << /XObject << /A0 " +
+            ref_text(ap) + " >> >> /Length " + fmt_ld(static_cast<std::int64_t>(draw.size())) +
+            " >>\nstream\n" + draw + "endstream");
         wrapper_num.emplace(std::make_pair(ap, rotation), num);
         return num;
     }
@@ -191,7 +203,12 @@ KeepPlan::KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geo
         p.annots[i] = find_page_annots(cache, *page);
         if (p.annots[i].empty()) continue;
         const TextSpan& a = p.annots[i];
-        for_each_ref(a.buf, a.from, a.to, [&](const Ref& r) { p.annot_of.emplace(r.num, i); });
+        if (p.array_pages[a.buf.data() + a.from]++ > 0) continue;  // read for its first page
+        // The array's own references; those inside a direct annotation name
+        // its field, popup or page, not annotations of this page.
+        if (const auto arr = parse_value(a.buf, a.from, a.to))
+            for (const Value& item : arr->items)
+                if (item.is(Value::Kind::Ref)) p.annot_of.emplace(item.ref, i);
         p.hooks.roots.push_back(a);
     }
     p.catalog = read_catalog_parts(doc, options);
@@ -250,6 +267,12 @@ std::string KeepPlan::page_annots(std::size_t i) {
     Impl& p = *impl_;
     if (!p.live || i >= p.annots.size() || p.annots[i].empty()) return {};
     const TextSpan& a = p.annots[i];
+    const std::uint8_t* key = a.buf.data() + a.from;
+    const bool shared = p.array_pages[key] > 1;
+    if (shared) {
+        if (const auto it = p.array_num.find(key); it != p.array_num.end())
+            return it->second > 0 ? " /Annots " + fmt_ld(it->second) + " 0 R" : std::string();
+    }
     const auto arr = parse_value(a.buf, a.from, a.to);
     if (!arr || !arr->is(Value::Kind::Array)) return {};
     std::string items;
@@ -266,29 +289,22 @@ std::string KeepPlan::page_annots(std::size_t i) {
         if (!items.empty()) items += ' ';
         items += text;
     }
-    return items.empty() ? std::string() : " /Annots [" + items + "]";
+    if (!shared) return items.empty() ? std::string() : " /Annots [" + items + "]";
+    const std::int64_t num = items.empty() ? 0 : p.make("[" + items + "]");
+    p.array_num.emplace(key, num);
+    return num > 0 ? " /Annots " + fmt_ld(num) + " 0 R" : std::string();
 }
 
 void KeepPlan::append_made_objects(const PdfDoc&, ByteBuf& out,
                                    std::vector<std::int64_t>& offsets) {
     Impl& p = *impl_;
-    for (std::size_t k = 0; k < p.wrappers.size(); ++k) {
-        const Impl::Wrapper& w = p.wrappers[k];
+    for (std::size_t k = 0; k < p.made.size(); ++k) {
         const std::int64_t num = p.first_made + static_cast<std::int64_t>(k);
         if (num < 0) continue;
         const auto idx = static_cast<std::size_t>(num);
         if (offsets.size() <= idx) offsets.resize(idx + 1, -1);
         offsets[idx] = static_cast<std::int64_t>(out.len());
-        const Matrix r = rotation_matrix(w.rotation);
-        const std::string body = "/A0 Do\n";
-        std::string text = fmt_ld(num) + " 0 obj\n<< /Type /XObject /Subtype /Form /BBox [" +
-                           fmt_f(w.box.x0) + " " + fmt_f(w.box.y0) + " " + fmt_f(w.box.x1) + " " +
-                           fmt_f(w.box.y1) + "] /Matrix [" + fmt_f(r.a) + " " + fmt_f(r.b) + " " +
-                           fmt_f(r.c) + " " + fmt_f(r.d) + " 0 0] /Resources << /XObject << /A0 " +
-                           p.ref_text(w.appearance) + " >> >> /Length " +
-                           fmt_ld(static_cast<std::int64_t>(body.size())) + " >>\nstream\n" + body +
-                           "endstream\nendobj\n";
-        out.append(text);
+        out.append(fmt_ld(num) + " 0 obj\n" + p.made[k] + "\nendobj\n");
     }
 }
 

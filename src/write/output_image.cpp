@@ -1,6 +1,9 @@
 // Building the output as buffer runs and slices, and listing them in order.
 #include "write/output_image.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace vellix {
 
 OutputImage::OutputImage(ByteBuf& buf, bool sliced) : buf_(buf), sliced_(sliced) {}
@@ -56,6 +59,8 @@ void OutputImage::append_stable(Bytes b) {
 }
 
 void OutputImage::append_again(std::uint64_t off, std::uint64_t n) {
+    // A failed image has no bytes to repeat; it stays failed.
+    if (failed()) return;
     if (!sliced_ || n < kMinSlice) {
         // The buffer copies from itself safely, even as it grows.
         append(buf_.data() + off, n);
@@ -77,6 +82,66 @@ std::vector<ByteSlice> OutputImage::slices() const {
         out.push_back(ByteSlice{start, static_cast<std::size_t>(p.len)});
     }
     return out;
+}
+
+Bytes OutputImage::run_at(std::uint64_t from, std::uint64_t to) const {
+    if (to < from || buf_.data() == nullptr) return {};
+    if (!sliced_) {
+        if (to > buf_.len()) return {};
+        return Bytes(buf_.data() + from, static_cast<std::size_t>(to - from));
+    }
+    if (from < cursor_at_) cursor_ = 0, cursor_at_ = 0;
+    while (cursor_ < pieces_.size() && cursor_at_ + pieces_[cursor_].len <= from)
+        cursor_at_ += pieces_[cursor_++].len;
+    if (cursor_ == pieces_.size()) return {};
+    const Piece& p = pieces_[cursor_];
+    if (p.stable != nullptr || to > cursor_at_ + p.len) return {};
+    return Bytes(buf_.data() + p.off + (from - cursor_at_), static_cast<std::size_t>(to - from));
+}
+
+void OutputImage::drop(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ranges) {
+    cursor_ = 0;
+    cursor_at_ = 0;
+    if (ranges.empty() || failed()) return;
+    if (!sliced_) {
+        // Each kept run moves down over the ranges dropped before it.
+        std::uint8_t* base = buf_.data();
+        std::uint64_t write = ranges.front().first;
+        for (std::size_t i = 0; i < ranges.size(); ++i) {
+            const std::uint64_t keep_from = ranges[i].second;
+            const std::uint64_t keep_to = i + 1 < ranges.size() ? ranges[i + 1].first : buf_.len();
+            if (keep_to > keep_from && write != keep_from)
+                std::memmove(base + write, base + keep_from, keep_to - keep_from);
+            write += keep_to - keep_from;
+        }
+        buf_.set_len(write);
+        return;
+    }
+    std::vector<Piece> old;
+    old.swap(pieces_);
+    len_ = 0;
+    std::uint64_t at = 0;  // where the piece starts in the output before the drop
+    std::size_t r = 0;
+    for (const Piece& p : old) {
+        std::uint64_t from = at;
+        const std::uint64_t end = at + p.len;
+        while (from < end) {
+            while (r < ranges.size() && ranges[r].second <= from) ++r;
+            // [from, stop) is kept, then the range at stop is skipped.
+            const std::uint64_t stop =
+                r < ranges.size() ? std::min(end, std::max(from, ranges[r].first)) : end;
+            if (stop > from) {
+                const std::uint64_t skip = from - at;
+                add_piece(p.stable ? p.stable + skip : nullptr, p.stable ? 0 : p.off + skip,
+                          stop - from);
+            }
+            from = r < ranges.size() && stop < end ? std::min(end, ranges[r].second) : end;
+        }
+        at = end;
+    }
+    // Appends extend the last piece only when it still ends the buffer.
+    tail_open_ = !pieces_.empty() && pieces_.back().stable == nullptr &&
+                 pieces_.back().off + pieces_.back().len == buf_.len() && !failed();
 }
 
 }  // namespace vellix

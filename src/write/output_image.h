@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/bytebuf.h"
@@ -57,6 +58,13 @@ class OutputImage {
     // The whole output in order; valid until the next append.
     std::vector<ByteSlice> slices() const;
 
+    // The output's bytes [from, to) when they lie in one run of the buffer,
+    // else empty (a slice lies within). Cheapest when asked in rising order.
+    Bytes run_at(std::uint64_t from, std::uint64_t to) const;
+    // Takes the ranges (rising, apart, each [from, to) of the output) out of
+    // the output; what follows each moves up. Slices stay where they lie.
+    void drop(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ranges);
+
   private:
     void append_slow(const void* p, std::uint64_t n);
     // False (and the output failed) when n more bytes would pass the limit.
@@ -76,6 +84,9 @@ class OutputImage {
     bool tail_open_ = false;
     std::uint64_t len_ = 0;
     std::vector<Piece> pieces_;
+    // run_at's place: the piece it last looked in and where that starts.
+    mutable std::size_t cursor_ = 0;
+    mutable std::uint64_t cursor_at_ = 0;
 };
 
 }  // namespace vellix

@@ -312,7 +312,7 @@ Build Assembler::add_xref_and_trailer() {
 }
 
 Build Assembler::add_compact_index() {
-    switch (compact_objects(out_.flat(), offsets_, trailer_entries())) {
+    switch (compact_objects(out_, offsets_, trailer_entries())) {
         case Compacted::Ok:
             return Build::Ok;
         case Compacted::Gap:
@@ -363,11 +363,10 @@ bool start_buffer(ByteBuf& buf, std::uint64_t limit) {
 }
 
 // Whether the output may keep stream data where it lies: not when a pass
-// over the finished image (object streams, encryption) or the kept
-// document's objects need it in one piece.
+// over the finished image (encryption) or the kept document's objects need
+// it in one piece. Compact output regroups its objects around the slices.
 bool may_slice(const PdfDoc& doc, const ScaleOptions& options) {
-    return !options.compact && !(doc.security && !options.decrypt_output) &&
-           !KeepPlan::wanted(options);
+    return !(doc.security && !options.decrypt_output) && !KeepPlan::wanted(options);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ Usage: encryption_test.py --vellix PATH --source DIR [--corpus DIR] [unittest ar
 """
 import argparse
 import csv
+import json
 import os
 import re
 import shutil
@@ -194,6 +195,17 @@ class QpdfFixturesTest(Case):
         rc, out, err = vellix("fit", "--paper", "a4", "-v", "--decrypt", "--password-file", pw,
                               "-o", self.path("d.pdf"), enc)
         self.assertIn("the output is decrypted", err)
+        # The report names the input's protection and what the output became.
+        for extra, became in (([], "encrypted"), (["--decrypt"], "decrypted")):
+            rep = self.path("report.jsonl")
+            rc, _, err = vellix("fit", "--paper", "a4", "--password-file", pw, "--report", rep,
+                                *extra, "-o", self.path("r.pdf"), enc)
+            self.assertEqual(rc, 0, err)
+            with open(rep) as f:
+                line = json.loads(f.read())
+            self.assertEqual(line["encryption"], {"input": "AES-256 (R6)", "output": became,
+                                                  "permissions": line["encryption"]["permissions"]})
+            self.assertTrue(line["encryption"]["permissions"].startswith("print, modify, copy"))
         rc, out, err = vellix("info", "--password", "owner", enc)
         self.assertEqual(rc, 0, err)
         self.assertRegex(out, r"encrypted with AES-256 \(R6\) \(allows print, .*\)")

@@ -4,7 +4,7 @@ corpus: outlines, destinations, links and their rectangles under the page's
 placement, form fields, page labels and the title; --plain against the
 library's own calls; --report, --annotations and --drop.
 
-Usage: keep_test.py --vellix PATH --lib PATH --corpus DIR [unittest args]
+Usage: keep_test.py --vellix PATH --library-call PATH --corpus DIR [unittest args]
 """
 import argparse
 import concurrent.futures
@@ -342,7 +342,8 @@ class OptionsTest(Case):
         rc, _, _ = vellix("fit", "--paper", "a4", "--outdir", self.path("out"), "--report",
                           report, "-q", good, bad)
         self.assertEqual(rc, 1)
-        lines = [json.loads(l) for l in open(report).read().splitlines()]
+        with open(report) as f:
+            lines = [json.loads(l) for l in f.read().splitlines()]
         self.assertEqual([l["input"] for l in lines], [good, bad])
         self.assertIn("error", lines[1])
         kept = lines[0]
@@ -379,6 +380,17 @@ class OptionsTest(Case):
                 self.assertEqual(sum(len(annotations(p, "/Link")) for p in pdf.pages), links)
                 self.assertEqual("/Outlines" in pdf.Root, has_outline)
                 self.assertIsNone(qpdf_warnings(out))
+
+    def test_picked_pages_leave_the_labels_out(self):
+        src = self.corpus("gen__fop-boxes.pdf")
+        out = self.path("picked.pdf")
+        rc, report, _ = vellix("fit", "--paper", "a4", "--pages", "2,1", "--report", "-", "-o",
+                               out, src)
+        self.assertEqual(rc, 0)
+        self.assertIn({"part": "page labels", "why": "--pages numbers the pages anew"},
+                      json.loads(report)["dropped"])
+        self.assertNotIn("/PageLabels", pikepdf.open(out).Root)
+        self.assertIn("/PageLabels", pikepdf.open(src).Root)
 
     def test_plain_excludes_keeping_options(self):
         src = self.corpus("pypdfsamples__pdflatex-outline.pdf")

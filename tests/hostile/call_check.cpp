@@ -6,8 +6,10 @@
 #include <string_view>
 
 #include "../../fuzz/output_check.h"
+#include "load/doc.h"
 #include "support/fixture.h"
 #include "vellix.h"
+#include "write/scale_doc.h"
 
 namespace vhostile {
 
@@ -60,6 +62,24 @@ Outcome scale_a4(const std::string& in, const std::string& out) {
     } else {
         EXPECT_TRUE(is_known_message(o.text)) << "message: '" << o.text << "'";
         EXPECT_TRUE(vtest::read_file(out) == old_out) << "a failed call changed the output";
+    }
+    // The command's kept document of the same file: built wherever the pages
+    // alone are, and sound.
+    vellix::PdfDoc doc;
+    if (vellix::doc_load(in.c_str(), doc) == 0) {
+        vellix::ScaleOptions keep;
+        keep.keep_document = true;
+        keep.annotations = vellix::AnnotationMode::Live;
+        vellix::ByteBuf image;
+        const bool built =
+            vellix::build_output(doc, {vellix::ScaleMode::Fit, 595.28, 841.89, 1}, keep, image,
+                                 vellix::output_limit(static_cast<std::int64_t>(doc.data.size())));
+        if (o.ok) {
+            EXPECT_TRUE(built) << "the kept document fails where the pages do not";
+        }
+        if (built) {
+            EXPECT_EQ(vfuzz::output_problem(image.view()), "");
+        }
     }
     return o;
 }

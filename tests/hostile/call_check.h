@@ -19,7 +19,8 @@ bool is_known_message(const std::string& msg);
 Outcome page_size(const std::string& in, int page);
 
 // vellix_to_size(in, out, A4) over an existing file at out, with the checks
-// above; a written output must also be a sound PDF image.
+// above; a written output must also be a sound PDF image, and so must the
+// command's kept document of the same input.
 Outcome scale_a4(const std::string& in, const std::string& out);
 
 }  // namespace vhostile

@@ -133,12 +133,21 @@ TEST(ValueLookup, OwnKeysOnly) {
     std::vector<std::string> keys;
     for (const ValueView::Entry& e : d.entries()) {
         keys.emplace_back(e.name());
-        // The lookup without a tree finds the same value.
+        // The one-key lookup finds the same value.
+        ValueTree scratch;
         const vellix::TextSpan s =
-            vellix::find_own_entry(vellix::TextSpan{t.buf(), 0, len(in)}, e.name());
+            vellix::find_own_entry(vellix::TextSpan{t.buf(), 0, len(in)}, e.name(), scratch);
         EXPECT_EQ(s.view(), d.get(e.name()).text()) << e.name();
     }
-    EXPECT_TRUE(vellix::find_own_entry(vellix::TextSpan{t.buf(), 0, len(in)}, "Resources").empty());
+    ValueTree scratch;
+    EXPECT_TRUE(vellix::find_own_entry(vellix::TextSpan{t.buf(), 0, len(in)}, "Resources", scratch)
+                    .empty());
+    // A closer further on ends a value early: the lookup sees it as the tree does.
+    const std::string cut = "<< /A [1 /B 2 >> ] /C 3 >>";
+    EXPECT_EQ(
+        vellix::find_own_entry(vellix::TextSpan{vellix::as_bytes(cut), 0, len(cut)}, "A", scratch)
+            .view(),
+        "[1 /B 2 ");
     EXPECT_EQ(keys, (std::vector<std::string>{"Type", "Extra", "Kids", "Type", "Count", "Scale",
                                               "Open", "Title"}));
 }

@@ -299,6 +299,14 @@ FileCheck check_file(const vtest::CorpusRow& row) {
             r.problems.push_back("page " + std::to_string(i + 1) + ": " +
                                  std::to_string(d.frac_over * 100) + "% pixels off");
     }
+    // The file the call writes, stream data sent from where it lies, is
+    // the image built in memory.
+    vellix::ScaleOptions compact_only;
+    compact_only.compact = true;
+    const std::string written = tmp.join("written.pdf");
+    if (vellix::scale_doc(doc, written.c_str(), kA4, compact_only) != 1 ||
+        vtest::read_file(written) != compact)
+        r.problems.push_back("the written file is not the built image");
     // With the document's parts and live annotations kept too, as the command
     // writes it: still sound, every page there.
     const std::string kept = build(doc, true, true);

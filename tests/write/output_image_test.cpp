@@ -66,6 +66,49 @@ TEST(OutputImage, SlicedIsTheFlatOutput) {
         same_appends(limit, big);
 }
 
+// Ranges dropped from a sliced output leave what the flat output leaves,
+// slices cut where a range meets them; run_at finds the runs between.
+TEST(OutputImage, DroppedRangesAsFromTheFlatOutput) {
+    std::string big(100'000, '\0');
+    std::mt19937 rng(7);
+    for (char& c : big) c = static_cast<char>('a' + rng() % 26);
+    using Ranges = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+    // The output: "head--" [0, 6), big [6, 100006), "--middle--" [100006,
+    // 100016), big again [100016, 200016), "--tail" [200016, 200022).
+    const std::vector<std::pair<const char*, Ranges>> cases = {
+        {"nothing", {}},
+        {"text before the first slice", {{1, 3}}},
+        {"the text between slices", {{100006, 100016}}},
+        {"into a slice and out of the next", {{50'000, 150'000}}},
+        {"several, the last at the end", {{0, 2}, {6, 10}, {100008, 100010}, {200020, 200022}}},
+        {"everything", {{0, 200022}}},
+    };
+    for (const auto& [name, ranges] : cases) {
+        SCOPED_TRACE(name);
+        ByteBuf flat_buf, sliced_buf;
+        OutputImage flat(flat_buf, false), sliced(sliced_buf, true);
+        for (OutputImage* img : {&flat, &sliced}) {
+            img->append("head--");
+            img->append_stable(vellix::as_bytes(big));
+            img->append("--middle--");
+            img->append_stable(vellix::as_bytes(big));
+            img->append("--tail");
+        }
+        EXPECT_EQ(sliced.run_at(100006, 100016).size(), 10u);
+        EXPECT_TRUE(sliced.run_at(0, 10).empty());  // a slice lies within
+        flat.drop(ranges);
+        sliced.drop(ranges);
+        std::uint64_t kept = 200022;
+        for (const auto& [from, to] : ranges) kept -= to - from;
+        EXPECT_EQ(flat.len(), kept);
+        EXPECT_EQ(sliced.len(), kept);
+        EXPECT_EQ(joined(sliced), std::string(flat_buf.view()));
+        flat.append("!");
+        sliced.append("!");
+        EXPECT_EQ(joined(sliced), std::string(flat_buf.view()));
+    }
+}
+
 TEST(SliceWrite, ThousandsOfSlicesInOrder) {
     std::vector<std::string> parts;
     std::string expected;
@@ -125,6 +168,15 @@ TEST(OutputImage, WrittenFileIsTheBuiltImage) {
     const std::string written = vtest::read_file(out);
     EXPECT_EQ(written, std::string(built.view()));
     EXPECT_NE(written.find(image), std::string::npos);
+
+    // Compact output regroups the objects around the image left where it lies.
+    vellix::ScaleOptions compact;
+    compact.compact = true;
+    const vellix::ScaleTarget a4{vellix::ScaleMode::Fit, 595.28, 841.89, 1};
+    ASSERT_TRUE(vellix::build_output(doc, a4, compact, built, UINT64_MAX));
+    ASSERT_EQ(vellix::scale_doc(doc, out.c_str(), a4, compact), 1);
+    EXPECT_EQ(vtest::read_file(out), std::string(built.view()));
+    EXPECT_NE(std::string(built.view()).find(image), std::string::npos);
 }
 
 }  // namespace
