@@ -140,6 +140,42 @@ class CorpusTest(Case):
                 self.check_outputs(src, pw, tag=str(n))
 
 
+def signature_contents(path):
+    """The start of every long hex /Contents beside a /ByteRange (a signature's), also
+    inside object streams."""
+    import zlib
+    data = open(path, "rb").read()
+    texts = [data]
+    for m in re.finditer(rb"stream\r?\n", data):
+        end = data.find(b"endstream", m.end())
+        try:
+            texts.append(zlib.decompress(data[m.end():end].rstrip()))
+        except zlib.error:
+            pass
+    found = set()
+    for t in texts:
+        if b"/ByteRange" not in t:
+            continue
+        for c in re.finditer(rb"/Contents\s*<([0-9A-Fa-f]{64})", t):
+            found.add(c.group(1).lower())
+    return found
+
+
+class SignatureTest(Case):
+    def test_signature_contents_stay_as_they_are(self):
+        src = os.path.join(ARGS.corpus or "", "dev", "qpdf__minimal-signed-restricted.pdf")
+        if not os.path.isfile(src):
+            self.skipTest("corpus folder absent")
+        plain = self.path("q.pdf")
+        run("qpdf", "--decrypt", "--object-streams=disable", src, plain)
+        want = signature_contents(plain)
+        self.assertEqual(len(want), 1)
+        out = self.path("o.pdf")
+        rc, _, err = vellix("fit", "--paper", "a4", "--decrypt", "-o", out, src)
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(signature_contents(out), want)
+
+
 class QpdfFixturesTest(Case):
     REVISIONS = [
         ("R2", ["40", "--print=n", "--modify=n"]),
