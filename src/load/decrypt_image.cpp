@@ -343,6 +343,8 @@ int decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
     if (const auto info = dict_value(b, ref->trailer_dict, "Info"); info && value_ref(*info))
         writer.info_ = std::string(reinterpret_cast<const char*>(info->data()), info->size());
     std::string plain = writer.run();
+    // The raw image goes first, so the two images are never held three times.
+    doc.data = std::vector<std::uint8_t>();
     doc.data.assign(plain.begin(), plain.end());
     doc.security = std::move(sec);
     return 0;

@@ -211,6 +211,32 @@ class QpdfFixturesTest(Case):
                 rc, out, err = run("qpdf", "--check", "--password=owner", fitted, timeout=120)
                 self.assertEqual(rc, 0, out + err)
 
+    PIKEPDF_MAKER = """
+import sys, pikepdf
+src, dest, r, aes, metadata = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4] == "1", sys.argv[5] == "1"
+with pikepdf.open(src) as pdf:
+    pdf.save(dest, encryption=pikepdf.Encryption(user="user", owner="owner", R=r, aes=aes,
+                                                 metadata=metadata,
+                                                 allow=pikepdf.Permissions(extract=False)))
+"""
+
+    def test_pikepdf_fixtures(self):
+        maker = None
+        for python in (sys.executable, "/usr/bin/python3"):
+            if run(python, "-c", "import pikepdf")[0] == 0:
+                maker = python
+                break
+        if maker is None:
+            self.skipTest("pikepdf not installed")
+        src = os.path.join(ARGS.source, "examples", "sample.pdf")
+        for n, (r, aes, metadata) in enumerate(((4, True, True), (4, False, False), (6, True, False))):
+            with self.subTest(r=r, aes=aes, metadata=metadata):
+                enc = self.path("pike%d.pdf" % n)
+                rc, _, err = run(maker, "-c", self.PIKEPDF_MAKER, src, enc, str(r),
+                                 "1" if aes else "0", "1" if metadata else "0")
+                self.assertEqual(rc, 0, err)
+                self.check_outputs(enc, "user", owner="owner", tag="pike%d" % n)
+
     def test_password_file_and_messages(self):
         if not shutil.which("qpdf"):
             self.skipTest("qpdf not installed")
