@@ -49,8 +49,9 @@ class KeepPlan {
     std::string page_annots(std::size_t i);
     // Rewrites the copies that carry destinations, annotations or outline items.
     const BodyRewriter& rewriter() const;
-    // Appends the objects made while rewriting (turned appearance wrappers),
-    // numbered from next_num on, setting their offsets.
+    // Appends the objects made while rewriting (turned appearance wrappers,
+    // /Annots arrays shared by several pages), numbered after the copies,
+    // setting their offsets.
     void append_made_objects(const PdfDoc& doc, ByteBuf& out, std::vector<std::int64_t>& offsets);
 
     // Counts and dropped parts into the options' report, if any.

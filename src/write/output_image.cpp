@@ -59,8 +59,12 @@ void OutputImage::append_stable(Bytes b) {
 }
 
 void OutputImage::append_again(std::uint64_t off, std::uint64_t n) {
-    // A failed image has no bytes to repeat; it stays failed.
-    if (failed()) return;
+    // Only bytes the buffer holds can be repeated; a failed output holds none.
+    if (failed() || buf_.data() == nullptr || off > buf_.len() || n > buf_.len() - off) {
+        failed_ = true;
+        tail_open_ = false;
+        return;
+    }
     if (!sliced_ || n < kMinSlice) {
         // The buffer copies from itself safely, even as it grows.
         append(buf_.data() + off, n);

@@ -24,7 +24,7 @@ std::string fixture() {
         {1,
          "<< /Type /Catalog /Pages 2 0 R /Outlines 30 0 R /PageLabels << /Nums [0 << /S /r >>] "
          ">> /StructTreeRoot 40 0 R /MarkInfo << /Marked true >> /Lang (en) /OpenAction [3 0 R "
-         "/FitH 500] /Names << /Dests 50 0 R >> >>"},
+         "/FitH 500] /Names << /Dests 50 0 R /EmbeddedFiles 70 0 R >> /AF [71 0 R] >>"},
         {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
         {3,
          "<< /Type /Page /Parent 2 0 R /MediaBox [100 200 400 600] /Rotate 90 /Annots [10 0 R "
@@ -49,6 +49,9 @@ std::string fixture() {
         {41, "<< /Type /StructElem /S /P /P 40 0 R /Pg 3 0 R >>"},
         {50, "<< /Names [(a) [4 0 R /FitV 100]] >>"},
         {60, "<< /Title (Kept) >>"},
+        {70, "<< /Names [(notes.txt) 71 0 R] >>"},
+        {71, "<< /Type /Filespec /F (notes.txt) /EF << /F 72 0 R >> >>"},
+        {72, vtest::stream("/Type /EmbeddedFile", "attached")},
     };
     return vtest::make_pdf(objs, "/Root 1 0 R /Info 60 0 R");
 }
@@ -70,7 +73,7 @@ struct Output {
     }
 };
 
-void build(Output& out, vellix::KeepReport& report) {
+void build(Output& out, vellix::KeepReport& report, bool attachments = true) {
     const std::string pdf = fixture();
     vellix::PdfDoc in;
     ASSERT_EQ(
@@ -80,6 +83,7 @@ void build(Output& out, vellix::KeepReport& report) {
     options.keep_document = true;
     options.annotations = vellix::AnnotationMode::Live;
     options.report = &report;
+    options.keep_attachments = attachments;
     vellix::ByteBuf buf;
     ASSERT_TRUE(vellix::build_output(in, {vellix::ScaleMode::Percent, 0, 0, 1.0}, options, buf,
                                      std::uint64_t{1} << 30));
@@ -188,6 +192,24 @@ TEST(KeptDocument, CatalogPartsAreMappedOrLeftOut) {
     if (check.empty()) GTEST_SKIP() << "qpdf missing";
     EXPECT_EQ(status, 0) << check;
     EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
+}
+
+TEST(KeptDocument, AttachmentsKeptOrLeftOut) {
+    for (const bool kept : {true, false}) {
+        Output out;
+        vellix::KeepReport report;
+        build(out, report, kept);
+        const Value catalog = out.object(1);
+        const Value* names = catalog.get("/Names");
+        ASSERT_TRUE(names) << kept;
+        EXPECT_TRUE(names->get("/Dests")) << kept;
+        EXPECT_EQ(names->get("/EmbeddedFiles") != nullptr, kept);
+        EXPECT_EQ(catalog.get("/AF") != nullptr, kept);
+        EXPECT_EQ(out.text.find("attached") != std::string::npos, kept);
+        bool reported = false;
+        for (const auto& [part, why] : report.dropped) reported |= part == "attachments";
+        EXPECT_EQ(reported, !kept);
+    }
 }
 
 }  // namespace

@@ -41,11 +41,11 @@ void same_appends(std::uint64_t limit, const std::string& big) {
         img->append_again(0, 4);               // "head"
         img->append(" tail");
     }
-    const std::uint64_t start = sliced_buf.len();
+    const std::uint64_t start = sliced_buf.len(), flat_start = flat_buf.len();
     sliced.append(big);  // bytes of the buffer itself, then repeated
     flat.append(big);
     sliced.append_again(start, big.size());
-    flat.append_again(flat_buf.len() - big.size(), big.size());
+    flat.append_again(flat_start, big.size());
     ASSERT_EQ(flat.failed(), sliced.failed()) << "limit " << limit;
     if (flat.failed()) return;
     EXPECT_EQ(sliced.len(), flat.len());
