@@ -1,6 +1,7 @@
 // One task per file: the pages of a long file are reported from its one load.
 #include "page_report.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "batch.h"
@@ -35,7 +36,11 @@ int run_page_report(const Options& o, bool json_errors, const DescribeFile& desc
             bar.output(r.out);
         }
         if (r.ok) {
-            if (o.verbose) bar.message(failure_line(o.inputs[i], "reported"));
+            if (o.verbose) {
+                const auto lines = std::count(r.out.begin(), r.out.end(), '\n') + 1;
+                bar.message(failure_line(o.inputs[i], "reported " + std::to_string(lines) +
+                                                          (lines == 1 ? " line" : " lines")));
+            }
             return;
         }
         ++failed;

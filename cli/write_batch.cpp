@@ -111,6 +111,12 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
         print_usage_error(plan.error);
         return kExitUsage;
     }
+    // A PDF's bytes would only garble a terminal.
+    if (o.out && *o.out == "-" && ::isatty(STDOUT_FILENO) == 1) {
+        print_usage_error(
+            "standard output is a terminal; redirect it (-o - > out.pdf) or name a file");
+        return kExitUsage;
+    }
     if (o.outdir) {
         std::error_code ec;
         std::filesystem::create_directories(*o.outdir, ec);

@@ -25,7 +25,8 @@ void put(Bytes b, std::int64_t from, std::int64_t to, std::string& out) {
 
 }  // namespace
 
-void rewrite_strings(Bytes body, const StringTransform& fn, std::int64_t length, std::string& out) {
+void rewrite_strings(Bytes body, const StringTransform& fn, std::int64_t length, std::string& out,
+                     std::string_view plain_key) {
     const std::int64_t n = ssize(body);
     std::vector<std::uint8_t> plain, changed;
     int depth = 0;
@@ -65,6 +66,15 @@ void rewrite_strings(Bytes body, const StringTransform& fn, std::int64_t length,
             const std::string_view name(reinterpret_cast<const char*>(body.data()) + i + 1,
                                         static_cast<std::size_t>(e - i - 1));
             i = e;
+            if (depth == 1 && !plain_key.empty() && name == plain_key) {
+                const std::int64_t s = skip_ws_comments(body, i);
+                const std::int64_t v = read_string(body, s, nullptr);
+                if (v > 0) {
+                    put(body, i, v, out);
+                    i = v;
+                }
+                continue;
+            }
             if (!length_done && depth == 1 && name == "Length") {
                 const std::int64_t v = skip_value(body, i);
                 if (v > 0) {

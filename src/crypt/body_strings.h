@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lex/bytes.h"
@@ -17,7 +18,10 @@ using StringTransform = std::function<void(Bytes in, std::vector<std::uint8_t>& 
 // Appends body with each string transformed to out. When length >= 0 the
 // value of the outermost dictionary's /Length (direct or a reference) becomes
 // length, and /Length is added when the dictionary has none. Text after a
-// string that does not end is copied unchanged.
-void rewrite_strings(Bytes body, const StringTransform& fn, std::int64_t length, std::string& out);
+// string that does not end is copied unchanged. A string that is the
+// outermost dictionary's value of plain_key (when given) is copied as it
+// stands: a signature's /Contents is never encrypted.
+void rewrite_strings(Bytes body, const StringTransform& fn, std::int64_t length, std::string& out,
+                     std::string_view plain_key = {});
 
 }  // namespace vellix

@@ -165,6 +165,16 @@ CryptMethod stream_method(Bytes b, const ObjEntry& e, const EncryptionParams& p,
     return p.streams;
 }
 
+// "Contents" for a signature dictionary (its /Contents string is never
+// encrypted), else nothing.
+std::string_view signature_key(Bytes b, std::int64_t body) {
+    const std::int64_t d = skip_ws_comments(b, body);
+    const auto type = type_of(b, d);
+    if ((type == "Sig" || type == "DocTimeStamp") && dict_value(b, d, "ByteRange"))
+        return "Contents";
+    return {};
+}
+
 std::string padded(std::int64_t v, std::size_t width) {
     std::string s = std::to_string(v);
     if (s.size() < width) s.insert(0, width - s.size(), '0');
@@ -235,7 +245,7 @@ class PlainWriter {
         end = std::min(end, doc_.len);
         offsets_.emplace_back(num, gen, static_cast<std::int64_t>(out_.size()));
         out_ += head;
-        rewrite_strings(span_of(b, body, end), strings, -1, out_);
+        rewrite_strings(span_of(b, body, end), strings, -1, out_, signature_key(b, body));
         out_ += "\nendobj\n";
     }
 
@@ -333,6 +343,8 @@ int decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
     if (const auto info = dict_value(b, ref->trailer_dict, "Info"); info && value_ref(*info))
         writer.info_ = std::string(reinterpret_cast<const char*>(info->data()), info->size());
     std::string plain = writer.run();
+    // The raw image goes first, so the two images are never held three times.
+    doc.data = std::vector<std::uint8_t>();
     doc.data.assign(plain.begin(), plain.end());
     doc.security = std::move(sec);
     return 0;

@@ -134,7 +134,13 @@ bool Encryptor::object(const ObjEntry& e) {
         add("\nendstream\nendobj\n");
         return true;
     }
-    rewrite_strings(span_of(b, body, e.endobj_off), strings, -1, text_);
+    // A signature's /Contents stays as it is, as in the input.
+    std::string_view plain_key;
+    const std::int64_t d = skip_ws_comments(b, body);
+    if (const auto type = type_of(b, d);
+        (type == "Sig" || type == "DocTimeStamp") && dict_value(b, d, "ByteRange"))
+        plain_key = "Contents";
+    rewrite_strings(span_of(b, body, e.endobj_off), strings, -1, text_, plain_key);
     offsets_.emplace_back(num, gen, static_cast<std::int64_t>(out_.len()));
     add(std::to_string(num) + " " + std::to_string(gen) + " obj\n");
     add(text_);

@@ -140,6 +140,42 @@ class CorpusTest(Case):
                 self.check_outputs(src, pw, tag=str(n))
 
 
+def signature_contents(path):
+    """The start of every long hex /Contents beside a /ByteRange (a signature's), also
+    inside object streams."""
+    import zlib
+    data = open(path, "rb").read()
+    texts = [data]
+    for m in re.finditer(rb"stream\r?\n", data):
+        end = data.find(b"endstream", m.end())
+        try:
+            texts.append(zlib.decompress(data[m.end():end].rstrip()))
+        except zlib.error:
+            pass
+    found = set()
+    for t in texts:
+        if b"/ByteRange" not in t:
+            continue
+        for c in re.finditer(rb"/Contents\s*<([0-9A-Fa-f]{64})", t):
+            found.add(c.group(1).lower())
+    return found
+
+
+class SignatureTest(Case):
+    def test_signature_contents_stay_as_they_are(self):
+        src = os.path.join(ARGS.corpus or "", "dev", "qpdf__minimal-signed-restricted.pdf")
+        if not os.path.isfile(src):
+            self.skipTest("corpus folder absent")
+        plain = self.path("q.pdf")
+        run("qpdf", "--decrypt", "--object-streams=disable", src, plain)
+        want = signature_contents(plain)
+        self.assertEqual(len(want), 1)
+        out = self.path("o.pdf")
+        rc, _, err = vellix("fit", "--paper", "a4", "--decrypt", "-o", out, src)
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(signature_contents(out), want)
+
+
 class QpdfFixturesTest(Case):
     REVISIONS = [
         ("R2", ["40", "--print=n", "--modify=n"]),
@@ -174,6 +210,32 @@ class QpdfFixturesTest(Case):
                 self.assertEqual(encryption_facts(fitted, "user"), encryption_facts(enc, "user"))
                 rc, out, err = run("qpdf", "--check", "--password=owner", fitted, timeout=120)
                 self.assertEqual(rc, 0, out + err)
+
+    PIKEPDF_MAKER = """
+import sys, pikepdf
+src, dest, r, aes, metadata = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4] == "1", sys.argv[5] == "1"
+with pikepdf.open(src) as pdf:
+    pdf.save(dest, encryption=pikepdf.Encryption(user="user", owner="owner", R=r, aes=aes,
+                                                 metadata=metadata,
+                                                 allow=pikepdf.Permissions(extract=False)))
+"""
+
+    def test_pikepdf_fixtures(self):
+        maker = None
+        for python in (sys.executable, "/usr/bin/python3"):
+            if run(python, "-c", "import pikepdf")[0] == 0:
+                maker = python
+                break
+        if maker is None:
+            self.skipTest("pikepdf not installed")
+        src = os.path.join(ARGS.source, "examples", "sample.pdf")
+        for n, (r, aes, metadata) in enumerate(((4, True, True), (4, False, False), (6, True, False))):
+            with self.subTest(r=r, aes=aes, metadata=metadata):
+                enc = self.path("pike%d.pdf" % n)
+                rc, _, err = run(maker, "-c", self.PIKEPDF_MAKER, src, enc, str(r),
+                                 "1" if aes else "0", "1" if metadata else "0")
+                self.assertEqual(rc, 0, err)
+                self.check_outputs(enc, "user", owner="owner", tag="pike%d" % n)
 
     def test_password_file_and_messages(self):
         if not shutil.which("qpdf"):
