@@ -1,5 +1,6 @@
 // Whole-pipeline checks on the real corpus: each file scaled by 100 percent
-// must render like its input, annotations included (drawn into the page, and
+// must render like its input (drawn by pdftoppm, or by mutool when poppler
+// cannot draw it), annotations included (drawn into the page, and
 // kept live for the viewer to draw), list the same fonts per page, and pass
 // qpdf; fitted to A4 and to Letter, its first pages must
 // render like the input drawn at the fitted scale and offset.
@@ -34,10 +35,15 @@ constexpr int kPixelThreshold = 64;  // a sample this far off is a visible diffe
 constexpr double kMaxFracOver = 0.01;
 constexpr double kMaxMeanAbs = 3.0;
 
-// Inputs the reference tools cannot handle: not checked at all.
-const std::map<std::string, std::string> kUnchecked = {
-    {"qpdf__shared-unnamed-field.pdf", "pdftoppm never finishes on the input"},
+// Inputs poppler never finishes: drawn by mutool from the start, their fonts
+// not listed.
+const std::map<std::string, std::string> kPopplerHangs = {
+    {"qpdf__shared-unnamed-field.pdf", "pdftoppm and pdffonts never finish on the input"},
 };
+
+// Input and output are drawn by the same renderer: pdftoppm, or mutool for
+// the files poppler cannot draw.
+enum class Renderer { Poppler, Mupdf };
 
 // Files whose output is known to differ, with the reason; their problems are
 // printed, not failed, and a file that comes out clean is reported so that
@@ -56,15 +62,25 @@ std::string quote(const std::string& s) {
 }
 
 // Pages first..last rendered at dpi, in page order; empty when the renderer
-// failed. pdftoppm draws the input's annotations as a viewer would, so the
-// output's drawn appearances are compared with them.
+// failed. Both renderers draw the input's annotations as a viewer would, so
+// the output's drawn appearances are compared with them.
 std::vector<vtest::Image> render(const std::string& pdf, int first, int last, double dpi,
-                                 const fs::path& dir, const std::string& prefix) {
+                                 const fs::path& dir, const std::string& prefix,
+                                 Renderer renderer = Renderer::Poppler) {
     int status = 0;
-    vtest::run_command("timeout 60 pdftoppm -cropbox -r " + std::to_string(dpi) + " -f " +
-                           std::to_string(first) + " -l " + std::to_string(last) + " " +
-                           quote(pdf) + " " + quote((dir / prefix).string()) + " 2>/dev/null",
-                       &status);
+    const std::string r = std::to_string(dpi);
+    if (renderer == Renderer::Poppler) {
+        vtest::run_command("timeout 60 pdftoppm -cropbox -r " + r + " -f " + std::to_string(first) +
+                               " -l " + std::to_string(last) + " " + quote(pdf) + " " +
+                               quote((dir / prefix).string()) + " 2>/dev/null",
+                           &status);
+    } else {
+        vtest::run_command("timeout 60 mutool draw -q -r " + r + " -o " +
+                               quote((dir / (prefix + "-%03d.ppm")).string()) + " " + quote(pdf) +
+                               " " + std::to_string(first) + "-" + std::to_string(last) +
+                               " >/dev/null 2>&1",
+                           &status);
+    }
     std::vector<vtest::Image> images;
     if (status != 0) return images;
     std::vector<fs::path> files;
@@ -121,8 +137,23 @@ struct FileCheck {
     std::string file;
     bool loaded = false;
     bool rendered = false;  // the input renders, so pixels were compared
+    Renderer renderer = Renderer::Poppler;
     std::vector<std::string> problems;
 };
+
+// The input's pages first..last drawn by pdftoppm, or by mutool when poppler
+// cannot draw them; renderer is set to the one that did.
+std::vector<vtest::Image> render_input(const std::string& file, const std::string& in, int last,
+                                       const fs::path& dir, Renderer& renderer) {
+    std::vector<vtest::Image> images;
+    renderer = kPopplerHangs.count(file) ? Renderer::Mupdf : Renderer::Poppler;
+    if (renderer == Renderer::Poppler) images = render(in, 1, last, kDpi, dir, "in");
+    if (images.empty()) {
+        renderer = Renderer::Mupdf;
+        images = render(in, 1, last, kDpi, dir, "in-mupdf", Renderer::Mupdf);
+    }
+    return images;
+}
 
 // Fits the document to width x height and compares each of its first pages
 // with the input rendered at the fitted scale, pasted at the fitted offset
@@ -131,7 +162,7 @@ struct FileCheck {
 // of its neighbours does, and the mean difference is not judged.
 void check_fit(const vellix::PdfDoc& doc, const std::string& in, const std::string& label,
                double width, double height, const fs::path& dir, std::vector<std::string>& problems,
-               const vellix::ScaleOptions& options = {}) {
+               Renderer renderer, const vellix::ScaleOptions& options = {}) {
     const vellix::ScaleTarget target{vellix::ScaleMode::Fit, width, height, 1.0};
     const std::string out = (dir / ("fit-" + label + ".pdf")).string();
     if (vellix::scale_doc(doc, out.c_str(), target, options) != 1) {
@@ -139,7 +170,7 @@ void check_fit(const vellix::PdfDoc& doc, const std::string& in, const std::stri
         return;
     }
     const int pages = std::min(kFitPages, static_cast<int>(doc.pages.size()));
-    const auto got = render(out, 1, pages, kDpi, dir, label + "-out");
+    const auto got = render(out, 1, pages, kDpi, dir, label + "-out", renderer);
     if (static_cast<int>(got.size()) != pages) {
         problems.push_back(label + ": rendered " + std::to_string(got.size()) + " pages");
         return;
@@ -152,8 +183,8 @@ void check_fit(const vellix::PdfDoc& doc, const std::string& in, const std::stri
         const bool turned = rotation == 90 || rotation == 270;
         const double ew = (turned ? info.height : info.width) * placed->scale;
         const double eh = (turned ? info.width : info.height) * placed->scale;
-        const auto want =
-            render(in, i + 1, i + 1, kDpi * placed->scale, dir, label + "-in" + std::to_string(i));
+        const auto want = render(in, i + 1, i + 1, kDpi * placed->scale, dir,
+                                 label + "-in" + std::to_string(i), renderer);
         if (want.size() != 1) continue;  // too small or large to render at that scale
         vtest::Image canvas =
             vtest::blank_image(got[static_cast<std::size_t>(i)].width,
@@ -233,12 +264,15 @@ FileCheck check_file(const vtest::CorpusRow& row) {
     }
     check_qpdf(kept, "kept: ", r.problems);
 
-    const auto want = render(in, 1, pages, kDpi, tmp.path(), "in");
+    const auto want = render_input(row.file, in, pages, tmp.path(), r.renderer);
     if (!want.empty()) {
         r.rendered = true;
-        compare_pages(want, render(out, 1, pages, kDpi, tmp.path(), "out"), "", r.problems);
-        compare_pages(want, render(kept, 1, pages, kDpi, tmp.path(), "kept"), "kept: ", r.problems);
+        compare_pages(want, render(out, 1, pages, kDpi, tmp.path(), "out", r.renderer), "",
+                      r.problems);
+        compare_pages(want, render(kept, 1, pages, kDpi, tmp.path(), "kept", r.renderer),
+                      "kept: ", r.problems);
     }
+    if (kPopplerHangs.count(row.file)) return r;
     for (int p = 1; p <= pages; ++p) {
         const auto a = fonts_of_page(in, p), b = fonts_of_page(out, p);
         if (a != b)
@@ -270,9 +304,9 @@ FileCheck check_fit_file(const vtest::CorpusRow& row, const FitPart& fit) {
     r.loaded = true;
     vtest::TempDir tmp;
     // Only an input that renders is compared, as at 100 percent.
-    if (render(in, 1, 1, kDpi, tmp.path(), "probe").empty()) return r;
+    if (render_input(row.file, in, 1, tmp.path(), r.renderer).empty()) return r;
     r.rendered = true;
-    check_fit(doc, in, fit.label, fit.width, fit.height, tmp.path(), r.problems,
+    check_fit(doc, in, fit.label, fit.width, fit.height, tmp.path(), r.problems, r.renderer,
               fit.kept ? kept_options() : vellix::ScaleOptions{});
     return r;
 }
@@ -287,7 +321,6 @@ TEST_P(RenderCorpus, ScaledLooksLikeTheInput) {
     const vtest::CorpusRow& row = rows.at(GetParam() / kParts);
     const std::size_t part = GetParam() % kParts;
     if (row.get("encrypted") == "yes") GTEST_SKIP() << "encrypted: not loaded";
-    if (const auto u = kUnchecked.find(row.file); u != kUnchecked.end()) GTEST_SKIP() << u->second;
     int tools = 0;
     vtest::run_command("command -v pdftoppm && command -v pdffonts && command -v qpdf", &tools);
     if (tools != 0) GTEST_SKIP() << "pdftoppm, pdffonts or qpdf missing";
@@ -311,9 +344,11 @@ TEST_P(RenderCorpus, ScaledLooksLikeTheInput) {
                       << " problems\n";
         }
     }
+    if (r.rendered && r.renderer == Renderer::Mupdf) std::cout << "drawn by mutool\n";
     if (!r.loaded) GTEST_SKIP() << "not loaded: nothing to compare";
     if (!r.rendered)
-        GTEST_SKIP() << "the input does not render: output checked by qpdf and fonts only";
+        GTEST_SKIP() << "neither pdftoppm nor mutool draws the input: output checked by qpdf "
+                        "and fonts only";
 }
 
 INSTANTIATE_TEST_SUITE_P(
