@@ -4,8 +4,9 @@
 // box, when fitting). It stays opt-in while a copied string such as
 // (see 1 0 obj) still reads back as a second object 1 (the object scan finds
 // headers inside strings on purpose).
-// The first byte picks fitting to A4 or scaling by a percentage, and (its
-// second bit) classic or compact output; the last byte (bit 1, set for most
+// The first byte picks fitting to A4 or scaling by a percentage; an odd
+// length classic or compact output (every seed starts with "%PDF", but
+// lengths differ and mutations change them); the last byte (bit 1, set for most
 // files' final line feed or "F") the command's kept document (live
 // annotations, destinations, outlines, forms, the catalog's parts) instead of
 // the calls' pages only.
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vellix::ScaleTarget target{vellix::ScaleMode::Fit, 595.28, 841.89, 1.0};
     if (size > 0 && (data[0] & 1)) target = {vellix::ScaleMode::Percent, 0, 0, 0.37};
     vellix::ScaleOptions options;
-    options.compact = size > 0 && (data[0] & 2);
+    options.compact = (size & 1) != 0;
     vellix::KeepReport report;
     if (size > 0 && (data[size - 1] & 2)) {
         options.keep_document = true;

@@ -62,10 +62,9 @@ std::optional<ObjectText> read_object(Bytes b, std::int64_t num) {
     ObjectText t;
     t.body = Span{first, end};
     if (first == end) return std::nullopt;  // the assembler writes null, never nothing
-    const Span value = value_at(b, first, end);
-    const Token after = value.found() ? next_token(b, value.end, end) : Token{};
-    const bool stream_after = value.found() && as_view(b, after.start, after.end) == "stream";
-    t.packable = !stream_after && !ends_with(b, first, end, "endstream");
+    // Every stream the writers make ends with endstream; the word anywhere
+    // (in a string, say) only keeps an object in the file, which is always right.
+    t.packable = as_view(b, first, end).find("stream") == std::string_view::npos;
     return t;
 }
 

@@ -2,6 +2,7 @@
 // page, where references lead, and the rewriting of what is copied.
 #include "write/keep_plan.h"
 
+#include <array>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -24,7 +25,10 @@ struct KeepPlan::Impl {
     const PdfDoc& doc;
     const ScaleOptions& options;
     bool live = false;
-    std::vector<std::optional<PageGeometry>> geometry;       // per page
+    std::vector<std::optional<PageGeometry>> geometry;  // per page
+    // Per page: the first page placed exactly alike (same printed matrix,
+    // rotation and scale). What pages share is written once per placement.
+    std::vector<std::size_t> placement;
     std::unordered_map<std::int64_t, std::size_t> page_of;   // input page object: first index
     std::unordered_map<std::int64_t, std::size_t> annot_of;  // annotation object: its page
     std::vector<TextSpan> annots;                            // per page: its /Annots array
@@ -42,7 +46,21 @@ struct KeepPlan::Impl {
     // /Annots arrays that several pages share: the pages share one written
     // array too, so the output stays proportional to the input.
     std::unordered_map<const std::uint8_t*, std::size_t> array_pages;
-    std::unordered_map<const std::uint8_t*, std::int64_t> array_num;
+    std::unordered_map<const std::uint8_t*, std::size_t> array_home;  // its first page
+    std::map<std::pair<const std::uint8_t*, std::size_t>, std::int64_t> array_num;
+    // An annotation also listed by pages placed otherwise than its first
+    // page: its copy mapped for such a placement, by (annotation, placement).
+    std::map<std::pair<std::int64_t, std::size_t>, std::int64_t> copy_num;
+    // Bytes of the input that copies per placement may still read: past it,
+    // pages placed otherwise share the first page's annotations, so a file
+    // of many placements sharing many annotations stays proportional.
+    std::size_t copy_budget = 0;
+
+    bool spend(std::size_t bytes) {
+        if (bytes > copy_budget) return false;
+        copy_budget -= bytes;
+        return true;
+    }
 
     std::int64_t make(std::string body) {
         made.push_back(std::move(body));
@@ -167,7 +185,9 @@ struct KeepPlan::Impl {
 
     // The whole rewrite of one value: self is its object number, or 0 for a
     // direct value; page is the page it lies on when it is an annotation.
-    std::string rewritten(Value v, std::int64_t self, std::optional<std::size_t> page) {
+    // With a placement, references to annotations copied for it name the copies.
+    std::string rewritten(Value v, std::int64_t self, std::optional<std::size_t> page,
+                          std::optional<std::size_t> placed = std::nullopt) {
         if (v.is(Value::Kind::Dict)) {
             if (!page) page = annotation_page(self, v);
             if (page && live) rewrite_annotation(v, *page);
@@ -176,8 +196,50 @@ struct KeepPlan::Impl {
         rewrite_inside(v);
         std::string out;
         write_value(
-            v, [&](std::int64_t n) { return ref_text(n); }, out);
+            v,
+            [&](std::int64_t n) {
+                if (placed)
+                    if (const auto it = copy_num.find({n, *placed}); it != copy_num.end())
+                        return fmt_ld(it->second) + " 0 R";
+                return ref_text(n);
+            },
+            out);
         return out;
+    }
+
+    // What page i's /Annots lists for the annotation object num: its copy,
+    // or a copy mapped for page i's placement when its first page is placed
+    // otherwise (reserved now, written by fill_copies). "null" for none.
+    std::string annotation_ref(std::int64_t num, std::size_t i,
+                               std::vector<std::pair<std::int64_t, std::size_t>>& pending) {
+        std::string text = ref_text(num);
+        const auto home = annot_of.find(num);
+        if (text == "null" || home == annot_of.end() || placement[home->second] == placement[i])
+            return text;
+        const std::size_t placed = placement[i];
+        if (const auto it = copy_num.find({num, placed}); it != copy_num.end())
+            return fmt_ld(it->second) + " 0 R";
+        const ObjEntry* e = doc.find(num);
+        if (!e || e->is_stream) return text;
+        const TextSpan body = complete_body(doc, *e);
+        if (body.empty() || !spend(static_cast<std::size_t>(body.to - body.from))) return text;
+        const std::int64_t copy = make(std::string());
+        copy_num.emplace(std::make_pair(num, placed), copy);
+        pending.emplace_back(num, made.size() - 1);
+        return fmt_ld(copy) + " 0 R";
+    }
+
+    // Writes the copies annotation_ref reserved for page i. They count as the
+    // annotations they copy, not as more.
+    void fill_copies(const std::vector<std::pair<std::int64_t, std::size_t>>& pending,
+                     std::size_t i) {
+        const KeepReport counted = counts;
+        for (const auto& [num, slot] : pending) {
+            const TextSpan body = complete_body(doc, *doc.find(num));
+            auto v = parse_value(body.buf, body.from, body.to);
+            made[slot] = v ? rewritten(std::move(*v), 0, i, placement[i]) : std::string("null");
+        }
+        counts = counted;
     }
 };
 
@@ -195,6 +257,17 @@ KeepPlan::KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geo
     p.geometry = std::move(geometry);
     p.geometry.resize(n);
     p.annots.resize(n);
+    p.placement.resize(n);
+    p.copy_budget = 4 * doc.data.size() + (std::size_t{1} << 20);
+    std::map<std::optional<std::array<double, 8>>, std::size_t> first_placed;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::optional<std::array<double, 8>> key;
+        if (const auto& g = p.geometry[i])
+            key = std::array<double, 8>{
+                g->m.a,  g->m.b, g->m.c, g->m.d, g->m.e, g->m.f, static_cast<double>(g->rotation),
+                g->scale};
+        p.placement[i] = first_placed.emplace(key, i).first->second;
+    }
     for (std::size_t i = 0; i < n; ++i) {
         const PageInfo& info = doc.pages[i];
         const ObjEntry* page = doc.find(info.obj_num);
@@ -204,6 +277,7 @@ KeepPlan::KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geo
         if (p.annots[i].empty()) continue;
         const TextSpan& a = p.annots[i];
         if (p.array_pages[a.buf.data() + a.from]++ > 0) continue;  // read for its first page
+        p.array_home.emplace(a.buf.data() + a.from, i);
         // The array's own references; those inside a direct annotation name
         // its field, popup or page, not annotations of this page.
         if (const auto arr = parse_value(a.buf, a.from, a.to))
@@ -269,29 +343,53 @@ std::string KeepPlan::page_annots(std::size_t i) {
     const TextSpan& a = p.annots[i];
     const std::uint8_t* key = a.buf.data() + a.from;
     const bool shared = p.array_pages[key] > 1;
+    // Pages placed alike share one written array; pages placed otherwise
+    // than the array's first page get their own, while the budget lasts.
+    const std::size_t home = p.placement[p.array_home[key]];
+    const auto shared_ref = [&](std::size_t placed) -> std::optional<std::string> {
+        const auto it = p.array_num.find({key, placed});
+        if (it == p.array_num.end()) return std::nullopt;
+        return it->second > 0 ? " /Annots " + fmt_ld(it->second) + " 0 R" : std::string();
+    };
+    std::size_t placed = p.placement[i];
     if (shared) {
-        if (const auto it = p.array_num.find(key); it != p.array_num.end())
-            return it->second > 0 ? " /Annots " + fmt_ld(it->second) + " 0 R" : std::string();
+        if (auto text = shared_ref(placed)) return *text;
+        if (placed != home && !p.spend(static_cast<std::size_t>(a.to - a.from))) {
+            placed = home;
+            if (auto text = shared_ref(home)) return *text;
+        }
     }
     const auto arr = parse_value(a.buf, a.from, a.to);
-    if (!arr || !arr->is(Value::Kind::Array)) return {};
-    std::string items;
+    if (!arr || !arr->is(Value::Kind::Array)) {
+        if (shared) p.array_num.emplace(std::make_pair(key, placed), 0);
+        return {};
+    }
+    // A second written array counts nothing the first did not.
+    const KeepReport counted = p.counts;
+    std::vector<std::pair<std::int64_t, std::size_t>> pending;
+    std::vector<std::pair<std::size_t, const Value*>> direct;  // filled once copies are reserved
+    std::vector<std::string> texts;
     for (const Value& item : arr->items) {
-        std::string text;
         if (item.is(Value::Kind::Ref)) {
-            text = p.ref_text(item.ref);
+            std::string text = p.annotation_ref(item.ref, i, pending);
             if (text == "null") continue;
+            texts.push_back(std::move(text));
         } else if (item.is(Value::Kind::Dict)) {
-            text = p.rewritten(item, 0, i);
-        } else {
-            continue;
+            direct.emplace_back(texts.size(), &item);
+            texts.emplace_back();
         }
+    }
+    for (const auto& [k, item] : direct) texts[k] = p.rewritten(*item, 0, i, placed);
+    p.fill_copies(pending, i);
+    if (shared && placed != home) p.counts = counted;
+    std::string items;
+    for (const std::string& text : texts) {
         if (!items.empty()) items += ' ';
         items += text;
     }
     if (!shared) return items.empty() ? std::string() : " /Annots [" + items + "]";
     const std::int64_t num = items.empty() ? 0 : p.make("[" + items + "]");
-    p.array_num.emplace(key, num);
+    p.array_num.emplace(std::make_pair(key, placed), num);
     return num > 0 ? " /Annots " + fmt_ld(num) + " 0 R" : std::string();
 }
 

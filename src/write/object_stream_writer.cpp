@@ -2,17 +2,31 @@
 // line each, compressed as one Flate stream.
 #include "write/object_stream_writer.h"
 
+#include <charconv>
+
 #include "base/format_number.h"
 #include "write/flate_writer.h"
 
 namespace vellix {
+namespace {
+
+// "N " without a temporary string: thousands of members per file.
+void append_number(std::string& out, std::int64_t v) {
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, v);
+    out.append(digits, r.ptr);
+    out += ' ';
+}
+
+}  // namespace
 
 void ObjectStreamWriter::add(std::int64_t num, Bytes body) {
     if (open_num_ >= 0 &&
         (members_ == kObjStmMembers || bodies_.size() + body.size() > kObjStmBytes))
         ok_ = flush() && ok_;
     if (open_num_ < 0) open_num_ = next_num_++;
-    offsets_ += fmt_ld(num) + " " + fmt_ld(static_cast<std::int64_t>(bodies_.size())) + " ";
+    append_number(offsets_, num);
+    append_number(offsets_, static_cast<std::int64_t>(bodies_.size()));
     bodies_.append(reinterpret_cast<const char*>(body.data()), body.size());
     bodies_ += '\n';
     xref_[static_cast<std::size_t>(num)] = {XrefEntry::Kind::InStream,

@@ -235,11 +235,17 @@ std::string shared_ap_dict(int n) {
     return annotated_page(n, "4 0 R", true);
 }
 
-std::string shared_annots(int n) {
+std::string shared_annots(int n, bool sizes_differ) {
     const int first_annot = 10 + n;
     PdfBuilder b = sharing_head(refs(10, n), n);
     b.add(4, "[" + refs(first_annot, n) + "]");
-    for (int i = 0; i < n; ++i) b.add(10 + i, std::string(kSharedPage) + "/Annots 4 0 R >>");
+    for (int i = 0; i < n; ++i) {
+        // Each page taller than the next, the last one Letter: each placed
+        // its own way.
+        std::string page(kSharedPage);
+        if (sizes_differ) page.replace(page.find("792"), 3, std::to_string(792 + n - 1 - i));
+        b.add(10 + i, page + "/Annots 4 0 R >>");
+    }
     b.add(first_annot, widget(0, "<< /N << /S0 7 0 R >> >>"));
     for (int i = 1; i < n; ++i)
         b.add(first_annot + i, "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] >>");

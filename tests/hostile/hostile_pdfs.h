@@ -75,8 +75,9 @@ std::string contents_array_bomb(int refs, std::uint64_t each);
 std::string shared_ap_states(int n);
 // n annotations sharing one indirect /AP dictionary whose /N holds n states.
 std::string shared_ap_dict(int n);
-// n pages sharing one indirect /Annots array of n annotations, one of them drawn.
-std::string shared_annots(int n);
+// n pages sharing one indirect /Annots array of n annotations, one of them
+// drawn; with sizes_differ, each page of its own height.
+std::string shared_annots(int n, bool sizes_differ = false);
 // One page with a dictionary of about `pad` bytes listed n times in /Kids.
 std::string repeated_page(int n, int pad);
 

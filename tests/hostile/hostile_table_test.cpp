@@ -171,6 +171,10 @@ const HostileCase kCases[] = {
     {"SharedApDict20000", [] { return vhostile::shared_ap_dict(20'000); }, 1, kLetter1, ""},
     {"SharedAnnots20000", [] { return vhostile::shared_annots(20'000); }, 20'000,
      R"({"width_pt":612,"height_pt":792,"page":20000,"size":"Letter"})", ""},
+    // The same with each page placed its own way: the pages cannot all share
+    // the written annotations, and copying them for each would be quadratic.
+    {"SharedAnnotsPlacedApart20000", [] { return vhostile::shared_annots(20'000, true); }, 20'000,
+     R"({"width_pt":612,"height_pt":792,"page":20000,"size":"Letter"})", ""},
     {"RepeatedPage100000", [] { return vhostile::repeated_page(100'000, 100'000); }, 100'000,
      R"({"width_pt":612,"height_pt":792,"page":100000,"size":"Letter"})", ""},
 };

@@ -5,7 +5,11 @@
 // in the trailer, and the report's counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "load/doc.h"
@@ -73,8 +77,8 @@ struct Output {
     }
 };
 
-void build(Output& out, vellix::KeepReport& report, bool attachments = true) {
-    const std::string pdf = fixture();
+void build_pdf(Output& out, vellix::KeepReport& report, const std::string& pdf,
+               const vellix::ScaleTarget& target, bool attachments = true) {
     vellix::PdfDoc in;
     ASSERT_EQ(
         vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "kept.pdf", in),
@@ -85,12 +89,15 @@ void build(Output& out, vellix::KeepReport& report, bool attachments = true) {
     options.report = &report;
     options.keep_attachments = attachments;
     vellix::ByteBuf buf;
-    ASSERT_TRUE(vellix::build_output(in, {vellix::ScaleMode::Percent, 0, 0, 1.0}, options, buf,
-                                     std::uint64_t{1} << 30));
+    ASSERT_TRUE(vellix::build_output(in, target, options, buf, std::uint64_t{1} << 30));
     out.text.assign(reinterpret_cast<const char*>(buf.data()), buf.len());
     ASSERT_EQ(vellix::doc_load_image(std::vector<std::uint8_t>(out.text.begin(), out.text.end()),
                                      "out.pdf", out.doc),
               0);
+}
+
+void build(Output& out, vellix::KeepReport& report, bool attachments = true) {
+    build_pdf(out, report, fixture(), {vellix::ScaleMode::Percent, 0, 0, 1.0}, attachments);
 }
 
 std::vector<double> nums(const Value* v) {
@@ -210,6 +217,129 @@ TEST(KeptDocument, AttachmentsKeptOrLeftOut) {
         for (const auto& [part, why] : report.dropped) reported |= part == "attachments";
         EXPECT_EQ(reported, !kept);
     }
+}
+
+// Pages of different sizes and turns fitted to A4 list the same annotations
+// (one shared /Annots array, or the same object in arrays of their own).
+// Each page's annotations lie where its own placement puts them: pages
+// placed alike share what is written, the others get copies.
+std::string shared_annots_fixture() {
+    using vtest::Obj;
+    const std::vector<Obj> objs = {
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>"},
+        {3,
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots 10 0 R /Contents 7 0 R >>"},
+        {4,
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Rotate 90 /Annots 10 0 R "
+         "/Contents 7 0 R >>"},
+        {5,
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots 10 0 R /Contents 7 0 R >>"},
+        {6,
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 250] /Annots [11 0 R] /Contents 7 0 R "
+         ">>"},
+        {7, vtest::stream("", "0 0 m 10 10 l S")},
+        {10, "[11 0 R 12 0 R 13 0 R]"},
+        {11, "<< /Type /Annot /Subtype /Link /Rect [50 60 150 100] /Dest [3 0 R /Fit] >>"},
+        {12, "<< /Type /Annot /Subtype /Square /Rect [20 30 60 90] /Popup 13 0 R >>"},
+        {13, "<< /Type /Annot /Subtype /Popup /Rect [100 100 180 140] /Parent 12 0 R >>"},
+    };
+    return vtest::make_pdf(objs);
+}
+
+// The placement read back from the output: the form's /Matrix, then the
+// "s 0 0 s tx ty cm" that draws it.
+std::vector<double> drawn_rect(const Output& out, const Value& page, std::vector<double> r) {
+    const Value form = out.deref(page.get("/Resources")->get("/XObject")->get("/F0"));
+    std::vector<double> fm = nums(form.get("/Matrix"));
+    if (fm.size() != 6) fm = {1, 0, 0, 1, 0, 0};
+    const vellix::ObjEntry* c = out.doc.find(page.get("/Contents")->ref);
+    EXPECT_TRUE(c);
+    if (!c) return {};
+    const vellix::Bytes data = vellix::stream_data(out.doc, *c);
+    const std::string ops(reinterpret_cast<const char*>(data.data()), data.size());
+    std::vector<double> cm;
+    std::string word;
+    for (std::size_t k = 0; k <= ops.size() && cm.size() < 7; ++k) {
+        if (k < ops.size() && ops[k] != ' ' && ops[k] != '\n') {
+            word += ops[k];
+            continue;
+        }
+        if (word == "cm") break;
+        double v = 0;
+        if (!word.empty() && word != "q") {
+            std::from_chars(word.data(), word.data() + word.size(), v);
+            cm.push_back(v);
+        }
+        word.clear();
+    }
+    EXPECT_EQ(cm.size(), 6u) << ops;
+    if (cm.size() != 6) return {};
+    const auto apply = [](const std::vector<double>& m, double x, double y) {
+        return std::pair{m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]};
+    };
+    double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+    for (const auto& [x, y] : {std::pair{r[0], r[1]}, {r[2], r[1]}, {r[0], r[3]}, {r[2], r[3]}}) {
+        const auto [fx, fy] = apply(fm, x, y);
+        const auto [px, py] = apply(cm, fx, fy);
+        x0 = std::min(x0, px), y0 = std::min(y0, py);
+        x1 = std::max(x1, px), y1 = std::max(y1, py);
+    }
+    return {x0, y0, x1, y1};
+}
+
+void expect_near(const std::vector<double>& got, const std::vector<double>& want,
+                 const std::string& what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], want[k], 0.01) << what;
+}
+
+TEST(KeptDocument, SharedAnnotationsFollowEachPagesPlacement) {
+    Output out;
+    vellix::KeepReport report;
+    build_pdf(out, report, shared_annots_fixture(), {vellix::ScaleMode::Fit, 595.28, 841.89, 1});
+    const std::int64_t pages[] = {3, 6, 9, 12};
+    std::vector<Value> annots;
+    for (const std::int64_t num : pages) {
+        const Value page = out.object(num);
+        const Value* a = page.get("/Annots");
+        ASSERT_TRUE(a) << num;
+        annots.push_back(a->is(Value::Kind::Ref) ? out.deref(a) : *a);
+        ASSERT_EQ(annots.back().items.size(), num == 12 ? 1u : 3u) << num;
+        const Value link = out.deref(&annots.back().items[0]);
+        expect_near(nums(link.get("/Rect")), drawn_rect(out, page, {50, 60, 150, 100}),
+                    "link on page object " + std::to_string(num));
+        EXPECT_EQ(link.get("/Dest")->items[0].ref, 3);
+        if (num == 12) continue;
+        const Value square = out.deref(&annots.back().items[1]);
+        const Value popup = out.deref(&annots.back().items[2]);
+        expect_near(nums(square.get("/Rect")), drawn_rect(out, page, {20, 30, 60, 90}),
+                    "square on page object " + std::to_string(num));
+        expect_near(nums(popup.get("/Rect")), drawn_rect(out, page, {100, 100, 180, 140}),
+                    "popup on page object " + std::to_string(num));
+        // A copy's popup links stay among the copies of its placement.
+        EXPECT_EQ(square.get("/Popup")->ref, annots.back().items[2].ref);
+        EXPECT_EQ(popup.get("/Parent")->ref, annots.back().items[1].ref);
+    }
+    // Pages placed alike share the written array and its annotations; a
+    // copy names a page placed as it is.
+    EXPECT_EQ(out.object(3).get("/Annots")->ref, out.object(9).get("/Annots")->ref);
+    EXPECT_NE(out.object(3).get("/Annots")->ref, out.object(6).get("/Annots")->ref);
+    for (std::size_t k = 0; k < 4; ++k) {
+        const Value link = out.deref(&annots[k].items[0]);
+        EXPECT_EQ(link.get("/P")->ref, k == 1 ? 6 : k == 3 ? 12 : 3) << k;
+    }
+    EXPECT_EQ(report.annotations, 3);
+    EXPECT_EQ(report.links, 1);
+
+    vtest::TempDir tmp;
+    const std::string path = tmp.file("shared.pdf", out.text);
+    int status = 0;
+    const std::string check =
+        vtest::run_command("command -v qpdf >/dev/null && qpdf --check " + path + " 2>&1", &status);
+    if (check.empty()) GTEST_SKIP() << "qpdf missing";
+    EXPECT_EQ(status, 0) << check;
+    EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
 }
 
 }  // namespace
