@@ -237,6 +237,23 @@ with pikepdf.open(src) as pdf:
                 self.assertEqual(rc, 0, err)
                 self.check_outputs(enc, "user", owner="owner", tag="pike%d" % n)
 
+    def test_metadata_in_clear_stays_in_clear(self):
+        src = os.path.join(ARGS.corpus or "", "dev", "fmtcorpus__simple-annotated-in-adobe-x.pdf")
+        if not os.path.isfile(src) or not shutil.which("qpdf"):
+            self.skipTest("corpus folder or qpdf absent")
+        for n, (args, clear) in enumerate(((["256", "--cleartext-metadata"], True), (["256"], False),
+                                           (["128", "--use-aes=y", "--cleartext-metadata"], True))):
+            with self.subTest(args=args):
+                enc, out = self.path("m%d.pdf" % n), self.path("mo%d.pdf" % n)
+                rc, _, err = run("qpdf", "--encrypt", "u", "o", *args, "--", src, enc)
+                self.assertEqual(rc, 0, err)
+                rc, _, err = vellix("fit", "--paper", "a4", "--password", "u", "-o", out, enc)
+                self.assertEqual(rc, 0, err)
+                with open(out, "rb") as f:
+                    self.assertEqual(b"<?xpacket" in f.read(), clear)
+                rc, text, err = run("qpdf", "--check", "--password=u", out, timeout=120)
+                self.assertEqual(rc, 0, text + err)
+
     def test_password_file_and_messages(self):
         if not shutil.which("qpdf"):
             self.skipTest("qpdf not installed")
