@@ -202,14 +202,17 @@ class QpdfFixturesTest(Case):
                     rc, out, err = vellix("size", "--all", "--password", pw, enc)
                     self.assertEqual((rc, out.count("\n")), (0, 3), err)
                 self.check_outputs(enc, "user", owner="owner", tag=str(n))
-                # A compact fit (object streams, cross-reference stream) too.
-                fitted = self.path("fit%d.pdf" % n)
-                rc, _, err = vellix("fit", "--paper", "a4", "--password", "owner", "-o", fitted,
-                                    enc)
-                self.assertEqual(rc, 0, err)
-                self.assertEqual(encryption_facts(fitted, "user"), encryption_facts(enc, "user"))
-                rc, out, err = run("qpdf", "--check", "--password=owner", fitted, timeout=120)
-                self.assertEqual(rc, 0, out + err)
+                # Fits with object streams and a cross-reference stream, and with --plain
+                # (a classic table), too.
+                for style in ([], ["--plain"]):
+                    fitted = self.path("fit%d.pdf" % n)
+                    rc, _, err = vellix("fit", "--paper", "a4", *style, "--password", "owner",
+                                        "-o", fitted, enc)
+                    self.assertEqual(rc, 0, err)
+                    self.assertEqual(encryption_facts(fitted, "user"),
+                                     encryption_facts(enc, "user"))
+                    rc, out, err = run("qpdf", "--check", "--password=owner", fitted, timeout=120)
+                    self.assertEqual(rc, 0, out + err)
 
     PIKEPDF_MAKER = """
 import sys, pikepdf
