@@ -116,6 +116,7 @@ bool Encryptor::object(const ObjEntry& e) {
     };
     text_.clear();
     if (e.is_stream) {
+        if (e.dict_off < 0 || e.data_off < 0 || e.data_end < e.data_off) return false;
         const auto type = type_of(b, e.dict_off);
         if (type == "XRef") {
             xref_stream_ = num;
