@@ -186,13 +186,15 @@ ResourcesEntry own_resources(ObjCache& cache, const ObjEntry& holder) {
     return out;
 }
 
-// The page's own /Group: a dictionary, or a reference to an object holding
-// one; anything else is no group a viewer would use.
-TextSpan page_group(ObjCache& cache, const ObjEntry& page) {
-    const PdfDoc& doc = cache.doc();
-    const TextSpan r = dict_range(doc, page);
+// The value of key in the dictionary range r when it is a whole dictionary,
+// or a reference to a non-stream object holding one that accept takes;
+// empty otherwise.
+template <class Accept>
+TextSpan dict_or_ref_value(ObjCache& cache, const TextSpan& r, std::string_view key,
+                           Accept accept) {
     if (r.empty()) return {};
-    const Span v = cache.value(r.buf, r.from, r.to, "Group");
+    const PdfDoc& doc = cache.doc();
+    const Span v = cache.value(r, key);
     if (!v.found()) return {};
     if (next_token(r.buf, v.start, v.end).kind == TokKind::DictOpen)
         return dict_at(r.buf, v.start, v.end).found() ? TextSpan{r.buf, v.start, v.end}
@@ -200,10 +202,17 @@ TextSpan page_group(ObjCache& cache, const ObjEntry& page) {
     bool named_dict = false;
     for_each_ref(r.buf, v.start, v.end, [&](const Ref& ref) {
         const ObjEntry* e = ref.start == v.start ? doc.find(ref.num) : nullptr;
-        named_dict = e && !e->is_stream && !object_dict(doc, *e).empty() &&
-                     obj_type(doc, *e) == ObjType::Other;
+        named_dict = e && !e->is_stream && !object_dict(doc, *e).empty() && accept(*e);
     });
     return named_dict ? TextSpan{r.buf, v.start, v.end} : TextSpan{};
+}
+
+// The page's own /Group: a dictionary, or a reference to an object holding
+// one; anything else is no group a viewer would use.
+TextSpan page_group(ObjCache& cache, const ObjEntry& page) {
+    const PdfDoc& doc = cache.doc();
+    return dict_or_ref_value(cache, dict_range(doc, page), "Group",
+                             [&](const ObjEntry& e) { return obj_type(doc, e) == ObjType::Other; });
 }
 
 // The catalog's /OCProperties: a dictionary, or a reference to an object
@@ -212,19 +221,8 @@ TextSpan catalog_oc_properties(ObjCache& cache) {
     const PdfDoc& doc = cache.doc();
     const ObjEntry* cat = doc.find(doc.catalog_num);
     if (cat == nullptr || obj_type(doc, *cat) != ObjType::Other) return {};
-    const TextSpan r = dict_range(doc, *cat);
-    if (r.empty()) return {};
-    const Span v = cache.value(r.buf, r.from, r.to, "OCProperties");
-    if (!v.found()) return {};
-    if (next_token(r.buf, v.start, v.end).kind == TokKind::DictOpen)
-        return dict_at(r.buf, v.start, v.end).found() ? TextSpan{r.buf, v.start, v.end}
-                                                      : TextSpan{};
-    bool named_dict = false;
-    for_each_ref(r.buf, v.start, v.end, [&](const Ref& ref) {
-        const ObjEntry* e = ref.start == v.start ? doc.find(ref.num) : nullptr;
-        named_dict = e && !e->is_stream && !object_dict(doc, *e).empty();
-    });
-    return named_dict ? TextSpan{r.buf, v.start, v.end} : TextSpan{};
+    return dict_or_ref_value(cache, dict_range(doc, *cat), "OCProperties",
+                             [](const ObjEntry&) { return true; });
 }
 
 }  // namespace
