@@ -32,17 +32,12 @@ std::string mm(double pt) {
 int run_info(const Options& o) {
     return run_page_report(o, o.json, [&](const std::string& name, PdfDoc& doc) {
         FileLines out;
-        std::vector<std::size_t> pages;
-        if (o.pages) {
-            auto picked = o.pages->resolve(doc.pages.size());
-            if (auto* why = std::get_if<std::string>(&picked)) {
-                out.error = *why;
-                return out;
-            }
-            pages = std::get<std::vector<std::size_t>>(picked);
-        } else {
-            for (std::size_t i = 0; i < doc.pages.size(); ++i) pages.push_back(i);
+        auto picked = pick_pages(o.pages, doc.pages.size());
+        if (auto* why = std::get_if<std::string>(&picked)) {
+            out.error = *why;
+            return out;
         }
+        const auto& pages = std::get<std::vector<std::size_t>>(picked);
         const DocFacts d = doc_facts(doc);
         const std::string shown = shown_name(name);
         if (!o.json) {

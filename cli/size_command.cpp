@@ -7,6 +7,7 @@
 #include "json_text.h"
 #include "page_report.h"
 #include "report.h"
+#include "units.h"
 #include "write_batch.h"
 
 namespace vellix::cli {
@@ -16,15 +17,13 @@ int run_size(const Options& o) {
         FileLines out;
         const std::string file = "{\"file\":" + json_quote(shown_name(name));
         std::vector<std::size_t> pages;
-        if (o.pages) {
-            auto picked = o.pages->resolve(doc.pages.size());
+        if (o.pages || o.all_pages) {
+            auto picked = pick_pages(o.pages, doc.pages.size());
             if (auto* why = std::get_if<std::string>(&picked)) {
                 out.error = *why;
                 return out;
             }
-            pages = std::get<std::vector<std::size_t>>(picked);
-        } else if (o.all_pages) {
-            for (std::size_t i = 0; i < doc.pages.size(); ++i) pages.push_back(i);
+            pages = std::move(std::get<std::vector<std::size_t>>(picked));
         } else {
             const auto p = static_cast<std::size_t>(o.page.value_or(1));
             if (p > doc.pages.size()) {

@@ -263,6 +263,14 @@ Parsed<PageRange> parse_pages(std::string_view s) {
     return r;
 }
 
+Parsed<std::vector<std::size_t>> pick_pages(const std::optional<PageRange>& range,
+                                            std::size_t count) {
+    if (range) return range->resolve(count);
+    std::vector<std::size_t> all(count);
+    for (std::size_t i = 0; i < count; ++i) all[i] = i;
+    return all;
+}
+
 Parsed<std::vector<std::size_t>> PageRange::resolve(std::size_t count) const {
     std::vector<std::size_t> out;
     const auto n = static_cast<std::int64_t>(count);

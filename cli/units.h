@@ -65,6 +65,11 @@ struct PageRange {
 };
 Parsed<PageRange> parse_pages(std::string_view s);
 
+// The pages a range picks from a document of count pages; every page, in
+// order, when there is no range.
+Parsed<std::vector<std::size_t>> pick_pages(const std::optional<PageRange>& range,
+                                            std::size_t count);
+
 // A number as the command prints it in messages: up to four decimals, no
 // trailing zeros.
 std::string plain_number(double v);
