@@ -14,6 +14,7 @@
 
 #include "base/error.h"
 #include "crypt/body_strings.h"
+#include "crypt/object_methods.h"
 #include "crypt/standard_keys.h"
 #include "lex/dict.h"
 #include "lex/direct_value.h"
@@ -127,54 +128,6 @@ bool header_parts(Bytes b, const ObjEntry& e, std::int64_t& gen, std::int64_t& b
     return true;
 }
 
-std::optional<std::string> type_of(Bytes b, std::int64_t dict) {
-    const auto v = dict_value(b, dict, "Type");
-    return v ? value_name(*v) : std::nullopt;
-}
-
-// The method for one stream: its own /Crypt filter, or the handler's choice
-// for metadata, embedded files and other streams.
-CryptMethod stream_method(Bytes b, const ObjEntry& e, const EncryptionParams& p,
-                          const std::optional<std::string>& type) {
-    if (type == "Metadata" && !p.encrypt_metadata) return CryptMethod::Identity;
-    if (p.v >= 4) {
-        const auto filter = dict_value(b, e.dict_off, "Filter");
-        std::optional<std::string> first;
-        if (filter && !filter->empty() && (*filter)[0] == '[') {
-            const Bytes f = *filter;
-            const std::int64_t s = skip_ws_comments(f, 1);
-            const std::int64_t t = skip_value(f, s);
-            if (t > s) first = value_name(span_of(f, s, t));
-        } else if (filter) {
-            first = value_name(*filter);
-        }
-        if (first == "Crypt") {
-            // Its /DecodeParms (the first, for an array) names the filter;
-            // without a name it is the identity filter.
-            std::optional<std::string> name;
-            if (auto parms = dict_value(b, e.dict_off, "DecodeParms")) {
-                std::int64_t at = offset_of(b, *parms);
-                if ((*parms)[0] == '[') at = skip_ws_comments(b, at + 1);
-                if (const auto n = dict_value(b, at, "Name")) name = value_name(*n);
-            }
-            const CryptMethod* m = find_crypt_filter(p, name.value_or("Identity"));
-            return m ? *m : CryptMethod::Identity;
-        }
-    }
-    if (type == "EmbeddedFile") return p.embedded_files;
-    return p.streams;
-}
-
-// "Contents" for a signature dictionary (its /Contents string is never
-// encrypted), else nothing.
-std::string_view signature_key(Bytes b, std::int64_t body) {
-    const std::int64_t d = skip_ws_comments(b, body);
-    const auto type = type_of(b, d);
-    if ((type == "Sig" || type == "DocTimeStamp") && dict_value(b, d, "ByteRange"))
-        return "Contents";
-    return {};
-}
-
 std::string padded(std::int64_t v, std::size_t width) {
     std::string s = std::to_string(v);
     if (s.size() < width) s.insert(0, width - s.size(), '0');
@@ -228,10 +181,10 @@ class PlainWriter {
         };
         const std::string head = std::to_string(num) + " " + std::to_string(gen) + " obj\n";
         if (e.is_stream && e.data_off >= 0 && e.data_end >= e.data_off && e.dict_off >= 0) {
-            const auto type = type_of(b, e.dict_off);
+            const auto type = dict_type(b, e.dict_off);
             if (type == "XRef") return;
-            c.decrypt(stream_method(b, e, p, type), num, gen, span_of(b, e.data_off, e.data_end),
-                      plain_);
+            c.decrypt(stream_method(b, e.dict_off, p, type), num, gen,
+                      span_of(b, e.data_off, e.data_end), plain_);
             offsets_.emplace_back(num, gen, static_cast<std::int64_t>(out_.size()));
             out_ += head;
             rewrite_strings(span_of(b, body, e.stream_kw_off), strings,
@@ -245,7 +198,7 @@ class PlainWriter {
         end = std::min(end, doc_.len);
         offsets_.emplace_back(num, gen, static_cast<std::int64_t>(out_.size()));
         out_ += head;
-        rewrite_strings(span_of(b, body, end), strings, -1, out_, signature_key(b, body));
+        rewrite_strings(span_of(b, body, end), strings, -1, out_, signature_plain_key(b, body));
         out_ += "\nendobj\n";
     }
 

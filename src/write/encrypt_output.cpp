@@ -11,6 +11,7 @@
 
 #include "base/error.h"
 #include "crypt/body_strings.h"
+#include "crypt/object_methods.h"
 #include "lex/dict.h"
 #include "lex/direct_value.h"
 #include "lex/tokens.h"
@@ -25,11 +26,6 @@ using ByteVec = std::vector<std::uint8_t>;
 
 Bytes span_of(Bytes b, std::int64_t from, std::int64_t to) {
     return b.subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
-}
-
-std::optional<std::string> type_of(Bytes b, std::int64_t dict) {
-    const auto v = dict_value(b, dict, "Type");
-    return v ? value_name(*v) : std::nullopt;
 }
 
 std::string text_of(Bytes v) {
@@ -50,31 +46,6 @@ std::string padded(std::int64_t v, std::size_t width) {
     std::string s = std::to_string(v);
     if (s.size() < width) s.insert(0, width - s.size(), '0');
     return s;
-}
-
-// The method for a stream of the output: the same rules as on reading, so a
-// stream left plain in the input (metadata kept in clear, an identity crypt
-// filter) stays plain.
-CryptMethod stream_method(Bytes b, std::int64_t dict, const EncryptionParams& p,
-                          const std::optional<std::string>& type) {
-    if (type == "Metadata" && !p.encrypt_metadata) return CryptMethod::Identity;
-    if (p.v >= 4) {
-        if (const auto f = dict_value(b, dict, "Filter")) {
-            const std::string text = text_of(*f);
-            if (text.find("/Crypt") != std::string::npos) {
-                std::optional<std::string> name;
-                if (auto parms = dict_value(b, dict, "DecodeParms")) {
-                    std::int64_t at = static_cast<std::int64_t>(parms->data() - b.data());
-                    if ((*parms)[0] == '[') at = skip_ws_comments(b, at + 1);
-                    if (const auto nv = dict_value(b, at, "Name")) name = value_name(*nv);
-                }
-                const CryptMethod* m = find_crypt_filter(p, name.value_or("Identity"));
-                return m ? *m : CryptMethod::Identity;
-            }
-        }
-    }
-    if (type == "EmbeddedFile") return p.embedded_files;
-    return p.streams;
 }
 
 class Encryptor {
@@ -117,7 +88,7 @@ bool Encryptor::object(const ObjEntry& e) {
     text_.clear();
     if (e.is_stream) {
         if (e.dict_off < 0 || e.data_off < 0 || e.data_end < e.data_off) return false;
-        const auto type = type_of(b, e.dict_off);
+        const auto type = dict_type(b, e.dict_off);
         if (type == "XRef") {
             xref_stream_ = num;
             trailer_dict_ = e.dict_off;
@@ -136,12 +107,8 @@ bool Encryptor::object(const ObjEntry& e) {
         return true;
     }
     // A signature's /Contents stays as it is, as in the input.
-    std::string_view plain_key;
-    const std::int64_t d = skip_ws_comments(b, body);
-    if (const auto type = type_of(b, d);
-        (type == "Sig" || type == "DocTimeStamp") && dict_value(b, d, "ByteRange"))
-        plain_key = "Contents";
-    rewrite_strings(span_of(b, body, e.endobj_off), strings, -1, text_, plain_key);
+    rewrite_strings(span_of(b, body, e.endobj_off), strings, -1, text_,
+                    signature_plain_key(b, body));
     offsets_.emplace_back(num, gen, static_cast<std::int64_t>(out_.len()));
     add(std::to_string(num) + " " + std::to_string(gen) + " obj\n");
     add(text_);

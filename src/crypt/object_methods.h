@@ -1,0 +1,31 @@
+// Which cipher covers a stream or a string of an object, the one rule the
+// reading pre-pass and the writing post-pass share, so that what was plain
+// in the input (metadata kept in clear, an identity crypt filter, a
+// signature's /Contents) stays plain in the output.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "crypt/encryption_params.h"
+#include "lex/bytes.h"
+
+namespace vellix {
+
+// The /Type name of the dictionary whose "<<" is at dict, or nothing.
+std::optional<std::string> dict_type(Bytes b, std::int64_t dict);
+
+// The method for one stream: its own /Crypt filter (the first filter, named
+// by its /DecodeParms /Name, the identity filter without one), or the
+// handler's choice for metadata, embedded files and other streams. type is
+// dict_type of the stream's dictionary.
+CryptMethod stream_method(Bytes b, std::int64_t dict, const EncryptionParams& p,
+                          const std::optional<std::string>& type);
+
+// "Contents" for a signature dictionary at or after body (its /Contents
+// string is never encrypted), else "".
+std::string_view signature_plain_key(Bytes b, std::int64_t body);
+
+}  // namespace vellix
