@@ -207,8 +207,6 @@ bool read_encryption_params(Bytes b, std::int64_t pos, EncryptionParams& out,
     return true;
 }
 
-namespace {
-
 std::string hex_string(const std::vector<std::uint8_t>& s) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out = "<";
@@ -218,6 +216,8 @@ std::string hex_string(const std::vector<std::uint8_t>& s) {
     }
     return out + ">";
 }
+
+namespace {
 
 // A name token, with # escapes for what cannot stand in one.
 std::string name_token(std::string_view n) {

@@ -47,6 +47,9 @@ const CryptMethod* find_crypt_filter(const EncryptionParams& p, std::string_view
 // permissions, key length, /O /U (/OE /UE /Perms) and crypt filters.
 std::string encryption_dict_text(const EncryptionParams& p);
 
+// Bytes as a PDF hex string, "<0A1B..>".
+std::string hex_string(const std::vector<std::uint8_t>& s);
+
 // "RC4 40-bit", "RC4 128-bit", "AES-128", "AES-256", with the revision: "AES-256 (R6)".
 std::string describe_encryption(const EncryptionParams& p);
 

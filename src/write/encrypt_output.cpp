@@ -11,6 +11,7 @@
 
 #include "base/error.h"
 #include "crypt/body_strings.h"
+#include "crypt/encryption_params.h"
 #include "crypt/object_methods.h"
 #include "lex/dict.h"
 #include "lex/direct_value.h"
@@ -30,16 +31,6 @@ Bytes span_of(Bytes b, std::int64_t from, std::int64_t to) {
 
 std::string text_of(Bytes v) {
     return std::string(reinterpret_cast<const char*>(v.data()), v.size());
-}
-
-std::string hex(const ByteVec& s) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out = "<";
-    for (const std::uint8_t c : s) {
-        out.push_back(kHex[c >> 4]);
-        out.push_back(kHex[c & 15]);
-    }
-    return out + ">";
 }
 
 std::string padded(std::int64_t v, std::size_t width) {
@@ -158,8 +149,8 @@ bool Encryptor::trailer() {
         if (const auto val = dict_value(b, trailer_dict_, k))
             keys += std::string(" /") + k + " " + text_of(*val);
     const ByteVec& id0 = sec_.cipher.params().id0;
-    keys += " /Encrypt " + std::to_string(enc_num) + " 0 R /ID [" + hex(id0) + " " +
-            hex(sec_.id1.empty() ? id0 : sec_.id1) + "]";
+    keys += " /Encrypt " + std::to_string(enc_num) + " 0 R /ID [" + hex_string(id0) + " " +
+            hex_string(sec_.id1.empty() ? id0 : sec_.id1) + "]";
 
     if (xref_stream_ < 0) {
         std::vector<std::pair<std::int64_t, std::int64_t>> table(static_cast<std::size_t>(size),
