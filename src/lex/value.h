@@ -136,6 +136,8 @@ class ValueTree {
     // parse_top_level of s as one more root: what the tree held stays, and
     // so do the views of it. Absent when s holds no value.
     ValueView add_top_level(const TextSpan& s);
+    // Room for n nodes before the tree grows.
+    void reserve(std::size_t n) { nodes_.reserve(n); }
 
     // The value parsed last; absent when there was none.
     ValueView root() const { return nodes_.empty() ? ValueView() : ValueView(this, 0, 0); }

@@ -44,6 +44,12 @@ Number read_number(std::string_view w) {
     const char* b = body.data();
     const char* e = b + body.size();
     n.is_number = true;
+    if (!dot && body.size() <= 18) {  // cannot overflow: no call needed
+        std::int64_t v = 0;
+        for (const char c : body) v = v * 10 + (c - '0');
+        n.i = negative ? -v : v;
+        return n;
+    }
     if (!dot) {
         std::uint64_t u = 0;
         const auto [ptr, ec] = std::from_chars(b, e, u);
@@ -89,14 +95,17 @@ class ValueParser {
 
     bool building() const { return Build && discard_from_ > depth_ && depth_ <= build_depth_; }
     std::int32_t emit(ValueKind kind, std::int64_t start, std::int64_t end);
-    void scalar(const Token& t, std::int64_t ref_end, std::int64_t gen);
+    // Appends n, while building: its index.
+    [[gnu::always_inline]] inline std::int32_t add(const Node& n);
+    [[gnu::always_inline]] inline void scalar(const Token& t, std::int64_t ref_end,
+                                              std::int64_t gen);
     // One value (or stepped-over token) done at the current level.
-    void value_done(bool counted);
-    void close_level(std::int64_t end, bool closed);
+    [[gnu::always_inline]] inline void value_done(bool counted);
+    [[gnu::always_inline]] inline void close_level(std::int64_t end, bool closed);
     void close_all(std::int64_t end) {
         while (depth_ > 0) close_level(end, false);
     }
-    bool push(const Token& t);
+    [[gnu::always_inline]] inline bool push(const Token& t);
     // Walks the parts of the container just opened, none of which is
     // built, for its extent only: true with pos past the closer that closed
     // it, false with t the token the main walk takes on (the end, a framing
@@ -115,13 +124,14 @@ class ValueParser {
     }
     // When the digits token t starts "N G R" or "N R": the position past the
     // R (and G through gen), else -1. The tokens looked at are kept for next().
-    std::int64_t reference(const Token& t, std::int64_t& gen);
+    [[gnu::always_inline]] inline std::int64_t reference(const Token& t, std::int64_t& gen);
 
     ValueTree* tree_;
     Bytes buf_;
     std::int64_t to_;
     int build_depth_;
     std::size_t base_;                         // the nodes the tree held before
+    bool full_ = false;                        // kMaxValueNodes nodes made
     std::array<Frame, kMaxValueDepth> stack_;  // only levels below depth_ are read
     int depth_ = 0;
     // Levels from here up are a value stepped over where a key belongs.
@@ -153,16 +163,19 @@ std::int64_t ValueParser<Build>::reference(const Token& t, std::int64_t& gen) {
 }
 
 template <bool Build>
-std::int32_t ValueParser<Build>::emit(ValueKind kind, std::int64_t start, std::int64_t end) {
-    if (!building()) return -1;
+std::int32_t ValueParser<Build>::add(const Node& n) {
     auto& nodes = tree_->nodes_;
     const auto index = static_cast<std::int32_t>(nodes.size());
-    Node& n = nodes.emplace_back();
-    n.kind = kind;
-    n.start = start;
-    n.end = end;
-    n.next = index + 1;
+    nodes.push_back(n);
+    nodes.back().next = index + 1;
+    if (nodes.size() - base_ >= static_cast<std::size_t>(kMaxValueNodes)) full_ = true;
     return index;
+}
+
+template <bool Build>
+std::int32_t ValueParser<Build>::emit(ValueKind kind, std::int64_t start, std::int64_t end) {
+    if (!building()) return -1;
+    return add(Node{start, end, {0}, 0, 0, kind, true});
 }
 
 template <bool Build>
@@ -191,7 +204,10 @@ void ValueParser<Build>::close_level(std::int64_t end, bool closed) {
         if (f.node >= 0) {
             auto& nodes = tree_->nodes_;
             // A key whose value never came is dropped.
-            if (f.dict && !f.want_key && f.parts_built) nodes.pop_back();
+            if (f.dict && !f.want_key && f.parts_built) {
+                nodes.pop_back();
+                full_ = nodes.size() - base_ >= static_cast<std::size_t>(kMaxValueNodes);
+            }
             Node& n = nodes[static_cast<std::size_t>(f.node)];
             n.end = end;
             n.closed = closed;
@@ -204,43 +220,31 @@ void ValueParser<Build>::close_level(std::int64_t end, bool closed) {
 template <bool Build>
 void ValueParser<Build>::scalar(const Token& t, std::int64_t ref_end, std::int64_t gen) {
     if (!building()) return;
+    Node n{t.start, t.end, {0}, 0, 0, ValueKind::Other, true};
     if (ref_end >= 0) {
-        const std::int32_t i = emit(ValueKind::Ref, t.start, ref_end);
-        Node& n = tree_->nodes_[static_cast<std::size_t>(i)];
+        n.kind = ValueKind::Ref;
+        n.end = ref_end;
         n.num.i = digits_value(buf_, t);
         n.count = static_cast<std::int32_t>(gen > INT32_MAX ? INT32_MAX : gen);
-        return;
-    }
-    switch (t.kind) {
-        case TokKind::Name:
-            emit(ValueKind::Name, t.start, t.end);
-            return;
-        case TokKind::String: {
-            const std::int32_t i = emit(ValueKind::String, t.start, t.end);
-            tree_->nodes_[static_cast<std::size_t>(i)].closed = !t.open;
-            return;
-        }
-        default:
-            break;
-    }
-    const std::string_view w = token_text(buf_, t);
-    if (w == "null") {
-        emit(ValueKind::Null, t.start, t.end);
+    } else if (t.kind == TokKind::Name) {
+        n.kind = ValueKind::Name;
+    } else if (t.kind == TokKind::String) {
+        n.kind = ValueKind::String;
+        n.closed = !t.open;
+    } else if (const std::string_view w = token_text(buf_, t); w == "null") {
+        n.kind = ValueKind::Null;
     } else if (w == "true" || w == "false") {
-        const std::int32_t i = emit(ValueKind::Bool, t.start, t.end);
-        tree_->nodes_[static_cast<std::size_t>(i)].num.i = w == "true";
-    } else if (const Number n = read_number(w); n.is_number) {
-        const std::int32_t i =
-            emit(n.is_real ? ValueKind::Real : ValueKind::Integer, t.start, t.end);
-        Node& node = tree_->nodes_[static_cast<std::size_t>(i)];
-        if (n.is_real) {
-            node.num.r = n.r;
+        n.kind = ValueKind::Bool;
+        n.num.i = w == "true";
+    } else if (const Number v = read_number(w); v.is_number) {
+        n.kind = v.is_real ? ValueKind::Real : ValueKind::Integer;
+        if (v.is_real) {
+            n.num.r = v.r;
         } else {
-            node.num.i = n.i;
+            n.num.i = v.i;
         }
-    } else {
-        emit(ValueKind::Other, t.start, t.end);
     }
+    add(n);
 }
 
 template <bool Build>
@@ -311,7 +315,7 @@ ParseResult ValueParser<Build>::run(Token t) {
                 return res;
             }
             if constexpr (Build) {
-                if (tree_->nodes_.size() - base_ >= static_cast<std::size_t>(kMaxValueNodes)) {
+                if (full_) {
                     close_all(t.start);
                     res.status = ParseStatus::TooLarge;
                     res.end = t.start;

@@ -138,7 +138,7 @@ int hex_value(std::uint8_t c) {
 }  // namespace
 
 TextSpan find_page_annots(ObjCache& cache, const ObjEntry& page) {
-    const Resolved annots = entry(cache, dict_range(cache.doc(), page), "Annots");
+    const Resolved annots = resolve(cache, cache.get(page, "Annots"));
     if (annots.stream != nullptr || !annots.value.is_array()) return {};
     return annots.value.span();
 }

@@ -183,7 +183,7 @@ PageContent gather_page_content(ObjCache& cache, const ObjEntry& page, ByteBuf& 
                                 const DecodedStreams* known, bool keep_stored) {
     const PdfDoc& doc = cache.doc();
     const TextSpan r = dict_range(doc, page);
-    const ValueView v = cache.get(r, "Contents");
+    const ValueView v = cache.get(page, "Contents");
     if (v.is_array()) return stream_array(cache, cache.read(v.span()), scratch, known, keep_stored);
     if (v.is_dict()) return inline_stream(doc, r.buf, v.span().from, r.to);
     const auto ref = v.ref();

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/format_number.h"
+#include "lex/byte_search.h"
 #include "lex/token.h"
 #include "lex/tokens.h"
 #include "lex/value.h"
@@ -52,6 +53,9 @@ std::int64_t find_info(const PdfDoc& doc) {
     }
     for (const ObjEntry& e : doc.objs) {
         if (!e.is_stream || e.in_objstm) continue;
+        // Only a dictionary whose text names /XRef can say it is one.
+        const TextSpan r = dict_range(doc, e);
+        if (search_bytes(r.buf, r.from, r.to, "/XRef") < 0) continue;
         const TextSpan d = stream_dict(doc, e);
         if (!d.empty() && find_own_entry(d, "Type", tree).view() == "/XRef") consider(d);
     }

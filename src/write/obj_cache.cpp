@@ -22,7 +22,16 @@ struct ObjCache::Index {
 };
 
 ObjCache::ObjCache(const PdfDoc& doc)
-    : doc_(doc), bodies_(doc.objs.size()), measured_(doc.objs.size(), 0) {}
+    : doc_(doc),
+      bodies_(doc.objs.size()),
+      measured_(doc.objs.size(), 0),
+      dicts_(doc.objs.size(), nullptr) {
+    // Most objects the writer reads are pages and their content streams,
+    // of a few entries each: room for those from the start.
+    const std::size_t pages = std::min(doc.pages.size(), doc.objs.size());
+    records_.reserve(2 * pages);
+    values_.reserve(std::min<std::size_t>(16 * pages, std::size_t{1} << 20));
+}
 
 ObjCache::~ObjCache() = default;
 
@@ -45,9 +54,12 @@ ObjCache::Record* ObjCache::record(const TextSpan& s) {
     const std::int64_t to = std::min(s.to, ssize(s.buf));
     if (s.from < 0 || s.from >= to) return nullptr;
     const SpanKey key{s.buf.data() + s.from, s.buf.data() + to};
+    if (last_ != nullptr && key == last_key_) return last_;
     auto [it, fresh] = records_.try_emplace(key);
     if (fresh) it->second.root = values_.add_top_level(TextSpan{s.buf, s.from, to});
-    return &it->second;
+    last_key_ = key;
+    last_ = &it->second;
+    return last_;
 }
 
 ObjCache::Index& ObjCache::index(Record& r) {
@@ -61,7 +73,16 @@ ValueView ObjCache::read(const TextSpan& s) {
 }
 
 ValueView ObjCache::get(const TextSpan& d, std::string_view key) {
-    Record* r = record(d);
+    return get(record(d), key);
+}
+
+ValueView ObjCache::get(const ObjEntry& e, std::string_view key) {
+    Record*& r = dicts_[static_cast<std::size_t>(&e - doc_.objs.data())];
+    if (r == nullptr) r = record(dict_range(doc_, e));
+    return get(r, key);
+}
+
+ValueView ObjCache::get(Record* r, std::string_view key) {
     if (r == nullptr) return {};
     const ValueView root = r->root;
     if (root.size() <= kLinearEntries) return root.get(key);

@@ -45,6 +45,9 @@ class ObjCache {
     // d, absent when there is none. Dictionaries of many entries are indexed.
     ValueView get(const TextSpan& d, std::string_view key);
 
+    // get(dict_range(doc, e), key): the object's own entry for key.
+    ValueView get(const ObjEntry& e, std::string_view key);
+
     // The value of the first entry of the dictionary that starts d whose
     // key, decoded (decode_name), is name; absent when none is.
     ValueView get_decoded(const TextSpan& d, const std::string& name);
@@ -70,13 +73,18 @@ class ObjCache {
     };
     Record* record(const TextSpan& s);
     Index& index(Record& r);
+    ValueView get(Record* r, std::string_view key);
 
     const PdfDoc& doc_;
     std::vector<TextSpan> bodies_;        // by index in doc.objs
     std::vector<std::uint8_t> measured_;  // by index in doc.objs
+    std::vector<Record*> dicts_;          // by index in doc.objs: its dict_range's, once read
     std::unordered_map<std::int64_t, std::optional<std::int64_t>> rotations_;  // by number
     ValueTree values_;  // every value read, one root each
     std::unordered_map<SpanKey, Record, SpanHash> records_;
+    // The record asked for last: lookups come in runs on one dictionary.
+    SpanKey last_key_{nullptr, nullptr};
+    Record* last_ = nullptr;
 };
 
 }  // namespace vellix

@@ -170,7 +170,7 @@ struct ResourcesEntry {
 
 ResourcesEntry own_resources(ObjCache& cache, const ObjEntry& holder) {
     ResourcesEntry out;
-    const ValueView v = cache.get(dict_range(cache.doc(), holder), "Resources");
+    const ValueView v = cache.get(holder, "Resources");
     // A dictionary that does not close within the page's own text has run on
     // into the next object (whose header it would carry into the output): the
     // page then has no resources of its own and may inherit some.
@@ -182,14 +182,14 @@ ResourcesEntry own_resources(ObjCache& cache, const ObjEntry& holder) {
     return out;
 }
 
-// The value of key in the dictionary range r when it is a whole dictionary,
+// The value of key in the dictionary of obj when it is a whole dictionary,
 // or a reference to a non-stream object holding one that accept takes;
 // empty otherwise.
 template <class Accept>
-TextSpan dict_or_ref_value(ObjCache& cache, const TextSpan& r, std::string_view key,
+TextSpan dict_or_ref_value(ObjCache& cache, const ObjEntry& obj, std::string_view key,
                            Accept accept) {
     const PdfDoc& doc = cache.doc();
-    const ValueView v = cache.get(r, key);
+    const ValueView v = cache.get(obj, key);
     if (v.is_dict()) return v.closed() ? v.span() : TextSpan{};
     const auto ref = v.ref();
     const ObjEntry* e = ref && ref->num > 0 ? doc.find(ref->num) : nullptr;
@@ -201,7 +201,7 @@ TextSpan dict_or_ref_value(ObjCache& cache, const TextSpan& r, std::string_view 
 // one; anything else is no group a viewer would use.
 TextSpan page_group(ObjCache& cache, const ObjEntry& page) {
     const PdfDoc& doc = cache.doc();
-    return dict_or_ref_value(cache, dict_range(doc, page), "Group",
+    return dict_or_ref_value(cache, page, "Group",
                              [&](const ObjEntry& e) { return obj_type(doc, e) == ObjType::Other; });
 }
 
@@ -211,8 +211,7 @@ TextSpan catalog_oc_properties(ObjCache& cache) {
     const PdfDoc& doc = cache.doc();
     const ObjEntry* cat = doc.find(doc.catalog_num);
     if (cat == nullptr || obj_type(doc, *cat) != ObjType::Other) return {};
-    return dict_or_ref_value(cache, dict_range(doc, *cat), "OCProperties",
-                             [](const ObjEntry&) { return true; });
+    return dict_or_ref_value(cache, *cat, "OCProperties", [](const ObjEntry&) { return true; });
 }
 
 }  // namespace

@@ -79,15 +79,21 @@ std::optional<std::string> resolve_direct(const PdfDoc& doc, const TextSpan& val
 
 std::optional<StreamFilter> stream_filter(ObjCache& cache, const ObjEntry& e) {
     const PdfDoc& doc = cache.doc();
-    const TextSpan dict = stream_dict(doc, e);
-    if (dict.empty()) return std::nullopt;
+    // The stream's dictionary, usable when it closes before the stream
+    // keyword (as stream_dict has it), read once.
+    if (e.in_objstm || e.dict_off < 0) return std::nullopt;
+    const Bytes img = doc.image();
+    const std::int64_t to = e.stream_kw_off > e.dict_off ? e.stream_kw_off : ssize(img);
+    const TextSpan dict_text{img, e.dict_off, to};
+    const ValueView dict = cache.read(dict_text);
+    if (!dict.is_dict() || !dict.closed()) return std::nullopt;
     StreamFilter f;
-    if (const ValueView fv = cache.get(dict, "Filter")) {
+    if (const ValueView fv = cache.get(dict_text, "Filter")) {
         auto text = resolve_direct(doc, fv.span());
         if (!text) return std::nullopt;
         f.filter = std::move(*text);
     }
-    if (const ValueView pv = cache.get(dict, "DecodeParms")) {
+    if (const ValueView pv = cache.get(dict_text, "DecodeParms")) {
         auto text = resolve_direct(doc, pv.span());
         if (!text) return std::nullopt;
         if (!is_null(*text)) f.decode_parms = std::move(*text);
