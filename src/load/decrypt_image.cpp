@@ -243,13 +243,7 @@ class PlainWriter {
 }  // namespace
 
 int decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
-    {
-        const ScanKeywords kw{KeywordIndex::of_keyword(doc.image(), "endobj"),
-                              KeywordIndex::of_keyword(doc.image(), "endstream")};
-        WalkBudget scan_budget(doc.len);
-        scan_objects(doc, kw, scan_budget);
-        measure_streams(doc, kw);
-    }
+    find_objects(doc);
     prune_objects(doc);
     const Bytes b = doc.image();
     const auto ref = find_encrypt(doc);

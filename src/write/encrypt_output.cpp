@@ -194,13 +194,7 @@ bool encrypt_output(const DocSecurity& security, ByteBuf& out) {
     PdfDoc plain;
     plain.data.assign(out.data(), out.data() + out.len());
     plain.len = static_cast<std::int64_t>(plain.data.size());
-    {
-        const ScanKeywords kw{KeywordIndex::of_keyword(plain.image(), "endobj"),
-                              KeywordIndex::of_keyword(plain.image(), "endstream")};
-        WalkBudget budget(plain.len);
-        scan_objects(plain, kw, budget);
-        measure_streams(plain, kw);
-    }
+    find_objects(plain);
     prune_objects(plain);
     ByteBuf enc(out.limit());
     if (!Encryptor(security, plain, enc).run()) {
