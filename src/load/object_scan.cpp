@@ -154,10 +154,12 @@ class StringGuard {
 };
 
 // Questions about lengths whose object comes after the stream that names
-// it cost at most this many examined endstream keywords per byte of input
-// (plus a floor), however often they fail.
+// it examine at most one endstream keyword per this many bytes of input
+// (plus a floor), and at most kLookaheadPerStream for one stream, however
+// often they fail.
 constexpr std::int64_t kLookaheadBytesPerKeyword = 16;
 constexpr std::int64_t kLookaheadFloor = 1024;
+constexpr std::int64_t kLookaheadPerStream = 1024;
 // How far past an endstream keyword the length object's header may stand.
 constexpr std::int64_t kLookaheadWindow = 256;
 
@@ -232,9 +234,12 @@ std::int64_t Scanner::sound_end(const ObjEntry& e) {
 // data start is a candidate (the data may hold some), within a budget.
 // hdr is set to just past that header's keyword obj.
 std::int64_t Scanner::end_by_next_object(const ObjEntry& e, std::int64_t ref, std::int64_t& hdr) {
-    for (std::int64_t k = endstreams_.first_from(e.data_off); k >= 0 && lookahead_left_ > 0;
+    std::int64_t tries = 0;
+    for (std::int64_t k = endstreams_.first_from(e.data_off);
+         k >= 0 && lookahead_left_ > 0 && tries < kLookaheadPerStream;
          k = endstreams_.first_from(k + 1)) {
         --lookahead_left_;
+        ++tries;
         const std::int64_t limit = std::min(len_, k + kLookaheadWindow);
         std::int64_t q = skip_ws(b_, k + 9, limit);
         if (!kw_at(b_, q, "endobj")) continue;
