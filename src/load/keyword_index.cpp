@@ -14,8 +14,9 @@ std::int64_t find_bytes(Bytes buf, std::int64_t from, std::string_view pat) {
 
 KeywordIndex KeywordIndex::of_keyword(Bytes buf, std::string_view kw, std::int64_t from) {
     KeywordIndex idx;
+    const auto k = static_cast<std::int64_t>(kw.size());
     for (std::int64_t p = find_bytes(buf, from, kw); p >= 0; p = find_bytes(buf, p + 1, kw)) {
-        if (kw_at(buf, p, kw)) idx.pos_.push_back(p);
+        if (keyword_bounded(buf, p, k)) idx.pos_.push_back(p);
     }
     return idx;
 }
@@ -42,8 +43,9 @@ std::int64_t KeywordIndex::first_within(std::int64_t from, std::int64_t to,
 }
 
 std::int64_t KeywordAhead::search(std::int64_t from) const {
+    const auto k = static_cast<std::int64_t>(kw_.size());
     for (std::int64_t p = find_bytes(buf_, from, kw_); p >= 0; p = find_bytes(buf_, p + 1, kw_)) {
-        if (kw_at(buf_, p, kw_)) return p;
+        if (keyword_bounded(buf_, p, k)) return p;
     }
     return -1;
 }

@@ -17,6 +17,13 @@ namespace vellix {
 // linear in the buffer.
 std::int64_t find_bytes(Bytes buf, std::int64_t from, std::string_view pat);
 
+// Whether the k bytes at p, known to spell a keyword, stand by the keyword
+// boundary rule: no letter or digit just before or just after them.
+inline bool keyword_bounded(Bytes buf, std::int64_t p, std::int64_t k) {
+    if (p > 0 && is_alnum(buf[static_cast<std::size_t>(p - 1)])) return false;
+    return p + k == ssize(buf) || !is_alnum(buf[static_cast<std::size_t>(p + k)]);
+}
+
 class KeywordIndex {
   public:
     // Every position at or after from where kw stands by the keyword

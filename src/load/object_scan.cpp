@@ -278,7 +278,7 @@ void Scanner::run() {
         const std::int64_t p = find_bytes(b_, i, "obj");
         if (p < 0 || p > len_ - 4) break;
         i = p + 1;
-        if (p < 2 || !kw_at(b_, p, "obj")) continue;
+        if (p < 2 || !keyword_bounded(b_, p, 3)) continue;
         const auto h = header_before(b_, p);
         if (!h || strings_.inside(p)) continue;
         ObjEntry e;
