@@ -66,6 +66,43 @@ class KeywordAhead {
     std::vector<std::int64_t> found_;
 };
 
+// The keywords obj and endobj, told apart among the occurrences of the
+// bytes "obj" (which every endobj holds) found by one search: the object
+// scan asks for the next header keyword and for the endobj after each body,
+// both from positions that increase, so each byte is searched once.
+class ObjKeywords {
+  public:
+    explicit ObjKeywords(Bytes buf) : buf_(buf) {}
+
+    // The first keyword obj at or after from, or -1. Later questions of
+    // either kind start at or after from.
+    std::int64_t next_obj(std::int64_t from);
+    // The first keyword endobj at or after from, or -1.
+    std::int64_t next_endobj(std::int64_t from);
+    // Nothing before x is asked for again, and nothing from here to x is
+    // searched: the scan has jumped over it.
+    void jump_to(std::int64_t x);
+
+  private:
+    static constexpr std::uint8_t kObj = 1, kEndobj = 2;
+    struct Hit {
+        std::int64_t pos;  // of the bytes "obj"
+        std::uint8_t kinds;
+    };
+    std::uint8_t kinds_at(std::int64_t p) const;
+    // The first hit at or after min_pos of the kind, from the hit at index
+    // at on, searching further as needed; at is left on it.
+    std::int64_t first(std::size_t& at, std::int64_t min_pos, std::uint8_t kind);
+    std::int64_t search(std::int64_t min_pos, std::uint8_t kind) const;
+    void trim();
+
+    Bytes buf_;
+    // Every occurrence of "obj" in [lo_, to_), from hits_[head_] on.
+    std::vector<Hit> hits_;
+    std::size_t head_ = 0, endobj_at_ = 0;
+    std::int64_t lo_ = 0, to_ = 0, endobj_from_ = 0;
+};
+
 // A whole-file KeywordIndex made at its first use: a scan that measured
 // every stream itself never pays for it.
 class LazyKeywordIndex {
