@@ -10,12 +10,12 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <tuple>
 
 #include "base/error.h"
 #include "crypt/body_strings.h"
 #include "crypt/object_methods.h"
 #include "crypt/standard_keys.h"
+#include "crypt/xref_table.h"
 #include "lex/dict.h"
 #include "lex/string_bytes.h"
 #include "lex/tokens.h"
@@ -125,12 +125,6 @@ bool header_parts(Bytes b, const ObjEntry& e, std::int64_t& gen, std::int64_t& b
     return true;
 }
 
-std::string padded(std::int64_t v, std::size_t width) {
-    std::string s = std::to_string(v);
-    if (s.size() < width) s.insert(0, width - s.size(), '0');
-    return s;
-}
-
 void put(std::string& out, Bytes b) {
     out.append(reinterpret_cast<const char*>(b.data()), b.size());
 }
@@ -183,7 +177,7 @@ class PlainWriter {
             if (type == "XRef") return;
             c.decrypt(stream_method(tree_.root(), p, type), num, gen,
                       span_of(b, e.data_off, e.data_end), plain_);
-            offsets_.emplace_back(num, gen, static_cast<std::int64_t>(out_.size()));
+            written_.push_back({num, gen, static_cast<std::int64_t>(out_.size())});
             out_ += head;
             rewrite_strings(span_of(b, body, e.stream_kw_off), strings,
                             static_cast<std::int64_t>(plain_.size()), out_);
@@ -194,7 +188,7 @@ class PlainWriter {
         }
         std::int64_t end = e.endobj_off >= body ? e.endobj_off : std::max(next, body);
         end = std::min(end, doc_.len);
-        offsets_.emplace_back(num, gen, static_cast<std::int64_t>(out_.size()));
+        written_.push_back({num, gen, static_cast<std::int64_t>(out_.size())});
         out_ += head;
         (void)tree_.parse(b, body, end);
         rewrite_strings(span_of(b, body, end), strings, -1, out_,
@@ -203,27 +197,15 @@ class PlainWriter {
     }
 
     void trailer() {
-        std::int64_t size = 1;
-        for (const auto& [num, gen, off] : offsets_) size = std::max(size, num + 1);
-        std::vector<std::pair<std::int64_t, std::int64_t>> table(static_cast<std::size_t>(size),
-                                                                 {-1, 0});
-        for (const auto& [num, gen, off] : offsets_)
-            table[static_cast<std::size_t>(num)] = {off, gen};
+        const std::int64_t size = table_size(written_, 1);
         const std::int64_t xref = static_cast<std::int64_t>(out_.size());
-        out_ += "xref\n0 " + std::to_string(size) + "\n";
-        for (const auto& [off, gen] : table) {
-            if (off < 0)
-                out_ += "0000000000 65535 f\r\n";
-            else
-                out_ += padded(off, 10) + " " + padded(gen, 5) + " n\r\n";
-        }
+        out_ += xref_table_text(written_, size);
         out_ += "trailer\n<< /Size " + std::to_string(size);
-        if (doc_.root_num >= 0 && doc_.root_num < size) {
-            const auto& r = table[static_cast<std::size_t>(doc_.root_num)];
-            if (r.first >= 0)
-                out_ += " /Root " + std::to_string(doc_.root_num) + " " + std::to_string(r.second) +
-                        " R";
-        }
+        // The catalog, as the last object written with its number.
+        const auto root = std::find_if(written_.rbegin(), written_.rend(),
+                                       [&](const auto& o) { return o.num == doc_.root_num; });
+        if (root != written_.rend())
+            out_ += " /Root " + std::to_string(root->num) + " " + std::to_string(root->gen) + " R";
         if (info_) out_ += " /Info " + *info_;
         out_ += " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     }
@@ -238,7 +220,7 @@ class PlainWriter {
     std::string out_;
     ByteVec plain_;
     ValueTree tree_;
-    std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> offsets_;
+    std::vector<WrittenObject> written_;
 };
 
 }  // namespace
