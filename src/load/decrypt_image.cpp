@@ -14,8 +14,8 @@
 #include "base/error.h"
 #include "crypt/body_strings.h"
 #include "crypt/object_methods.h"
+#include "crypt/rewritten_objects.h"
 #include "crypt/standard_keys.h"
-#include "crypt/xref_table.h"
 #include "lex/dict.h"
 #include "lex/string_bytes.h"
 #include "lex/tokens.h"
@@ -28,10 +28,6 @@ namespace vellix {
 namespace {
 
 using ByteVec = std::vector<std::uint8_t>;
-
-Bytes span_of(Bytes b, std::int64_t from, std::int64_t to) {
-    return b.subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
-}
 
 // The trailer facts about encryption: where the encryption dictionary is and
 // what the /ID strings say.
@@ -113,18 +109,6 @@ std::vector<const ObjEntry*> chosen_objects(const PdfDoc& doc) {
     return out;
 }
 
-// The generation and the body start (just past "obj") of a file object.
-bool header_parts(Bytes b, const ObjEntry& e, std::int64_t& gen, std::int64_t& body) {
-    std::int64_t p = e.hdr_off;
-    if (parse_int_at(b, p) < 0) return false;
-    gen = parse_int_at(b, p);
-    if (gen < 0 || gen > 65535) return false;
-    p = skip_ws(b, p, ssize(b));
-    if (!kw_at(b, p, "obj")) return false;
-    body = p + 3;
-    return true;
-}
-
 void put(std::string& out, Bytes b) {
     out.append(reinterpret_cast<const char*>(b.data()), b.size());
 }
@@ -153,7 +137,7 @@ class PlainWriter {
         const std::int64_t h = find_bytes(b, 0, "%PDF-");
         std::string version = "1.7";
         if (h >= 0 && h + 8 <= doc_.len) {
-            const auto v = span_of(b, h + 5, h + 8);
+            const auto v = TextSpan{b, h + 5, h + 8}.bytes();
             if (is_digit(v[0]) && v[1] == '.' && is_digit(v[2]))
                 version.assign(reinterpret_cast<const char*>(v.data()), 3);
         }
@@ -162,8 +146,9 @@ class PlainWriter {
 
     void object(const ObjEntry& e, std::int64_t next) {
         const Bytes b = doc_.image();
-        std::int64_t gen = 0, body = 0;
-        if (e.num == skip_num_ || !header_parts(b, e, gen, body)) return;
+        const auto header = e.num == skip_num_ ? std::nullopt : read_object_header(b, e.hdr_off);
+        if (!header) return;
+        const std::int64_t gen = header->gen, body = header->body;
         const EncryptionParams& p = sec_.cipher.params();
         const ObjectCipher& c = sec_.cipher;
         const std::int64_t num = e.num;
@@ -176,10 +161,10 @@ class PlainWriter {
             const auto type = dict_type(tree_.root());
             if (type == "XRef") return;
             c.decrypt(stream_method(tree_.root(), p, type), num, gen,
-                      span_of(b, e.data_off, e.data_end), plain_);
+                      TextSpan{b, e.data_off, e.data_end}.bytes(), plain_);
             written_.push_back({num, gen, static_cast<std::int64_t>(out_.size())});
             out_ += head;
-            rewrite_strings(span_of(b, body, e.stream_kw_off), strings,
+            rewrite_strings(TextSpan{b, body, e.stream_kw_off}.bytes(), strings,
                             static_cast<std::int64_t>(plain_.size()), out_);
             out_ += "stream\n";
             put(out_, Bytes(plain_.data(), plain_.size()));
@@ -191,7 +176,7 @@ class PlainWriter {
         written_.push_back({num, gen, static_cast<std::int64_t>(out_.size())});
         out_ += head;
         (void)tree_.parse(b, body, end);
-        rewrite_strings(span_of(b, body, end), strings, -1, out_,
+        rewrite_strings(TextSpan{b, body, end}.bytes(), strings, -1, out_,
                         signature_plain_key(tree_.root()));
         out_ += "\nendobj\n";
     }

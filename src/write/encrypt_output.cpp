@@ -12,7 +12,7 @@
 #include "crypt/body_strings.h"
 #include "crypt/encryption_params.h"
 #include "crypt/object_methods.h"
-#include "crypt/xref_table.h"
+#include "crypt/rewritten_objects.h"
 #include "lex/dict.h"
 #include "lex/tokens.h"
 #include "lex/value.h"
@@ -24,10 +24,6 @@ namespace vellix {
 namespace {
 
 using ByteVec = std::vector<std::uint8_t>;
-
-Bytes span_of(Bytes b, std::int64_t from, std::int64_t to) {
-    return b.subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
-}
 
 class Encryptor {
   public:
@@ -55,12 +51,9 @@ class Encryptor {
 
 bool Encryptor::object(const ObjEntry& e) {
     const Bytes b = doc_.image();
-    std::int64_t p = e.hdr_off;
-    const std::int64_t num = parse_int_at(b, p);
-    const std::int64_t gen = parse_int_at(b, p);
-    p = skip_ws(b, p, doc_.len);
-    if (num < 0 || gen < 0 || !kw_at(b, p, "obj")) return false;
-    const std::int64_t body = p + 3;
+    const auto header = read_object_header(b, e.hdr_off);
+    if (!header) return false;
+    const auto [num, gen, body] = *header;
     const ObjectCipher& c = sec_.cipher;
     const EncryptionParams& params = c.params();
     std::uint64_t seq = 0;
@@ -78,8 +71,8 @@ bool Encryptor::object(const ObjEntry& e) {
             return true;
         }
         c.encrypt(stream_method(tree_.root(), params, type), num, gen, seq++,
-                  span_of(b, e.data_off, e.data_end), data_);
-        rewrite_strings(span_of(b, body, e.stream_kw_off), strings,
+                  TextSpan{b, e.data_off, e.data_end}.bytes(), data_);
+        rewrite_strings(TextSpan{b, body, e.stream_kw_off}.bytes(), strings,
                         static_cast<std::int64_t>(data_.size()), text_);
         written_.push_back({num, gen, static_cast<std::int64_t>(out_.len())});
         add(std::to_string(num) + " " + std::to_string(gen) + " obj\n");
@@ -91,7 +84,7 @@ bool Encryptor::object(const ObjEntry& e) {
     }
     // A signature's /Contents stays as it is, as in the input.
     (void)tree_.parse(b, body, e.endobj_off);
-    rewrite_strings(span_of(b, body, e.endobj_off), strings, -1, text_,
+    rewrite_strings(TextSpan{b, body, e.endobj_off}.bytes(), strings, -1, text_,
                     signature_plain_key(tree_.root()));
     written_.push_back({num, gen, static_cast<std::int64_t>(out_.len())});
     add(std::to_string(num) + " " + std::to_string(gen) + " obj\n");

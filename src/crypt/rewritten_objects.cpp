@@ -1,7 +1,9 @@
-// Rows of 20 bytes, ending in CR LF.
-#include "crypt/xref_table.h"
+// Table rows of 20 bytes, ending in CR LF.
+#include "crypt/rewritten_objects.h"
 
 #include <algorithm>
+
+#include "lex/tokens.h"
 
 namespace vellix {
 namespace {
@@ -13,6 +15,18 @@ std::string padded(std::int64_t v, std::size_t width) {
 }
 
 }  // namespace
+
+std::optional<ObjectHeader> read_object_header(Bytes b, std::int64_t hdr) {
+    ObjectHeader h;
+    std::int64_t p = hdr;
+    h.num = parse_int_at(b, p);
+    h.gen = parse_int_at(b, p);
+    if (h.num < 0 || h.gen < 0 || h.gen > 65535) return std::nullopt;
+    p = skip_ws(b, p, ssize(b));
+    if (!kw_at(b, p, "obj")) return std::nullopt;
+    h.body = p + 3;
+    return h;
+}
 
 std::int64_t table_size(const std::vector<WrittenObject>& objects, std::int64_t least) {
     std::int64_t size = least;

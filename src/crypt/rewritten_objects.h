@@ -1,12 +1,27 @@
-// The classic cross-reference table that the decrypting and the encrypting
-// passes write after the objects they have written again.
+// What the decrypting and the encrypting passes share about the objects they
+// write again: the header each is read from, and the classic
+// cross-reference table written after them.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "lex/bytes.h"
+
 namespace vellix {
+
+// An "N G obj" header: the generation is at most 65535, and the body starts
+// just past "obj".
+struct ObjectHeader {
+    std::int64_t num = 0;
+    std::int64_t gen = 0;
+    std::int64_t body = 0;
+};
+
+// The header whose first digit is at hdr, or nothing.
+std::optional<ObjectHeader> read_object_header(Bytes b, std::int64_t hdr);
 
 // Where one written object starts.
 struct WrittenObject {
