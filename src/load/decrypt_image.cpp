@@ -210,14 +210,14 @@ class PlainWriter {
 
 }  // namespace
 
-int decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
+bool decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
     find_objects(doc);
     prune_objects(doc);
     const Bytes b = doc.image();
     const auto ref = find_encrypt(doc);
     if (!ref) {
         set_error("encrypted PDF with a damaged /Encrypt entry: %s", name);
-        return -1;
+        return false;
     }
     std::int64_t dict_pos = ref->dict_pos;
     if (ref->obj_num >= 0) {
@@ -227,7 +227,7 @@ int decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
         if (!found) {
             set_error("encrypted PDF whose encryption dictionary (object %lld) is missing: %s",
                       static_cast<long long>(ref->obj_num), name);
-            return -1;
+            return false;
         }
         dict_pos = found->dict_off;
     }
@@ -237,7 +237,7 @@ int decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
     (void)dict.parse(b, dict_pos, doc.len);  // nothing read is a damaged dictionary below
     if (!read_encryption_params(dict.root(), params, message)) {
         set_error("cannot decrypt: %s: %s", message.c_str(), name);
-        return -1;
+        return false;
     }
     params.id0 = ref->id0;
     std::optional<FileKey> key = open_with_password(params, "");
@@ -252,7 +252,7 @@ int decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
         else
             set_error("a password is needed to open this encrypted PDF (%s): %s", what.c_str(),
                       name);
-        return -1;
+        return false;
     }
     auto sec = std::make_shared<DocSecurity>(DocSecurity{ObjectCipher(params, std::move(key->key)),
                                                          key->role, key->perms_match, ref->id1});
@@ -263,7 +263,7 @@ int decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
     doc.data = std::vector<std::uint8_t>();
     doc.data.assign(plain.begin(), plain.end());
     doc.security = std::move(sec);
-    return 0;
+    return true;
 }
 
 }  // namespace vellix

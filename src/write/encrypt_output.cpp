@@ -53,7 +53,7 @@ bool Encryptor::object(const ObjEntry& e) {
     const Bytes b = doc_.image();
     const auto header = read_object_header(b, e.hdr_off);
     if (!header) return false;
-    const auto [num, gen, body] = *header;
+    const std::int64_t num = header->num, gen = header->gen, body = header->body;
     const ObjectCipher& c = sec_.cipher;
     const EncryptionParams& params = c.params();
     std::uint64_t seq = 0;

@@ -386,21 +386,21 @@ bool build_output(const PdfDoc& doc, const ScaleTarget& target, ByteBuf& out) {
     return build_output(doc, target, out, output_limit(static_cast<std::int64_t>(doc.data.size())));
 }
 
-int scale_doc(const PdfDoc& doc, const char* out_path, const ScaleTarget& target,
-              const ScaleOptions& options) {
+bool scale_doc(const PdfDoc& doc, const char* out_path, const ScaleTarget& target,
+               const ScaleOptions& options) {
     if (!out_path) {
         set_error("NULL path argument");
-        return 0;
+        return false;
     }
     // Stream data copied unchanged goes out from the input image itself.
     const std::uint64_t limit = output_limit(static_cast<std::int64_t>(doc.data.size()));
     ByteBuf buf;
-    if (!check_scale_target(doc, target) || !start_buffer(buf, limit)) return 0;
+    if (!check_scale_target(doc, target) || !start_buffer(buf, limit)) return false;
     OutputImage image(buf, may_slice(doc, options));
-    if (!build_into(doc, target, options, image, limit)) return 0;
-    if (!write_file_atomic(out_path, image.slices())) return 0;
+    if (!build_into(doc, target, options, image, limit)) return false;
+    if (!write_file_atomic(out_path, image.slices())) return false;
     clear_error();
-    return 1;
+    return true;
 }
 
 }  // namespace vellix

@@ -18,9 +18,8 @@ using vtest::stream;
 using vtest::zlib_compress;
 
 void load(const std::string& pdf, vellix::PdfDoc& doc) {
-    ASSERT_EQ(
-        vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "fixture", doc),
-        0);
+    ASSERT_TRUE(
+        vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "fixture", doc));
 }
 
 struct Gathered {

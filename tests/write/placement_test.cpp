@@ -191,8 +191,8 @@ TEST(Placement, EffectiveRotation) {
                     c.page_rotate + " >>"},
         });
         vellix::PdfDoc doc;
-        ASSERT_EQ(
-            vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "t", doc), 0)
+        ASSERT_TRUE(
+            vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "t", doc))
             << vellix::error_text();
         const PageInfo& info = doc.pages.at(0);
         EXPECT_EQ(vellix::effective_rotation(doc, doc.find(info.obj_num), info), c.expected);
