@@ -316,7 +316,7 @@ TEST(Scan, AttachedUncompressedPdf) {
     }
     ASSERT_EQ(want.size(), 8u);
     vellix::PdfDoc doc;
-    ASSERT_EQ(vellix::doc_load(out.c_str(), doc), 0) << vellix::error_text();
+    ASSERT_TRUE(vellix::doc_load(out.c_str(), doc)) << vellix::error_text();
     std::vector<std::int64_t> got;
     for (const auto& pg : doc.pages) got.push_back(pg.obj_num);
     EXPECT_EQ(got, want);
