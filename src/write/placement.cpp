@@ -186,10 +186,6 @@ std::string form_operator(double scale, double tx, double ty) {
     return std::string(text, p);
 }
 
-void place_form(ByteBuf& buf, double scale, double tx, double ty) {
-    buf_str(buf, form_operator(scale, tx, ty));
-}
-
 std::string form_matrix(const PageInfo& info, std::int64_t rotation) {
     switch (rotation) {
         case 90:

@@ -274,7 +274,7 @@ TEST(Scan, ObjectsInsideStreamDataDefineNothing) {
         {9, std::to_string(inner.size())},
     });
     const auto l = ltest::load(pdf);
-    ASSERT_EQ(l.rc, 0) << l.error;
+    ASSERT_TRUE(l.ok) << l.error;
     ASSERT_EQ(l.doc.pages.size(), 1u);
     EXPECT_EQ(l.doc.pages[0].width, 200);
     const auto* len = l.doc.find(9);

@@ -9,6 +9,7 @@
 #include "load/doc.h"
 #include "support/fixture.h"
 #include "write/content.h"
+#include "write/obj_cache.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ Gathered gather(const std::string& pdf) {
     const vellix::ObjEntry* page = doc.find(doc.pages[0].obj_num);
     if (page == nullptr) return g;
     vellix::ByteBuf scratch;
-    const vellix::PageContent c = vellix::gather_page_content(doc, *page, scratch);
+    vellix::ObjCache cache(doc);
+    const vellix::PageContent c = vellix::gather_page_content(cache, *page, scratch);
     g.data.assign(reinterpret_cast<const char*>(c.data.data()), c.data.size());
     g.filter_entries = c.filter_entries;
     const auto* first = doc.data.data();

@@ -268,11 +268,9 @@ TEST(Placement, HeaderCarriesLengthAndEntriesUncut) {
                      " >> stream\n");
 }
 
-TEST(Placement, PlaceFormAppendsTheOperator) {
-    vellix::ByteBuf buf;
-    buf_str(buf, "abc");
-    vellix::place_form(buf, 0.5, -3, 1e15);
-    EXPECT_EQ(buf.view(), "abcq 0.5000 0 0 0.5000 -3 1000000000000000.0000 cm /F0 Do Q\n");
+TEST(Placement, FormOperatorPrintsHugeOffsetsWhole) {
+    EXPECT_EQ(vellix::form_operator(0.5, -3, 1e15),
+              "q 0.5000 0 0 0.5000 -3 1000000000000000.0000 cm /F0 Do Q\n");
 }
 
 }  // namespace
