@@ -5,6 +5,7 @@
 // stream.
 #include "write/scale_doc.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -101,7 +102,7 @@ class Assembler {
     Build add_compact_index();
     static std::int64_t shared_number(std::unordered_map<std::string, std::int64_t>& seen,
                                       std::string key, std::int64_t own) {
-        return seen.emplace(std::move(key), own).first->second;
+        return seen.try_emplace(std::move(key), own).first->second;
     }
     // Whether b lies in the input image: stored bytes, stable for the call.
     bool in_input(Bytes b) const {
@@ -365,8 +366,25 @@ bool build_into(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions
     return false;
 }
 
-// A buffer bounded by limit with its first block, or false (message set).
-bool start_buffer(ByteBuf& buf, std::uint64_t limit) {
+// What the buffer is likely to hold, so that it need not grow by doubling
+// (each step touches fresh pages): about twice the input and a page's
+// objects per page, up to kMaxPresize (the text of an image-heavy file is
+// small beside its stream data, which slices leave where it lies).
+constexpr std::uint64_t kPagePresize = 512;
+constexpr std::uint64_t kMaxPresize = std::uint64_t{64} << 20;
+
+std::uint64_t presize(const PdfDoc& doc) {
+    const std::uint64_t in = doc.data.size(), pages = doc.pages.size();
+    if (in >= kMaxPresize / 2 || pages >= kMaxPresize / kPagePresize) return kMaxPresize;
+    return std::min(kMaxPresize, 2 * in + kPagePresize * pages);
+}
+
+// A buffer bounded by limit with room for size bytes (or, when that much
+// cannot be had, its first block), or false (message set).
+bool start_buffer(ByteBuf& buf, std::uint64_t limit, std::uint64_t size) {
+    buf = ByteBuf(limit);
+    if (limit > 1) buf.reserve(std::min(size, limit - 1));
+    if (buf.data()) return true;
     buf = ByteBuf(limit);
     buf.reserve(0);
     if (buf.data()) return true;
@@ -385,7 +403,7 @@ bool may_slice(const PdfDoc& doc, const ScaleOptions& options) {
 
 bool build_output(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions& options,
                   ByteBuf& out, std::uint64_t limit) {
-    if (!check_scale_target(doc, target) || !start_buffer(out, limit)) return false;
+    if (!check_scale_target(doc, target) || !start_buffer(out, limit, presize(doc))) return false;
     OutputImage image(out, false);
     return build_into(doc, target, options, image, limit);
 }
@@ -393,7 +411,7 @@ bool build_output(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptio
 bool build_output_slices(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions& options,
                          ByteBuf& buf, std::vector<ByteSlice>& slices, std::uint64_t limit) {
     slices.clear();
-    if (!check_scale_target(doc, target) || !start_buffer(buf, limit)) return false;
+    if (!check_scale_target(doc, target) || !start_buffer(buf, limit, presize(doc))) return false;
     OutputImage image(buf, may_slice(doc, options));
     if (!build_into(doc, target, options, image, limit)) return false;
     slices = image.slices();
