@@ -3,16 +3,29 @@
 // objects or trailer facts are found.
 #pragma once
 
+#include <unordered_map>
+
 #include "load/budget.h"
 #include "load/doc.h"
 #include "load/keyword_index.h"
+#include "load/stream_extent.h"
 
 namespace vellix {
 
-// Positions of the keywords the object scan and the stream measuring look for.
+// What the object scan and the stream measuring share: the keyword searches,
+// the first entry per number, the white-space runs and length objects read.
 struct ScanKeywords {
-    KeywordIndex endobj;
-    KeywordIndex endstream;
+    explicit ScanKeywords(Bytes image)
+        : endobj(image, "endobj"),
+          endstream(image, "endstream"),
+          first(ssize(image)),
+          spaces(image) {}
+    // For the streams the scan could not measure.
+    LazyKeywordIndex endobj;
+    LazyKeywordIndex endstream;
+    FirstEntries first;
+    SpaceRuns spaces;
+    std::unordered_map<std::int32_t, std::int64_t> length_values;  // entry -> value
 };
 
 // startxref, the /Prev chain and the trailers after a classic table: sets
@@ -20,10 +33,12 @@ struct ScanKeywords {
 void read_trailer(PdfDoc& doc);
 
 // Finds every object header and analyses its body: fills objs in scan order.
-void scan_objects(PdfDoc& doc, const ScanKeywords& kw, WalkBudget& budget);
+// A stream whose /Length measures it soundly gets its extents here, and its
+// data is not searched for headers.
+void scan_objects(PdfDoc& doc, ScanKeywords& kw, WalkBudget& budget);
 
-// Sets data_end and endobj_off of every stream entry that can be measured.
-void measure_streams(PdfDoc& doc, const ScanKeywords& kw);
+// Sets data_end and endobj_off of every other stream entry that can be measured.
+void measure_streams(PdfDoc& doc, ScanKeywords& kw);
 
 // scan_objects and measure_streams over the whole image, with the keyword
 // indexes and the byte budget they share: the object-finding part of the
@@ -42,9 +57,9 @@ void build_object_index(PdfDoc& doc);
 // True for a file stream whose dictionary names /ObjStm.
 bool is_object_stream(const PdfDoc& doc, const ObjEntry& e);
 
-// Chooses the catalog and walks the page tree into pages; 0, or -1 with the
+// Chooses the catalog and walks the page tree into pages; false with the
 // message set.
-[[nodiscard]] int load_page_tree(PdfDoc& doc, WalkBudget& budget);
+[[nodiscard]] bool load_page_tree(PdfDoc& doc, WalkBudget& budget);
 
 // The budget of the page-tree walk: the file and the members' texts.
 WalkBudget page_tree_budget(const PdfDoc& doc);

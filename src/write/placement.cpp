@@ -1,7 +1,10 @@
 // Page placement: where and how large each input page lands on its new page.
 #include "write/placement.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string_view>
 
 #include "base/error.h"
 #include "base/format_number.h"
@@ -40,36 +43,24 @@ PaperSides orient_paper(double w, double h, double ew, double eh, PaperOrientati
     return {w, h};
 }
 
-void anchor_fractions(PageAnchor a, double& fx, double& fy) {
-    switch (a) {
-        case PageAnchor::center:
-            break;
-        case PageAnchor::top:
-            fy = 1;
-            break;
-        case PageAnchor::bottom:
-            fy = 0;
-            break;
-        case PageAnchor::left:
-            fx = 0;
-            break;
-        case PageAnchor::right:
-            fx = 1;
-            break;
-        case PageAnchor::top_left:
-            fx = 0, fy = 1;
-            break;
-        case PageAnchor::top_right:
-            fx = 1, fy = 1;
-            break;
-        case PageAnchor::bottom_left:
-            fx = 0, fy = 0;
-            break;
-        case PageAnchor::bottom_right:
-            fx = 1, fy = 0;
-            break;
-    }
-}
+// Where the anchor puts the page in the spare room, per axis: 0 at the left
+// or bottom, 1 at the right or top; in the order of PageAnchor.
+struct AnchorFractions {
+    double x, y;
+};
+constexpr AnchorFractions kAnchorFractions[] = {
+    {0.5, 0.5},  // center
+    {0.5, 1},    // top
+    {0.5, 0},    // bottom
+    {0, 0.5},    // left
+    {1, 0.5},    // right
+    {0, 1},      // top_left
+    {1, 1},      // top_right
+    {0, 0},      // bottom_left
+    {1, 0},      // bottom_right
+};
+static_assert(std::size(kAnchorFractions) ==
+              static_cast<std::size_t>(PageAnchor::bottom_right) + 1);
 
 }  // namespace
 
@@ -109,8 +100,10 @@ std::optional<PagePlacement> place_page(const PageInfo& info, std::int64_t rotat
     const double eh = turned ? info.width : info.height;
 
     // The spare room is split by the anchor; the centre is the calls' own.
-    double fx = 0.5, fy = 0.5;
-    anchor_fractions(options.align, fx, fy);
+    const auto a = static_cast<std::size_t>(options.align);
+    const AnchorFractions anchor =
+        a < std::size(kAnchorFractions) ? kAnchorFractions[a] : kAnchorFractions[0];
+    const double fx = anchor.x, fy = anchor.y;
     const double top = options.margin[0], right = options.margin[1];
     const double bottom = options.margin[2], left = options.margin[3];
     if (target.mode == ScaleMode::Fit) {
@@ -175,21 +168,22 @@ std::optional<PagePlacement> place_page(const PageInfo& info, std::int64_t rotat
 }
 
 std::string form_operator(double scale, double tx, double ty) {
-    const std::string s = fmt_f(scale);
-    std::string out = "q ";
-    out += s;
-    out += " 0 0 ";
-    out += s;
-    out += ' ';
-    out += fmt_f(tx);
-    out += ' ';
-    out += fmt_f(ty);
-    out += " cm /F0 Do Q\n";
-    return out;
-}
-
-void place_form(ByteBuf& buf, double scale, double tx, double ty) {
-    buf_str(buf, form_operator(scale, tx, ty));
+    // Built in place: every page has one, so no temporary number strings.
+    char text[3 * kNumberMax + 32];
+    char* p = text;
+    const auto put = [&p](std::string_view s) { p = std::copy(s.begin(), s.end(), p); };
+    put("q ");
+    const std::size_t s_len = put_f(p, scale);
+    const std::string_view s(p, s_len);
+    p += s_len;
+    put(" 0 0 ");
+    put(s);
+    *p++ = ' ';
+    p += put_f(p, tx);
+    *p++ = ' ';
+    p += put_f(p, ty);
+    put(" cm /F0 Do Q\n");
+    return std::string(text, p);
 }
 
 std::string form_matrix(const PageInfo& info, std::int64_t rotation) {
@@ -207,20 +201,26 @@ std::string form_matrix(const PageInfo& info, std::int64_t rotation) {
 
 std::string form_header(const PageInfo& info, std::int64_t rotation, std::uint64_t length,
                         std::string_view extra) {
-    std::string out = "<< /Type /XObject /Subtype /Form /BBox [";
-    out += fmt_f(info.x0);
+    char num[kNumberMax];
+    std::string out;
+    out.reserve(160 + extra.size());
+    out += "<< /Type /XObject /Subtype /Form /BBox [";
+    out.append(num, put_f(num, info.x0));
     out += ' ';
-    out += fmt_f(info.y0);
+    out.append(num, put_f(num, info.y0));
     out += ' ';
-    out += fmt_f(info.x0 + info.width);
+    out.append(num, put_f(num, info.x0 + info.width));
     out += ' ';
-    out += fmt_f(info.y0 + info.height);
+    out.append(num, put_f(num, info.y0 + info.height));
     out += ']';
     // The rotation lives in the form's matrix; the new page carries none.
-    const std::string matrix = form_matrix(info, rotation);
-    if (!matrix.empty()) out += " /Matrix [" + matrix + "]";
+    if (rotation == 90 || rotation == 180 || rotation == 270) {
+        out += " /Matrix [";
+        out += form_matrix(info, rotation);
+        out += ']';
+    }
     out += " /Length ";
-    out += fmt_ld(static_cast<std::int64_t>(length));
+    out.append(num, put_ld(num, static_cast<std::int64_t>(length)));
     out += extra;
     out += " >> stream\n";
     return out;

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/bytebuf.h"
 #include "load/doc.h"
 #include "write/placement.h"
 #include "write/scale_options.h"
+#include "write/slice_write.h"
 
 namespace vellix {
 
@@ -29,12 +31,21 @@ std::uint64_t output_limit(std::int64_t input_len);
 [[nodiscard]] bool build_output(const PdfDoc& doc, const ScaleTarget& target, ByteBuf& out,
                                 std::uint64_t limit);
 
+// The same as a list of slices in order: the text built in buf, and the
+// stream data copied unchanged left where it lies in doc's image (unless the
+// output is encrypted, which needs one flat image). The slices are valid
+// while buf and doc are unchanged.
+[[nodiscard]] bool build_output_slices(const PdfDoc& doc, const ScaleTarget& target,
+                                       const ScaleOptions& options, ByteBuf& buf,
+                                       std::vector<ByteSlice>& slices, std::uint64_t limit);
+
 // The same with the limit output_limit(size of the input).
 [[nodiscard]] bool build_output(const PdfDoc& doc, const ScaleTarget& target, ByteBuf& out);
 
-// Builds the output and replaces out_path with it atomically. 1 on success
-// (error text emptied), 0 on failure (message set; out_path untouched).
-[[nodiscard]] int scale_doc(const PdfDoc& doc, const char* out_path, const ScaleTarget& target,
-                            const ScaleOptions& options = {});
+// Builds the output and replaces out_path with it atomically. True on
+// success (error text emptied), false on failure (message set; out_path
+// untouched).
+[[nodiscard]] bool scale_doc(const PdfDoc& doc, const char* out_path, const ScaleTarget& target,
+                             const ScaleOptions& options = {});
 
 }  // namespace vellix

@@ -161,8 +161,8 @@ TEST(OutputImage, WrittenFileIsTheBuiltImage) {
     const std::string out = dir.join("out.pdf");
     ASSERT_EQ(vellix_to_size(in.c_str(), out.c_str(), 0), 1) << vellix_last_error();
     vellix::PdfDoc doc;
-    ASSERT_EQ(vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "in", doc),
-              0);
+    ASSERT_TRUE(
+        vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "in", doc));
     ByteBuf built;
     ASSERT_TRUE(vellix::build_output(doc, {vellix::ScaleMode::Fit, 595.28, 841.89, 1}, built));
     const std::string written = vtest::read_file(out);
@@ -174,9 +174,24 @@ TEST(OutputImage, WrittenFileIsTheBuiltImage) {
     compact.compact = true;
     const vellix::ScaleTarget a4{vellix::ScaleMode::Fit, 595.28, 841.89, 1};
     ASSERT_TRUE(vellix::build_output(doc, a4, compact, built, UINT64_MAX));
-    ASSERT_EQ(vellix::scale_doc(doc, out.c_str(), a4, compact), 1);
+    ASSERT_TRUE(vellix::scale_doc(doc, out.c_str(), a4, compact));
     EXPECT_EQ(vtest::read_file(out), std::string(built.view()));
     EXPECT_NE(std::string(built.view()).find(image), std::string::npos);
+
+    // The command's kept document, as slices: the same bytes, and the image
+    // stays in the input instead of being copied into the buffer.
+    vellix::ScaleOptions kept = compact;
+    kept.keep_document = true;
+    kept.annotations = vellix::AnnotationMode::Live;
+    ASSERT_TRUE(vellix::build_output(doc, a4, kept, built, UINT64_MAX));
+    ByteBuf text;
+    std::vector<vellix::ByteSlice> slices;
+    ASSERT_TRUE(vellix::build_output_slices(doc, a4, kept, text, slices, UINT64_MAX));
+    std::string sliced;
+    for (const vellix::ByteSlice& sl : slices)
+        sliced.append(reinterpret_cast<const char*>(sl.data), sl.size);
+    EXPECT_EQ(sliced, std::string(built.view()));
+    EXPECT_EQ(std::string(text.view()).find(image), std::string::npos);
 }
 
 }  // namespace
