@@ -181,8 +181,8 @@ PageContent gather_page_content(ObjCache& cache, const ObjEntry& page, ByteBuf& 
     const ValueView v = cache.get(page, "Contents");
     if (v.is_array()) return stream_array(cache, cache.read(v.span()), scratch, known, keep_stored);
     if (v.is_dict()) return inline_stream(doc, r.buf, v.span().from, r.to);
-    const auto ref = v.ref();
-    const ObjEntry* e = ref && ref->num > 0 ? doc.find(ref->num) : nullptr;
+    const std::int64_t num = named_object(v);
+    const ObjEntry* e = num > 0 ? doc.find(num) : nullptr;
     if (e == nullptr) return {};
     if (e->is_stream) return single_stream(cache, *e, scratch, known, keep_stored);
     // An array kept in an object of its own is as good as a direct one.

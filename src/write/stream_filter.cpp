@@ -35,6 +35,10 @@ bool resolve_into(const PdfDoc& doc, const TextSpan& value, int depth, std::stri
             out.append("null");
             return;
         }
+        if (!v.ok()) {  // cut short: what it held is unknowable
+            ok = false;
+            return;
+        }
         ok = resolve_into(doc, TextSpan{body.buf, v.start, v.end}, depth + 1, out);
         if (out.size() > kMaxResolvedLen) ok = false;
     });
@@ -88,12 +92,17 @@ std::optional<StreamFilter> stream_filter(ObjCache& cache, const ObjEntry& e) {
     const ValueView dict = cache.read(dict_text);
     if (!dict.is_dict() || !dict.closed()) return std::nullopt;
     StreamFilter f;
-    if (const ValueView fv = cache.get(dict_text, "Filter")) {
+    // A value cut short by the dictionary's end would carry that end into
+    // the form that copies it.
+    const ValueView fv = cache.get(dict_text, "Filter");
+    const ValueView pv = cache.get(dict_text, "DecodeParms");
+    if ((fv && !fv.closed()) || (pv && !pv.closed())) return std::nullopt;
+    if (fv) {
         auto text = resolve_direct(doc, fv.span());
         if (!text) return std::nullopt;
         f.filter = std::move(*text);
     }
-    if (const ValueView pv = cache.get(dict_text, "DecodeParms")) {
+    if (pv) {
         auto text = resolve_direct(doc, pv.span());
         if (!text) return std::nullopt;
         if (!is_null(*text)) f.decode_parms = std::move(*text);

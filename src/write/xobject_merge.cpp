@@ -59,8 +59,8 @@ XObjectSlot locate_subdict(ObjCache& cache, const TextSpan& res, std::string_vie
     s.kind = XObjectSlot::Kind::ReplaceValue;
     s.value = v.span();
     const PdfDoc& doc = cache.doc();
-    if (const auto ref = v.ref()) {
-        if (const ObjEntry* e = doc.find(ref->num); e && !e->is_stream) {
+    if (const std::int64_t num = named_object(v); num >= 0) {
+        if (const ObjEntry* e = doc.find(num); e && !e->is_stream) {
             s.referenced = object_dict(doc, *e);
             if (!s.referenced.empty()) s.keys = keys_of(cache, s.referenced);
         }
