@@ -64,10 +64,12 @@ std::int64_t read_chain_object(PdfDoc& doc, std::int64_t from) {
 void read_trailers(PdfDoc& doc, std::int64_t x) {
     const Bytes b = doc.image();
     const std::int64_t len = doc.len;
-    const KeywordIndex trailers = KeywordIndex::of_keyword(b, "trailer");
-    const KeywordIndex startxrefs = KeywordIndex::of_keyword(b, "startxref");
-    const KeywordIndex roots = KeywordIndex::of_name(b, "Root");
-    const KeywordIndex encrypts = KeywordIndex::of_name(b, "Encrypt");
+    // Only what stands at or after x is asked for: the bytes before the
+    // table (most of the file) are not searched.
+    const KeywordIndex trailers = KeywordIndex::of_keyword(b, "trailer", x);
+    const KeywordIndex startxrefs = KeywordIndex::of_keyword(b, "startxref", x);
+    const KeywordIndex roots = KeywordIndex::of_name(b, "Root", x);
+    const KeywordIndex encrypts = KeywordIndex::of_name(b, "Encrypt", x);
 
     // The usable /Root values, in token order.
     std::vector<std::int64_t> root_pos, root_val;
