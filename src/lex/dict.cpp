@@ -6,8 +6,10 @@
 #include <array>
 #include <cstring>
 
+#include "lex/reference.h"
 #include "lex/token.h"
 #include "lex/tokens.h"
+#include "lex/value.h"
 
 namespace vellix {
 
@@ -166,44 +168,25 @@ void parse_length(Bytes buf, std::int64_t from, std::int64_t to, std::int64_t& l
     if (to > ssize(buf)) to = ssize(buf);
     if (from < 0) from = 0;
     if (to <= from) return;
+    // One tree per thread, reused: the loader asks once per stream.
+    thread_local ValueTree scratch;
+    const TextSpan v = find_own_entry(TextSpan{buf, from, to}, "Length", scratch);
+    if (v.empty()) return;
     const Bytes w = buf.first(static_cast<std::size_t>(to));
-    std::int64_t k = find_name(w, from, to, "Length");
-    while (k >= 0) {
-        std::int64_t next_from = k + 1;
-        // The byte right after the name is passed over unexamined.
-        const std::int64_t v = skip_ws(w, k + 8, to);
-        if (k + 8 >= to || v >= to) return;
-        const std::uint8_t c = byte_at(w, v);
-        if (c == '[') {
-            const ArrayScan a = scan_length_array(w, v + 1);
-            if (a.value >= 0) {
-                length_out = a.value;
-                return;
-            }
-            // Every later /Length that starts inside this array, value and
-            // all, reads a suffix of what this scan read and fails as well;
-            // only one whose skipped byte is the ']' itself can differ.
-            if (a.end - 7 > next_from) next_from = a.end - 7;
-        } else if (is_digit(c) || c == '-') {
-            std::int64_t q = v;
-            const std::int64_t n = parse_int_at(w, q);
-            if (n >= 0) {
-                // "N G R" is a reference; anything else leaves N direct.
-                std::int64_t r = skip_ws(w, q, to);
-                if (r < to && is_digit(byte_at(w, r))) {
-                    parse_int_at(w, r);
-                    r = skip_ws(w, r, to);
-                    if (r < to && byte_at(w, r) == 'R' &&
-                        (r + 1 == to || !is_alnum(byte_at(w, r + 1)))) {
-                        ref_out = n;
-                        return;
-                    }
-                }
-                length_out = n;
-                return;
-            }
-        }
-        k = find_name(w, next_from, to, "Length");
+    const std::uint8_t c = byte_at(w, v.from);
+    if (c == '[') {
+        const ArrayScan a = scan_length_array(w, v.from + 1);
+        if (a.value >= 0) length_out = a.value;
+        return;
+    }
+    if (!is_digit(c) && c != '-') return;
+    std::int64_t q = v.from;
+    const std::int64_t n = parse_int_at(w, q);
+    if (n < 0) return;
+    if (const auto r = reference_at(v)) {
+        ref_out = r->num;
+    } else {
+        length_out = n;
     }
 }
 

@@ -17,8 +17,12 @@ std::int64_t dict_end_at(Bytes buf, std::int64_t pos);
 // [from, min(to, size)), stepping over strings and comments, or -1.
 std::int64_t find_name_top(Bytes buf, std::int64_t from, std::int64_t to);
 
-// The /Length in [from, to): a direct value through length_out, or the object
-// number of an indirect one through ref_out; both -1 when none is usable.
+// The own /Length of the dictionary that starts [from, to) (the first when it
+// repeats; one nested in another entry is not the stream's): a direct value
+// through length_out, or the object number of a reference (reference_at)
+// through ref_out; both -1 when it is missing or unusable. A number is the
+// integer the value starts with; an array gives its last integer of 0 or more.
+// (Arrays are no lengths, but some producers write one.)
 void parse_length(Bytes buf, std::int64_t from, std::int64_t to, std::int64_t& length_out,
                   std::int64_t& ref_out);
 

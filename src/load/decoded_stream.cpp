@@ -1,5 +1,5 @@
 // A stream object's data: inflated into the caller's buffer when its
-// dictionary names /FlateDecode, otherwise a view of the stored bytes.
+// /Filter names /FlateDecode, otherwise a view of the stored bytes.
 #include "load/decoded_stream.h"
 
 #include <algorithm>
@@ -19,6 +19,13 @@ constexpr std::uint64_t kRoomGrowth = 4;
 
 }  // namespace
 
+bool names_flate(const ValueView& filter) {
+    if (filter.is_name("FlateDecode")) return true;
+    for (const ValueView f : filter.items())
+        if (f.is_name("FlateDecode")) return true;
+    return false;
+}
+
 std::optional<Bytes> decoded_stream(const PdfDoc& doc, const ObjEntry& e, ByteBuf& dest) {
     if (!e.is_stream) return std::nullopt;
     const Bytes img = doc.image();
@@ -27,10 +34,8 @@ std::optional<Bytes> decoded_stream(const PdfDoc& doc, const ObjEntry& e, ByteBu
     const auto stored_len = static_cast<std::uint64_t>(e.data_end - e.data_off);
     const std::uint8_t* stored = img.data() + e.data_off;
 
-    // /FlateDecode anywhere in the dictionary decides, whatever the key or
-    // the place in a filter chain.
-    const bool flate = find_name_anywhere(dict_range(doc, e), "FlateDecode") >= 0;
-    if (!flate) return Bytes(stored, stored_len);
+    ValueTree tree;
+    if (!names_flate(own_entry(dict_range(doc, e), "Filter", tree))) return Bytes(stored, stored_len);
 
     // The decoder gets all the room the buffer has, never less than asked
     // (the output is the same for any room that holds it), and never more

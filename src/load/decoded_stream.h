@@ -1,5 +1,5 @@
-// A stream object's data: inflated when its dictionary names /FlateDecode,
-// as stored otherwise.
+// A stream object's data: inflated when its /Filter names /FlateDecode, as
+// stored otherwise.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,13 @@
 #include "load/doc.h"
 
 namespace vellix {
+
+class ValueView;
+
+// True when a stream's /Filter value names /FlateDecode, alone or anywhere
+// in a chain of filters: the one filter the reader decodes, applied as if it
+// were the only one.
+bool names_flate(const ValueView& filter);
 
 // The stream's data: a view into the file image for stored data, or into
 // dest (appended behind what it held, NUL after it) for inflated data. A
