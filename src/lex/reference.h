@@ -22,12 +22,9 @@ inline std::optional<ObjRef> reference_at(const TextSpan& s) {
     return reference_at(s.buf, s.from, s.to);
 }
 
-// The object a value names: N of a reference, or a bare integer, which some
-// producers write for one ("/Pages 3"); -1 for anything else.
-inline std::int64_t referenced_number(const ValueView& v) {
-    if (const auto r = v.ref()) return r->num;
-    if (const auto i = v.integer()) return *i;
-    return -1;
-}
+// The object a value's text names: N of a reference, or a bare number (digits
+// alone), which some producers write for one ("/Pages 3"); -1 for anything
+// else.
+std::int64_t referenced_number(const TextSpan& value);
 
 }  // namespace vellix

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "inflate/inflate.h"
+#include "lex/dict.h"
 #include "lex/value.h"
 #include "load/object_text.h"
 
@@ -19,9 +20,12 @@ constexpr std::uint64_t kRoomGrowth = 4;
 
 }  // namespace
 
-bool names_flate(const ValueView& filter) {
-    if (filter.is_name("FlateDecode")) return true;
-    for (const ValueView f : filter.items())
+bool names_flate(const TextSpan& filter) {
+    if (filter.view() == "/FlateDecode") return true;
+    if (filter.view().substr(0, 1) != "[") return false;
+    ValueTree chain;
+    (void)chain.parse(filter);
+    for (const ValueView f : chain.root().items())
         if (f.is_name("FlateDecode")) return true;
     return false;
 }
@@ -34,8 +38,9 @@ std::optional<Bytes> decoded_stream(const PdfDoc& doc, const ObjEntry& e, ByteBu
     const auto stored_len = static_cast<std::uint64_t>(e.data_end - e.data_off);
     const std::uint8_t* stored = img.data() + e.data_off;
 
-    ValueTree tree;
-    if (!names_flate(own_entry(dict_range(doc, e), "Filter", tree))) return Bytes(stored, stored_len);
+    ValueTree scratch;
+    if (!names_flate(own_entry_span(dict_range(doc, e), "Filter", scratch)))
+        return Bytes(stored, stored_len);
 
     // The decoder gets all the room the buffer has, never less than asked
     // (the output is the same for any room that holds it), and never more

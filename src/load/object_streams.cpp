@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "inflate/inflate.h"
+#include "lex/dict.h"
 #include "lex/tokens.h"
 #include "lex/value.h"
 #include "load/decoded_stream.h"
@@ -36,14 +37,15 @@ struct StreamFacts {
 
 StreamFacts stream_facts(const PdfDoc& doc, const ObjEntry& e, ValueTree& tree) {
     const std::int64_t to = e.stream_kw_off > 0 ? e.stream_kw_off : doc.len;
-    (void)tree.parse(doc.image(), e.dict_off, to);
-    const ValueView dict = tree.root();
+    static constexpr std::string_view kKeys[] = {"N", "First", "Filter"};
+    TextSpan v[std::size(kKeys)];
+    own_entries(TextSpan{doc.image(), e.dict_off, to}, kKeys, v, tree);
     StreamFacts f;
-    f.n = leading_integer(dict.get("N").span());
+    f.n = leading_integer(v[0]);
     if (f.n && *f.n <= 0) f.n.reset();
-    f.first = leading_integer(dict.get("First").span());
+    f.first = leading_integer(v[1]);
     if (f.first && *f.first < 0) f.first.reset();
-    f.flate = names_flate(dict.get("Filter"));
+    f.flate = names_flate(v[2]);
     return f;
 }
 

@@ -118,10 +118,6 @@ TextSpan object_dict(const PdfDoc& doc, const ObjEntry& e) {
     return whole_dict(dict_range(doc, e));
 }
 
-ValueView own_entry(const TextSpan& dict, std::string_view key, ValueTree& tree) {
-    return find_own_entry(dict, key, tree).empty() ? ValueView() : tree.root().get(key);
-}
-
 std::optional<std::int64_t> leading_integer(const TextSpan& value) {
     if (value.empty()) return std::nullopt;
     std::int64_t pos = value.from;

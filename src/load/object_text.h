@@ -1,18 +1,16 @@
 // The loader's accessors of an object's text, the one place that knows where
 // each part lies: the dictionary and body ranges that lookups run over, the
 // end of the "N G obj" header, the body's one value, a stream's dictionary
-// and data, and the dictionary an object stands for; and the loader's
-// readings of one entry: a key among a dictionary's own entries, the integer
-// a value starts with. (A reference at a position: lex/reference.h.)
+// and data, and the dictionary an object stands for; and the integer a value
+// starts with. (A dictionary's own entries: lex/dict.h; a reference at a
+// position: lex/reference.h.)
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 #include "lex/bytes.h"
 #include "lex/span.h"
-#include "lex/value.h"
 #include "load/doc.h"
 
 namespace vellix {
@@ -50,11 +48,6 @@ Bytes stream_data(const PdfDoc& doc, const ObjEntry& e);
 // The dictionary an object stands for: a member's first dictionary, a file
 // object's dictionary at dict_off. Empty when there is none.
 TextSpan object_dict(const PdfDoc& doc, const ObjEntry& e);
-
-// The value of key among the own entries of the dictionary that starts dict
-// (find_own_entry: parsed into tree only when the key's bytes occur in dict),
-// as a view into tree; absent when the key is not there.
-ValueView own_entry(const TextSpan& dict, std::string_view key, ValueTree& tree);
 
 // The integer a value starts with, as the loader reads counts, offsets and
 // turns: an optional '-' and digits, whatever follows them ("90.0" is 90,

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lex/dict.h"
 #include "lex/reference.h"
 #include "lex/tokens.h"
+#include "lex/value.h"
 #include "load/object_text.h"
 
 namespace vellix {
@@ -98,8 +100,8 @@ std::optional<Box> referenced_box(const PdfDoc& doc, std::int64_t num) {
     return BoxReader(b, end).array_at(c + 3);
 }
 
-// The box a value of the dictionary range gives: its array, read up to the
-// range's end as a box array is, or the array object it references.
+}  // namespace
+
 std::optional<Box> box_value(const PdfDoc& doc, const TextSpan& range, const TextSpan& v) {
     if (v.empty()) return std::nullopt;
     if (auto box = BoxReader(range.buf, range.to).array_at(v.from)) return box;
@@ -108,17 +110,10 @@ std::optional<Box> box_value(const PdfDoc& doc, const TextSpan& range, const Tex
     return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<Box> dict_box(const PdfDoc& doc, const TextSpan& range, const ValueView& dict,
-                            std::string_view key) {
-    return box_value(doc, range, dict.get(key).span());
-}
-
 std::optional<Box> read_box(const PdfDoc& doc, const ObjEntry& e, std::string_view key) {
     const TextSpan r = dict_range(doc, e);
-    ValueTree tree;
-    return box_value(doc, r, own_entry(r, key, tree).span());
+    ValueTree scratch;
+    return box_value(doc, r, own_entry_span(r, key, scratch));
 }
 
 Box choose_box(const std::optional<Box>& own_crop, const std::optional<Box>& up_crop,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "lex/dict.h"
 #include "lex/reference.h"
 #include "lex/tokens.h"
 #include "lex/value.h"
@@ -93,11 +94,12 @@ std::optional<ObjType> TreeWalker::type_of(const ObjEntry& e) {
     if (!f.type) {
         if (!pay(e)) return std::nullopt;
         const TextSpan r = dict_range(doc_, e);
-        (void)values_.parse(r);
-        const ValueView dict = values_.root();
-        f.type = dict_type(dict);
-        f.crop = dict_box(doc_, r, dict, "CropBox");
-        f.media = dict_box(doc_, r, dict, "MediaBox");
+        static constexpr std::string_view kKeys[] = {"Type", "CropBox", "MediaBox"};
+        TextSpan v[std::size(kKeys)];
+        own_entries(r, kKeys, v, values_);
+        f.type = type_of_value(v[0].view());
+        f.crop = box_value(doc_, r, v[1]);
+        f.media = box_value(doc_, r, v[2]);
     }
     return f.type;
 }
@@ -133,7 +135,8 @@ bool TreeWalker::read_kids(const ValueView& kids, std::int64_t cap) {
     const std::size_t begin = kids_.size();
     for (const ValueView item : kids.items()) {
         if (item.is_dict()) return false;
-        const std::int64_t k = referenced_number(item);
+        const auto ref = item.ref();
+        const std::int64_t k = ref ? ref->num : referenced_number(item.span());
         if (k > 0 && static_cast<std::int64_t>(kids_.size() - begin) < cap) kids_.push_back(k);
     }
     return true;
@@ -155,6 +158,7 @@ TreeWalker::Enter TreeWalker::enter(const ObjEntry& e, std::int64_t inherited,
     }
     const TextSpan r = dict_range(doc_, e);
     if (r.empty()) return Enter::NoKids;
+    // A node's dictionary is read whole: its /Kids array is most of it.
     (void)values_.parse(r);
     const ValueView dict = values_.root();
     const ValueView kids = dict.get("Kids");
@@ -166,7 +170,9 @@ TreeWalker::Enter TreeWalker::enter(const ObjEntry& e, std::int64_t inherited,
     }
     if (kids_.size() == begin) return Enter::NoKids;
 
-    Frame f{begin, kids_.size(), begin, dict_rotate(dict).value_or(inherited), -1, -1, -1};
+    Frame f{
+        begin, kids_.size(), begin, turn_of_value(dict.get("Rotate").span()).value_or(inherited),
+        -1,    -1,           -1};
     if (parent) {
         f.resources_owner = parent->resources_owner;
         f.crop = parent->crop;
@@ -260,8 +266,9 @@ std::int64_t choose_catalog(const PdfDoc& doc) {
 std::int64_t tree_root(const PdfDoc& doc, const ObjEntry& cat) {
     const ObjType t = obj_type(doc, cat);
     if (t == ObjType::Page || t == ObjType::Pages) return cat.num;
-    ValueTree tree;
-    const std::int64_t v = referenced_number(own_entry(body_range(doc, cat), "Pages", tree));
+    ValueTree scratch;
+    const std::int64_t v =
+        referenced_number(own_entry_span(body_range(doc, cat), "Pages", scratch));
     return v > 0 ? v : -1;
 }
 

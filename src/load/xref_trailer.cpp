@@ -2,6 +2,7 @@
 // sections through /Prev, and the trailer dictionaries after a classic table.
 // Only /Root and /Encrypt are read, each at the dictionary's own keys;
 // objects are found by the scan instead.
+#include "lex/dict.h"
 #include "lex/reference.h"
 #include "lex/tokens.h"
 #include "lex/value.h"
@@ -28,19 +29,20 @@ std::int64_t last_startxref(Bytes b) {
 
 // What one trailer dictionary, or the dictionary of one object of the /Prev
 // chain, says at its own keys: /Root (kept where root_num is -1 when
-// first_root_wins, replacing it otherwise) and /Encrypt. The dictionary
-// starts at from and is read no further than end.
-ValueView read_trailer_dict(PdfDoc& doc, ValueTree& tree, std::int64_t from, std::int64_t end,
-                            bool first_root_wins) {
-    (void)tree.parse(doc.image(), from, end);
-    const ValueView dict = tree.root();
-    if (!dict.is_dict()) return {};
+// first_root_wins, replacing it otherwise) and /Encrypt; returns its /Prev
+// value, empty when there is none. The dictionary starts at from and is read
+// no further than end.
+TextSpan read_trailer_dict(PdfDoc& doc, ValueTree& tree, std::int64_t from, std::int64_t end,
+                           bool first_root_wins) {
+    static constexpr std::string_view kKeys[] = {"Root", "Encrypt", "Prev"};
+    TextSpan v[std::size(kKeys)];
+    own_entries(TextSpan{doc.image(), from, end}, kKeys, v, tree);
     if (!first_root_wins || doc.root_num == -1) {
-        const std::int64_t root = referenced_number(dict.get("Root"));
+        const std::int64_t root = referenced_number(v[0]);
         if (root >= 0) doc.root_num = root;
     }
-    if (dict.get("Encrypt")) doc.encrypted = true;
-    return dict;
+    if (!v[1].empty()) doc.encrypted = true;
+    return v[2];
 }
 
 // One object of the /Prev chain: its dictionary, up to the stream keyword
@@ -54,8 +56,7 @@ std::int64_t read_chain_object(PdfDoc& doc, ValueTree& tree, std::int64_t from) 
     const std::int64_t k = stream_kw_after(b, from);
     if (k >= 0) end = k;
     // The newest section with a usable /Root wins along the chain.
-    const ValueView dict = read_trailer_dict(doc, tree, from, end, true);
-    const auto prev = leading_integer(dict.get("Prev").span());
+    const auto prev = leading_integer(read_trailer_dict(doc, tree, from, end, true));
     return prev && *prev >= 0 && *prev < len ? *prev : -1;
 }
 
