@@ -169,9 +169,10 @@ bool looked_for(const TextSpan& out) {
     return out.buf.data() == nullptr;
 }
 
-// The bytes of an array of numbers and references ("[0 0 612 792]",
-// "[4 0 R 5 0 R]"): no token made of them opens, closes, quotes or frames.
-constexpr std::array<bool, 256> kPlainArrayByte = [] {
+// Bytes a plain container may hold outside names: digits, signs, periods,
+// white-space and R. No token made of them is a keyword (true, null, endobj)
+// or anything that opens, closes or quotes.
+constexpr std::array<bool, 256> kPlainByte = [] {
     std::array<bool, 256> t{};
     for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] = true;
     for (const char c : {'.', '+', '-', 'R', ' ', '\t', '\n', '\r', '\f', '\0'})
@@ -179,13 +180,48 @@ constexpr std::array<bool, 256> kPlainArrayByte = [] {
     return t;
 }();
 
-// The extent of the array whose '[' is at open when only such bytes stand
-// before its ']': the tree's extent without a walk. -1 otherwise.
-std::int64_t plain_array_end(Bytes buf, std::int64_t open, std::int64_t to) {
-    for (std::int64_t i = open + 1; i < to; ++i) {
+// The bytes that continue a name: every byte but white-space and delimiters.
+constexpr std::array<bool, 256> kNameByte = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        const auto b = static_cast<std::uint8_t>(c);
+        t[static_cast<std::size_t>(c)] = !is_pdf_ws(b);
+    }
+    for (const char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'})
+        t[static_cast<std::uint8_t>(c)] = false;
+    return t;
+}();
+
+// The end of the dictionary or array that opens at open when it is plain:
+// names, numbers and references in containers that close in order, with no
+// string, comment or other keyword. Its tokens can end it nowhere else, so
+// this is the tree's extent, found without a walk. -1 when it is not plain.
+std::int64_t plain_container_end(Bytes buf, std::int64_t open, std::int64_t to) {
+    constexpr int kMaxPlainDepth = 32;
+    std::array<bool, kMaxPlainDepth> is_dict{};
+    int depth = 0;
+    for (std::int64_t i = open; i < to;) {
         const std::uint8_t c = buf[static_cast<std::size_t>(i)];
-        if (c == ']') return i + 1;
-        if (!kPlainArrayByte[c]) return -1;
+        if (kPlainByte[c]) {
+            ++i;
+        } else if (c == '/') {
+            ++i;
+            while (i < to && kNameByte[buf[static_cast<std::size_t>(i)]]) ++i;
+        } else if (c == '[' || c == '<') {
+            const bool dict = c == '<';
+            if (dict && (i + 1 >= to || buf[static_cast<std::size_t>(i + 1)] != '<')) return -1;
+            if (depth == kMaxPlainDepth) return -1;
+            is_dict[static_cast<std::size_t>(depth++)] = dict;
+            i += dict ? 2 : 1;
+        } else if (c == ']' || c == '>') {
+            const bool dict = c == '>';
+            if (dict && (i + 1 >= to || buf[static_cast<std::size_t>(i + 1)] != '>')) return -1;
+            if (depth == 0 || is_dict[static_cast<std::size_t>(depth - 1)] != dict) return -1;
+            i += dict ? 2 : 1;
+            if (--depth == 0) return i;
+        } else {
+            return -1;
+        }
     }
     return -1;
 }
@@ -266,7 +302,8 @@ bool walk_entries(const TextSpan& dict, const Token& open, std::span<const std::
             (v.kind == TokKind::End || v.kind == TokKind::DictClose || is_framing_keyword(buf, v)))
             return true;
         ParseResult r{ParseStatus::Ok, v.start, -1};
-        if (v.kind == TokKind::ArrOpen) r.end = plain_array_end(buf, v.start, to);
+        if (v.kind == TokKind::ArrOpen || v.kind == TokKind::DictOpen)
+            r.end = plain_container_end(buf, v.start, to);
         const bool plain = r.end >= 0;
         if (!plain) r = value_extent(buf, v, to);
         const TextSpan value{buf, r.start, r.end};
