@@ -2,6 +2,8 @@
 # Prints one line per (input, command): the SHA-256 of the output file, or the
 # command's message when it fails. Run it before and after a change to the
 # library and diff the two listings: an optimisation must leave them equal.
+# The commands cover the default output (compact, the document kept) and
+# --plain, which is what the library calls write.
 # usage: output_hashes.sh VELLIX [FILE...]   (default: the whole corpus and
 # the generated benchmark inputs)
 set -uo pipefail
@@ -21,7 +23,7 @@ for path in "$@"; do
     # depend on where the corpus lies.
     cd "$(dirname "$path")" || exit 1
     f=$name
-    for cmd in "fit --paper a4" "fit --size 300x200" "scale --percent 50"; do
+    for cmd in "fit --paper a4" "fit --paper a4 --plain" "fit --size 300x200" "scale --percent 50"; do
         rm -f "$tmp/out.pdf"
         if msg=$($vellix $cmd -q -o "$tmp/out.pdf" "$f" 2>&1); then
             echo "$name | $cmd | $(sha256sum < "$tmp/out.pdf" | cut -c1-64)"

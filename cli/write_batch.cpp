@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "base/error.h"
 #include "base/format_number.h"
@@ -27,6 +28,7 @@
 #include "report.h"
 #include "write/atomic_write.h"
 #include "write/scale_doc.h"
+#include "write/slice_write.h"
 
 namespace vellix::cli {
 namespace {
@@ -40,18 +42,9 @@ struct Finished {
     std::size_t total = 0;
 };
 
-bool write_stdout(Bytes bytes) {
-    const std::uint8_t* p = bytes.data();
-    std::size_t left = bytes.size();
+bool write_stdout(const std::vector<ByteSlice>& slices) {
     std::fflush(stdout);
-    while (left > 0) {
-        const ssize_t w = ::write(STDOUT_FILENO, p, left);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        left -= static_cast<std::size_t>(w);
-    }
-    return true;
+    return write_slices(STDOUT_FILENO, slices);
 }
 
 struct Outcome {
@@ -194,9 +187,11 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
             }
         }
         got.input_bytes = doc.data.size();
+        // Stream data copied unchanged is written from the input image itself.
         ByteBuf buf;
-        if (!build_output(doc, choice.target, writer_options(o, &got.kept), buf,
-                          output_limit(static_cast<std::int64_t>(doc.data.size())))) {
+        std::vector<ByteSlice> slices;
+        if (!build_output_slices(doc, choice.target, writer_options(o, &got.kept), buf, slices,
+                                 output_limit(static_cast<std::int64_t>(doc.data.size())))) {
             r.err = plain_reason(error_text(), in);
             return r;
         }
@@ -209,16 +204,16 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
                              " (allows " + got.encryption.permissions + "), the output is " +
                              (o.scale.decrypt_output ? "decrypted" : "encrypted the same way");
         }
-        got.bytes = buf.len();
-        const Bytes bytes(buf.data(), buf.len());
+        got.bytes = 0;
+        for (const ByteSlice& slice : slices) got.bytes += slice.size;
         if (out == "-") {
-            if (!write_stdout(bytes)) {
+            if (!write_stdout(slices)) {
                 r.err = with_system_reason("cannot write to standard output", errno);
                 return r;
             }
             const std::lock_guard lock(finished.m);
             finished.outputs.push_back("(standard output)");
-        } else if (!write_file_atomic(out.c_str(), bytes, [&] {
+        } else if (!write_file_atomic(out.c_str(), slices, [&] {
                        const std::lock_guard lock(finished.m);
                        finished.outputs.push_back(out);
                    })) {

@@ -45,15 +45,7 @@ void ByteBuf::reserve(std::uint64_t n) {
     cap_ = cap;
 }
 
-void ByteBuf::append(const void* p, std::uint64_t n) {
-    // The common case, room for the bytes and the terminator: nothing can
-    // fail or move, so none of the checks below is needed.
-    if (data_ && n < cap_ - len_) {
-        if (n > 0) std::memmove(data_.get() + len_, p, static_cast<std::size_t>(n));
-        len_ += n;
-        data_.get()[len_] = 0;
-        return;
-    }
+void ByteBuf::append_slow(const void* p, std::uint64_t n) {
     // Growing moves the storage: remember where a source inside it sits.
     const auto* src = static_cast<const std::uint8_t*>(p);
     const std::uint8_t* old = data_.get();

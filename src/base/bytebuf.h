@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -24,7 +25,17 @@ class ByteBuf {
 
     // Room for n more bytes plus the terminator, or no storage at all.
     void reserve(std::uint64_t n);
-    void append(const void* p, std::uint64_t n);
+    void append(const void* p, std::uint64_t n) {
+        // The common case, room for the bytes and the terminator: nothing
+        // can fail or move, so none of the checks of the slow path is needed.
+        if (data_ && n < cap_ - len_) {
+            if (n > 0) std::memmove(data_.get() + len_, p, static_cast<std::size_t>(n));
+            len_ += n;
+            data_.get()[len_] = 0;
+            return;
+        }
+        append_slow(p, n);
+    }
     void append(std::string_view s) { append(s.data(), s.size()); }
     // Sets the length (at most capacity - 1) and stores the terminator; used
     // after writing into reserved room directly.
@@ -46,8 +57,19 @@ class ByteBuf {
         data_.reset();
         len_ = cap_ = 0;
     }
+    // Empties a buffer that has not failed for a new text bounded by limit,
+    // keeping its storage where that is within the new limit: one scratch
+    // buffer serves every page instead of a first block allocated per page.
+    void reuse(std::uint64_t limit) {
+        limit_ = limit;
+        if (cap_ > limit_) release();
+        len_ = 0;
+        if (data_) data_.get()[0] = 0;
+    }
 
   private:
+    void append_slow(const void* p, std::uint64_t n);
+
     struct Free {
         void operator()(std::uint8_t* p) const { std::free(p); }
     };

@@ -5,7 +5,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
-#include <optional>
+#include <cstring>
 
 namespace vellix {
 
@@ -18,13 +18,14 @@ constexpr std::size_t kFmtLimit = 63;
 // The "%.4f" text of a normal double below 1e14 in magnitude that is not a
 // whole number, worked out from its exact binary value: m * 2^-k times 10^4
 // fits 128 bits, and the quotient rounded half to even is what to_chars
-// prints. Nothing for any other value. Every page's matrix and boxes pass
-// here, and to_chars' general algorithm costs many times as much.
-std::optional<std::string> fixed4_exact(double v) {
+// prints. Written to out (40 bytes are enough); 0 for any other value. Every
+// page's matrix and boxes pass here, and to_chars' general algorithm costs
+// many times as much.
+std::size_t fixed4_exact(char* out, double v) {
     const auto bits = std::bit_cast<std::uint64_t>(v);
     const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
     const int k = 1075 - biased;  // v = m * 2^-k
-    if (biased == 0 || !(std::fabs(v) < 1e14) || k <= 0 || k > 100) return std::nullopt;
+    if (biased == 0 || !(std::fabs(v) < 1e14) || k <= 0 || k > 100) return 0;
     __extension__ typedef unsigned __int128 Wide;
     const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
     const Wide scaled = static_cast<Wide>(m) * 10000U;
@@ -33,33 +34,41 @@ std::optional<std::string> fixed4_exact(double v) {
     const Wide half = static_cast<Wide>(1) << (k - 1);
     if (rest > half || (rest == half && (q & 1U) != 0)) ++q;
     const auto units = static_cast<std::uint64_t>(q);
-    char out[40];
     char* p = out;
     if ((bits >> 63) != 0) *p++ = '-';
-    p = std::to_chars(p, out + sizeof out, units / 10000).ptr;
+    p = std::to_chars(p, out + 40, units / 10000).ptr;
     *p++ = '.';
     const auto frac = static_cast<unsigned>(units % 10000);
     for (unsigned d = 1000; d > 0; d /= 10) *p++ = static_cast<char>('0' + frac / d % 10);
-    return std::string(out, p);
+    return static_cast<std::size_t>(p - out);
 }
 
 }  // namespace
 
+std::size_t put_ld(char* out, std::int64_t v) {
+    return static_cast<std::size_t>(std::to_chars(out, out + kNumberMax, v).ptr - out);
+}
+
+std::size_t put_f(char* out, double v) {
+    // Negative zero is whole and takes the integer branch: "0".
+    if (std::fabs(v) < 1e15 && v == std::trunc(v)) return put_ld(out, static_cast<std::int64_t>(v));
+    if (const std::size_t n = fixed4_exact(out, v)) return n;
+    char wide[kFixedMax + 8];
+    const auto r = std::to_chars(wide, wide + sizeof wide, v, std::chars_format::fixed, 4);
+    std::size_t n = static_cast<std::size_t>(r.ptr - wide);
+    if (n > kFmtLimit) n = kFmtLimit;
+    std::memcpy(out, wide, n);
+    return n;
+}
+
 std::string fmt_ld(std::int64_t v) {
-    char out[24];
-    const auto r = std::to_chars(out, out + sizeof out, v);
-    return std::string(out, r.ptr);
+    char out[kNumberMax];
+    return std::string(out, put_ld(out, v));
 }
 
 std::string fmt_f(double v) {
-    // Negative zero is whole and takes the integer branch: "0".
-    if (std::fabs(v) < 1e15 && v == std::trunc(v)) return fmt_ld(static_cast<std::int64_t>(v));
-    if (auto fast = fixed4_exact(v)) return *std::move(fast);
-    char out[kFixedMax + 8];
-    const auto r = std::to_chars(out, out + sizeof out, v, std::chars_format::fixed, 4);
-    std::size_t n = static_cast<std::size_t>(r.ptr - out);
-    if (n > kFmtLimit) n = kFmtLimit;
-    return std::string(out, n);
+    char out[kNumberMax];
+    return std::string(out, put_f(out, v));
 }
 
 std::string fmt_g(double v) {

@@ -2,6 +2,7 @@
 // a host with a decimal comma must not get "595,2800" inside a PDF.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -19,5 +20,12 @@ std::string fmt_g(double v);
 
 // printf's "%010ld" for non-negative values.
 std::string fmt_010ld(std::int64_t v);
+
+// The same texts written into a caller's buffer of kNumberMax bytes, without
+// a temporary string (the writer prints several per page); the length
+// written is returned, no terminator.
+inline constexpr std::size_t kNumberMax = 64;
+std::size_t put_f(char* out, double v);
+std::size_t put_ld(char* out, std::int64_t v);
 
 }  // namespace vellix

@@ -1,26 +1,48 @@
-// One pass over the text; nesting only counts dictionaries to find the
-// outermost /Length.
+// One pass over the tokens; nesting only counts dictionaries to find the
+// outermost /Length. What lies between tokens (white-space, comments) is
+// copied as it stands.
 #include "crypt/body_strings.h"
 
 #include <string_view>
 
-#include "lex/direct_value.h"
+#include "lex/string_bytes.h"
+#include "lex/token.h"
+#include "lex/value.h"
 
 namespace vellix {
 namespace {
 
-void put_hex(const std::vector<std::uint8_t>& s, std::string& out) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    out.push_back('<');
-    for (const std::uint8_t c : s) {
-        out.push_back(kHex[c >> 4]);
-        out.push_back(kHex[c & 15]);
-    }
-    out.push_back('>');
+void put(Bytes b, std::int64_t from, std::int64_t to, std::string& out) {
+    out.append(as_view(b, from, to));
 }
 
-void put(Bytes b, std::int64_t from, std::int64_t to, std::string& out) {
-    out.append(reinterpret_cast<const char*>(b.data()) + from, static_cast<std::size_t>(to - from));
+// A whole string token, whose bytes are in plain (false for one cut short).
+bool whole_string(Bytes b, const Token& t, std::vector<std::uint8_t>& plain) {
+    return t.kind == TokKind::String && !t.open &&
+           decode_string(b.subspan(static_cast<std::size_t>(t.start),
+                                   static_cast<std::size_t>(t.end - t.start)),
+                         plain);
+}
+
+// The end of a whole value starting with t, or -1 for a closer, a stray
+// delimiter or a string cut short.
+std::int64_t value_end(Bytes b, const Token& t, std::vector<std::uint8_t>& scratch) {
+    switch (t.kind) {
+        case TokKind::End:
+        case TokKind::DictClose:
+        case TokKind::ArrClose:
+            return -1;
+        case TokKind::String:
+            if (!whole_string(b, t, scratch)) return -1;
+            break;
+        case TokKind::Regular:
+            if (is_pdf_delim(b[static_cast<std::size_t>(t.start)])) return -1;
+            break;
+        default:
+            break;
+    }
+    const ParseResult r = value_extent(b, t, ssize(b));
+    return r.ok() ? r.end : -1;
 }
 
 }  // namespace
@@ -34,58 +56,44 @@ void rewrite_strings(Bytes body, const StringTransform& fn, std::int64_t length,
     std::size_t first_dict_at = std::string::npos;  // in out, just past the first "<<"
     std::int64_t i = 0;
     while (i < n) {
-        const std::uint8_t c = body[static_cast<std::size_t>(i)];
-        const bool dbl = i + 1 < n && body[static_cast<std::size_t>(i + 1)] == c;
-        if (c == '%') {
-            std::int64_t e = i;
-            while (e < n && body[static_cast<std::size_t>(e)] != '\n' &&
-                   body[static_cast<std::size_t>(e)] != '\r')
-                ++e;
-            put(body, i, e, out);
-            i = e;
-        } else if (c == '(' || (c == '<' && !dbl)) {
-            const std::int64_t e = read_string(body, i, &plain);
-            if (e < 0) {
-                put(body, i, n, out);
+        const Token t = next_token(body, i, n);
+        put(body, i, t.start, out);  // white-space and comments
+        if (t.kind == TokKind::End) break;
+        i = t.end;
+        if (t.kind == TokKind::String) {
+            if (!whole_string(body, t, plain)) {
+                put(body, t.start, n, out);
                 break;
             }
             fn(Bytes(plain.data(), plain.size()), changed);
-            put_hex(changed, out);
-            i = e;
-        } else if (c == '<' || (c == '>' && dbl)) {
-            depth += c == '<' ? 1 : -1;
-            out.append(c == '<' ? "<<" : ">>");
-            if (c == '<' && first_dict_at == std::string::npos) first_dict_at = out.size();
-            i += 2;
-        } else if (c == '/') {
-            std::int64_t e = i + 1;
-            while (e < n && !is_pdf_ws(body[static_cast<std::size_t>(e)]) &&
-                   !is_pdf_delim(body[static_cast<std::size_t>(e)]))
-                ++e;
-            put(body, i, e, out);
-            const std::string_view name(reinterpret_cast<const char*>(body.data()) + i + 1,
-                                        static_cast<std::size_t>(e - i - 1));
-            i = e;
-            if (depth == 1 && !plain_key.empty() && name == plain_key) {
-                const std::int64_t s = skip_ws_comments(body, i);
-                const std::int64_t v = read_string(body, s, nullptr);
-                if (v > 0) {
-                    put(body, i, v, out);
-                    i = v;
+            append_hex_string(Bytes(changed.data(), changed.size()), out);
+        } else if (t.kind == TokKind::DictOpen || t.kind == TokKind::DictClose) {
+            depth += t.kind == TokKind::DictOpen ? 1 : -1;
+            put(body, t.start, t.end, out);
+            if (t.kind == TokKind::DictOpen && first_dict_at == std::string::npos)
+                first_dict_at = out.size();
+        } else if (t.kind == TokKind::Name) {
+            put(body, t.start, t.end, out);
+            const std::string_view name = as_view(body, t.start + 1, t.end);
+            if (depth != 1) continue;
+            const Token v = next_token(body, i, n);
+            if (!plain_key.empty() && name == plain_key) {
+                if (whole_string(body, v, plain)) {
+                    put(body, i, v.end, out);
+                    i = v.end;
                 }
                 continue;
             }
-            if (!length_done && depth == 1 && name == "Length") {
-                const std::int64_t v = skip_value(body, i);
-                if (v > 0) {
+            if (!length_done && name == "Length") {
+                const std::int64_t e = value_end(body, v, changed);
+                if (e > 0) {
                     out.append(" " + std::to_string(length));
-                    i = v;
+                    i = e;
                     length_done = true;
                 }
             }
         } else {
-            out.push_back(static_cast<char>(c));
-            ++i;
+            put(body, t.start, t.end, out);
         }
     }
     if (!length_done && first_dict_at != std::string::npos)

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "lex/direct_value.h"
+#include "lex/string_bytes.h"
 
 namespace vellix {
 namespace {
@@ -17,47 +17,28 @@ std::optional<CryptMethod> method_of(std::string_view cfm) {
     return std::nullopt;
 }
 
-std::optional<std::string> name_of(Bytes b, std::int64_t pos, std::string_view key) {
-    const auto v = dict_value(b, pos, key);
-    return v ? value_name(*v) : std::nullopt;
-}
-
-std::int64_t offset_in(Bytes outer, Bytes inner) {
-    return static_cast<std::int64_t>(inner.data() - outer.data());
-}
-
 // The /CF entries: each a direct dictionary with a /CFM. Values that are not
 // direct dictionaries (references included: a filter cannot lead anywhere
 // else) make the filter unknown.
-bool read_filters(Bytes b, std::int64_t pos, EncryptionParams& out, std::string& message) {
-    const auto cf = dict_value(b, pos, "CF");
+bool read_filters(const ValueView& dict, EncryptionParams& out, std::string& message) {
+    const ValueView cf = dict.get("CF");
     if (!cf) return true;
-    if (cf->size() < 2 || (*cf)[0] != '<' || (*cf)[1] != '<') {
+    if (!cf.is_dict()) {
         message = "the encryption dictionary's /CF is not a dictionary";
         return false;
     }
-    const std::int64_t n = ssize(b);
-    std::int64_t i = offset_in(b, *cf) + 2;
-    for (int count = 0;; ++count) {
-        i = skip_ws_comments(b, i);
-        if (i >= n || b[static_cast<std::size_t>(i)] != '/') break;
-        const std::int64_t key_end = skip_value(b, i);
-        const std::int64_t v_start = skip_ws_comments(b, key_end);
-        const std::int64_t v_end = skip_value(b, v_start);
-        if (key_end < 0 || v_end < 0 || count > 64) break;
-        const auto name = value_name(
-            b.subspan(static_cast<std::size_t>(i), static_cast<std::size_t>(key_end - i)));
-        if (name && v_start + 1 < n && b[static_cast<std::size_t>(v_start)] == '<' &&
-            b[static_cast<std::size_t>(v_start + 1)] == '<') {
-            const auto cfm = name_of(b, v_start, "CFM");
-            const auto method = method_of(cfm.value_or("None"));
-            if (!method) {
-                message = "crypt filter method /" + *cfm + " is not supported";
-                return false;
-            }
-            out.filters.emplace_back(*name, *method);
+    int count = 0;
+    for (const ValueView::Entry& e : cf.entries()) {
+        if (count++ > 64) break;
+        const auto name = decoded_name(e.key);
+        if (!name || !e.value.is_dict()) continue;
+        const auto cfm = decoded_name(e.value.get("CFM"));
+        const auto method = method_of(cfm.value_or("None"));
+        if (!method) {
+            message = "crypt filter method /" + *cfm + " is not supported";
+            return false;
         }
-        i = v_end;
+        out.filters.emplace_back(*name, *method);
     }
     return true;
 }
@@ -77,10 +58,8 @@ bool filter_method(const EncryptionParams& p, const std::optional<std::string>& 
     return false;
 }
 
-bool read_bytes(Bytes b, std::int64_t pos, std::string_view key, std::vector<std::uint8_t>& out) {
-    const auto v = dict_value(b, pos, key);
-    if (!v) return false;
-    auto s = value_string(*v);
+bool read_bytes(const ValueView& dict, std::string_view key, std::vector<std::uint8_t>& out) {
+    auto s = string_bytes(dict.get(key));
     if (!s || s->size() > kMaxEncryptionString) return false;
     out = std::move(*s);
     return true;
@@ -96,14 +75,13 @@ const CryptMethod* find_crypt_filter(const EncryptionParams& p, std::string_view
     return nullptr;
 }
 
-bool read_encryption_params(Bytes b, std::int64_t pos, EncryptionParams& out,
-                            std::string& message) {
+bool read_encryption_params(const ValueView& dict, EncryptionParams& out, std::string& message) {
     out = EncryptionParams{};
-    if (!dict_value(b, pos, "Filter") && !dict_value(b, pos, "V")) {
+    if (!dict.get("Filter") && !dict.get("V")) {
         message = "the encryption dictionary is damaged";
         return false;
     }
-    const auto filter = name_of(b, pos, "Filter");
+    const auto filter = decoded_name(dict.get("Filter"));
     if (!filter) {
         message = "the encryption dictionary names no security handler";
         return false;
@@ -113,10 +91,9 @@ bool read_encryption_params(Bytes b, std::int64_t pos, EncryptionParams& out,
                   " is not supported (only the standard password handler is)";
         return false;
     }
-    const auto v = dict_value(b, pos, "V");
-    const auto r = dict_value(b, pos, "R");
-    const auto vv = v ? value_int(*v) : std::optional<std::int64_t>(0);
-    const std::int64_t rv = r ? value_int(*r).value_or(-1) : -1;
+    const ValueView v = dict.get("V");
+    const auto vv = v ? v.integer() : std::optional<std::int64_t>(0);
+    const std::int64_t rv = dict.get("R").integer().value_or(-1);
     if (!vv || (*vv != 1 && *vv != 2 && *vv != 4 && *vv != 5)) {
         message = "encryption algorithm /V " + (vv ? std::to_string(*vv) : std::string("?")) +
                   " is not supported";
@@ -133,8 +110,7 @@ bool read_encryption_params(Bytes b, std::int64_t pos, EncryptionParams& out,
     }
     out.r = static_cast<int>(rv);
 
-    const auto p = dict_value(b, pos, "P");
-    const auto pv = p ? value_int(*p) : std::nullopt;
+    const auto pv = dict.get("P").integer();
     if (!pv) {
         message = "the encryption dictionary has no usable /P";
         return false;
@@ -143,34 +119,32 @@ bool read_encryption_params(Bytes b, std::int64_t pos, EncryptionParams& out,
     out.p = static_cast<std::int32_t>(static_cast<std::uint32_t>(*pv & 0xFFFFFFFF));
 
     const std::size_t hash_len = out.r >= 5 ? 48 : 32;
-    if (!read_bytes(b, pos, "O", out.o) || !read_bytes(b, pos, "U", out.u) ||
-        out.o.size() < hash_len || out.u.size() < hash_len) {
+    if (!read_bytes(dict, "O", out.o) || !read_bytes(dict, "U", out.u) || out.o.size() < hash_len ||
+        out.u.size() < hash_len) {
         message = "the encryption dictionary's /O or /U is missing or too short";
         return false;
     }
     out.o.resize(hash_len);
     out.u.resize(hash_len);
     if (out.r >= 5) {
-        if (!read_bytes(b, pos, "OE", out.oe) || !read_bytes(b, pos, "UE", out.ue) ||
+        if (!read_bytes(dict, "OE", out.oe) || !read_bytes(dict, "UE", out.ue) ||
             out.oe.size() < 32 || out.ue.size() < 32) {
             message = "the encryption dictionary's /OE or /UE is missing or too short";
             return false;
         }
         out.oe.resize(32);
         out.ue.resize(32);
-        read_bytes(b, pos, "Perms", out.perms);
+        read_bytes(dict, "Perms", out.perms);
     }
-    if (const auto em = dict_value(b, pos, "EncryptMetadata"))
-        out.encrypt_metadata = value_bool(*em).value_or(true);
+    out.encrypt_metadata = dict.get("EncryptMetadata").boolean().value_or(true);
 
     if (out.v == 1) {
         out.key_bytes = 5;
     } else if (out.v == 5) {
         out.key_bytes = 32;
     } else {
-        const auto len = dict_value(b, pos, "Length");
-        const auto bits =
-            len ? value_int(*len) : std::optional<std::int64_t>(out.v == 4 ? 128 : 40);
+        const ValueView len = dict.get("Length");
+        const auto bits = len ? len.integer() : std::optional<std::int64_t>(out.v == 4 ? 128 : 40);
         if (!bits || *bits < 40 || *bits > 128 || *bits % 8 != 0) {
             message = "the encryption key length /Length " +
                       (bits ? std::to_string(*bits) : std::string("?")) +
@@ -181,10 +155,10 @@ bool read_encryption_params(Bytes b, std::int64_t pos, EncryptionParams& out,
     }
 
     if (out.v >= 4) {
-        if (!read_filters(b, pos, out, message)) return false;
+        if (!read_filters(dict, out, message)) return false;
         CryptMethod stm{}, str{}, eff{};
-        const auto stmf = name_of(b, pos, "StmF"), strf = name_of(b, pos, "StrF"),
-                   efff = name_of(b, pos, "EFF");
+        const auto stmf = decoded_name(dict.get("StmF")), strf = decoded_name(dict.get("StrF")),
+                   efff = decoded_name(dict.get("EFF"));
         if (!filter_method(out, stmf, CryptMethod::Identity, stm, message) ||
             !filter_method(out, strf, CryptMethod::Identity, str, message) ||
             !filter_method(out, efff, stm, eff, message))
@@ -208,13 +182,9 @@ bool read_encryption_params(Bytes b, std::int64_t pos, EncryptionParams& out,
 }
 
 std::string hex_string(const std::vector<std::uint8_t>& s) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out = "<";
-    for (const std::uint8_t c : s) {
-        out.push_back(kHex[c >> 4]);
-        out.push_back(kHex[c & 15]);
-    }
-    return out + ">";
+    std::string out;
+    append_hex_string(Bytes(s.data(), s.size()), out);
+    return out;
 }
 
 namespace {

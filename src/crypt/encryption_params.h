@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lex/bytes.h"
+#include "lex/value.h"
 
 namespace vellix {
 
@@ -34,11 +34,12 @@ struct EncryptionParams {
 // Encryption dictionaries whose values are longer than this are refused.
 inline constexpr std::size_t kMaxEncryptionString = 1024;
 
-// Reads the encryption dictionary whose "<<" is at pos in b. False with a
+// Reads the encryption dictionary dict. False with a
 // message (without the file name) for a dictionary this handler cannot use:
 // another security handler, an unknown /V or /R, a missing or short /O or /U,
 // an unusable /Length or crypt filter.
-bool read_encryption_params(Bytes b, std::int64_t pos, EncryptionParams& out, std::string& message);
+[[nodiscard]] bool read_encryption_params(const ValueView& dict, EncryptionParams& out,
+                                          std::string& message);
 
 // The crypt filter a stream names for itself, or nothing when absent.
 const CryptMethod* find_crypt_filter(const EncryptionParams& p, std::string_view name);

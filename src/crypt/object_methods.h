@@ -4,28 +4,27 @@
 // signature's /Contents) stays plain in the output.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "crypt/encryption_params.h"
-#include "lex/bytes.h"
+#include "lex/value.h"
 
 namespace vellix {
 
-// The /Type name of the dictionary whose "<<" is at dict, or nothing.
-std::optional<std::string> dict_type(Bytes b, std::int64_t dict);
+// The /Type name of a dictionary, or nothing.
+std::optional<std::string> dict_type(const ValueView& dict);
 
 // The method for one stream: its own /Crypt filter (the first filter, named
 // by its /DecodeParms /Name, the identity filter without one), or the
 // handler's choice for metadata, embedded files and other streams. type is
 // dict_type of the stream's dictionary.
-CryptMethod stream_method(Bytes b, std::int64_t dict, const EncryptionParams& p,
+CryptMethod stream_method(const ValueView& dict, const EncryptionParams& p,
                           const std::optional<std::string>& type);
 
-// "Contents" for a signature dictionary at or after body (its /Contents
+// "Contents" when an object's body is a signature dictionary (its /Contents
 // string is never encrypted), else "".
-std::string_view signature_plain_key(Bytes b, std::int64_t body);
+std::string_view signature_plain_key(const ValueView& body);
 
 }  // namespace vellix

@@ -29,6 +29,12 @@ constexpr bool is_c_space(std::uint8_t c) {
     return c == 0x20 || (c >= 0x09 && c <= 0x0D);
 }
 
+// PDF delimiters: ( ) < > [ ] { } / %.
+constexpr bool is_pdf_delim(std::uint8_t c) {
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
+           c == '}' || c == '/' || c == '%';
+}
+
 constexpr bool is_digit(std::uint8_t c) {
     return c >= '0' && c <= '9';
 }

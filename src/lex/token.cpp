@@ -9,11 +9,6 @@
 namespace vellix {
 namespace {
 
-constexpr bool is_delim(std::uint8_t c) {
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
-           c == '}' || c == '/' || c == '%';
-}
-
 // Byte classes as a table: the tokenizer asks once per byte of every
 // dictionary it walks, and a lookup is cheaper than the sixteen comparisons.
 enum : std::uint8_t { kRegularByte = 1, kSpaceByte = 2 };
@@ -23,7 +18,7 @@ constexpr std::array<std::uint8_t, 256> kByteClass = [] {
         const auto b = static_cast<std::uint8_t>(c);
         if (is_pdf_ws(b)) {
             t[static_cast<std::size_t>(c)] = kSpaceByte;
-        } else if (!is_delim(b)) {
+        } else if (!is_pdf_delim(b)) {
             t[static_cast<std::size_t>(c)] = kRegularByte;
         }
     }

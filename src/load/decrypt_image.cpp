@@ -17,8 +17,9 @@
 #include "crypt/object_methods.h"
 #include "crypt/standard_keys.h"
 #include "lex/dict.h"
-#include "lex/direct_value.h"
+#include "lex/string_bytes.h"
 #include "lex/tokens.h"
+#include "lex/value.h"
 #include "load/keyword_index.h"
 #include "load/limits.h"
 #include "load/steps.h"
@@ -32,18 +33,13 @@ Bytes span_of(Bytes b, std::int64_t from, std::int64_t to) {
     return b.subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
 }
 
-// Where the value of an entry starts, as an offset into b.
-std::int64_t offset_of(Bytes b, Bytes inner) {
-    return static_cast<std::int64_t>(inner.data() - b.data());
-}
-
 // The trailer facts about encryption: where the encryption dictionary is and
 // what the /ID strings say.
 struct EncryptRef {
-    std::int64_t trailer_dict = -1;  // "<<" of the dictionary holding /Encrypt
-    std::int64_t dict_pos = -1;      // "<<" of a direct encryption dictionary
-    std::int64_t obj_num = -1;       // or the object that holds it
+    std::int64_t dict_pos = -1;  // "<<" of a direct encryption dictionary
+    std::int64_t obj_num = -1;   // or the object that holds it
     ByteVec id0, id1;
+    std::string_view info;  // the trailer's /Info reference as written, or empty
 };
 
 // The dictionary that holds position t: the later of the last trailer
@@ -73,28 +69,29 @@ std::optional<EncryptRef> find_encrypt(const PdfDoc& doc) {
     const auto& pos = names.positions();
     // Only the newest few are tried: each try walks the object list.
     int tries = 0;
+    ValueTree tree;
     for (auto it = pos.rbegin(); it != pos.rend() && tries < kMaxXrefChain; ++it, ++tries) {
         const std::int64_t d = dict_holding(doc, trailers, *it);
-        if (d < 0) continue;
-        const auto v = dict_value(b, d, "Encrypt");
-        if (!v) continue;
+        if (d < 0 || tree.parse(b, d, doc.len).status == ParseStatus::None) continue;
+        const ValueView trailer = tree.root();
+        const ValueView v = trailer.get("Encrypt");
         EncryptRef r;
-        r.trailer_dict = d;
-        if (const auto ref = value_ref(*v)) {
-            r.obj_num = ref->first;
-        } else if (v->size() >= 2 && (*v)[0] == '<' && (*v)[1] == '<') {
-            r.dict_pos = offset_of(b, *v);
+        if (const auto ref = v.ref()) {
+            r.obj_num = ref->num;
+        } else if (v.is_dict()) {
+            r.dict_pos = v.span().from;
         } else {
             continue;
         }
-        if (const auto id = dict_value(b, d, "ID"); id && !id->empty() && (*id)[0] == '[') {
-            const Bytes ids = *id;
-            const std::int64_t s0 = skip_ws_comments(ids, 1);
-            const std::int64_t e0 = read_string(ids, s0, &r.id0);
-            if (e0 > 0) read_string(ids, skip_ws_comments(ids, e0), &r.id1);
+        // The second string is read only after a first one.
+        const ValueView ids = trailer.get("ID");
+        if (auto id0 = string_bytes(ids.at(0))) {
+            r.id0 = std::move(*id0);
+            r.id1 = string_bytes(ids.at(1)).value_or(ByteVec());
             if (r.id0.size() > kMaxEncryptionString) r.id0.clear();
             if (r.id1.size() > kMaxEncryptionString) r.id1.clear();
         }
+        if (const ValueView info = trailer.get("Info"); info.ref()) r.info = info.text();
         return r;
     }
     return std::nullopt;
@@ -181,9 +178,10 @@ class PlainWriter {
         };
         const std::string head = std::to_string(num) + " " + std::to_string(gen) + " obj\n";
         if (e.is_stream && e.data_off >= 0 && e.data_end >= e.data_off && e.dict_off >= 0) {
-            const auto type = dict_type(b, e.dict_off);
+            (void)tree_.parse(b, e.dict_off, doc_.len);
+            const auto type = dict_type(tree_.root());
             if (type == "XRef") return;
-            c.decrypt(stream_method(b, e.dict_off, p, type), num, gen,
+            c.decrypt(stream_method(tree_.root(), p, type), num, gen,
                       span_of(b, e.data_off, e.data_end), plain_);
             offsets_.emplace_back(num, gen, static_cast<std::int64_t>(out_.size()));
             out_ += head;
@@ -198,7 +196,9 @@ class PlainWriter {
         end = std::min(end, doc_.len);
         offsets_.emplace_back(num, gen, static_cast<std::int64_t>(out_.size()));
         out_ += head;
-        rewrite_strings(span_of(b, body, end), strings, -1, out_, signature_plain_key(b, body));
+        (void)tree_.parse(b, body, end);
+        rewrite_strings(span_of(b, body, end), strings, -1, out_,
+                        signature_plain_key(tree_.root()));
         out_ += "\nendobj\n";
     }
 
@@ -237,19 +237,14 @@ class PlainWriter {
     std::int64_t skip_num_;
     std::string out_;
     ByteVec plain_;
+    ValueTree tree_;
     std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> offsets_;
 };
 
 }  // namespace
 
 int decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
-    {
-        const ScanKeywords kw{KeywordIndex::of_keyword(doc.image(), "endobj"),
-                              KeywordIndex::of_keyword(doc.image(), "endstream")};
-        WalkBudget scan_budget(doc.len);
-        scan_objects(doc, kw, scan_budget);
-        measure_streams(doc, kw);
-    }
+    find_objects(doc);
     prune_objects(doc);
     const Bytes b = doc.image();
     const auto ref = find_encrypt(doc);
@@ -271,7 +266,9 @@ int decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
     }
     EncryptionParams params;
     std::string message;
-    if (!read_encryption_params(b, dict_pos, params, message)) {
+    ValueTree dict;
+    (void)dict.parse(b, dict_pos, doc.len);  // nothing read is a damaged dictionary below
+    if (!read_encryption_params(dict.root(), params, message)) {
         set_error("cannot decrypt: %s: %s", message.c_str(), name);
         return -1;
     }
@@ -293,8 +290,7 @@ int decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
     auto sec = std::make_shared<DocSecurity>(DocSecurity{ObjectCipher(params, std::move(key->key)),
                                                          key->role, key->perms_match, ref->id1});
     PlainWriter writer(doc, *sec, ref->obj_num);
-    if (const auto info = dict_value(b, ref->trailer_dict, "Info"); info && value_ref(*info))
-        writer.info_ = std::string(reinterpret_cast<const char*>(info->data()), info->size());
+    if (!ref->info.empty()) writer.info_ = std::string(ref->info);
     std::string plain = writer.run();
     // The raw image goes first, so the two images are never held three times.
     doc.data = std::vector<std::uint8_t>();

@@ -70,8 +70,7 @@ int load_pipeline(PdfDoc& doc, const char* name, const LoadOptions& options) {
 }  // namespace
 
 void find_objects(PdfDoc& doc) {
-    const ScanKeywords kw{KeywordIndex::of_keyword(doc.image(), "endobj"),
-                          KeywordIndex::of_keyword(doc.image(), "endstream")};
+    ScanKeywords kw(doc.image());
     WalkBudget budget(doc.len);
     scan_objects(doc, kw, budget);
     measure_streams(doc, kw);

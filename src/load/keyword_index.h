@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -18,10 +19,12 @@ std::int64_t find_bytes(Bytes buf, std::int64_t from, std::string_view pat);
 
 class KeywordIndex {
   public:
-    // Every position where kw stands by the keyword boundary rule.
-    static KeywordIndex of_keyword(Bytes buf, std::string_view kw);
-    // Every slash of a token /name followed by a byte that does not continue it.
-    static KeywordIndex of_name(Bytes buf, std::string_view name);
+    // Every position at or after from where kw stands by the keyword
+    // boundary rule.
+    static KeywordIndex of_keyword(Bytes buf, std::string_view kw, std::int64_t from = 0);
+    // Every slash at or after from of a token /name followed by a byte that
+    // does not continue it.
+    static KeywordIndex of_name(Bytes buf, std::string_view name, std::int64_t from = 0);
 
     // The first position at or after from, or -1.
     std::int64_t first_from(std::int64_t from) const;
@@ -31,6 +34,45 @@ class KeywordIndex {
 
   private:
     std::vector<std::int64_t> pos_;
+};
+
+// The same answers as a KeywordIndex of one keyword, found only as far as
+// the questions reach: a scan that asks from positions that (nearly always)
+// increase searches each byte once, and never searches the stretches it has
+// jumped over. A question from before the stretch already searched is
+// answered by a search of its own.
+class KeywordAhead {
+  public:
+    KeywordAhead(Bytes buf, std::string_view kw) : buf_(buf), kw_(kw) {}
+
+    // The first position at or after from where the keyword stands, or -1.
+    std::int64_t first_from(std::int64_t from);
+
+  private:
+    std::int64_t search(std::int64_t from) const;
+
+    Bytes buf_;
+    std::string_view kw_;
+    // Every keyword position in [lo_, to_) is in found_, in order; when
+    // to_ is the end of the buffer nothing more follows.
+    std::int64_t lo_ = 0, to_ = 0;
+    std::vector<std::int64_t> found_;
+};
+
+// A whole-file KeywordIndex made at its first use: a scan that measured
+// every stream itself never pays for it.
+class LazyKeywordIndex {
+  public:
+    LazyKeywordIndex(Bytes buf, std::string_view kw) : buf_(buf), kw_(kw) {}
+    const KeywordIndex& get() {
+        if (!index_) index_ = KeywordIndex::of_keyword(buf_, kw_);
+        return *index_;
+    }
+
+  private:
+    Bytes buf_;
+    std::string_view kw_;
+    std::optional<KeywordIndex> index_;
 };
 
 }  // namespace vellix

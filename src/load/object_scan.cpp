@@ -1,8 +1,12 @@
 // The header scan: every "N G obj" in the file image becomes an entry, and
 // its body is analysed for a dictionary, a stream keyword or an endobj. The
-// scan steps one byte on after each header, so headers inside stream data are
-// found too (the pruning pass removes them); one inside a literal string of
-// the object before it is text of that string.
+// scan steps one byte on after each header, so headers inside the object's
+// own text are found too; one inside a literal string of the object before
+// it is text of that string. The data of a stream whose /Length measures it
+// soundly is jumped over: a header there (an embedded file, a content stream
+// that shows "1 0 obj") is no object, and searching image data for keywords
+// is most of a large file's scan. Data measured otherwise is searched, and
+// the pruning pass removes what lies inside it.
 #include <algorithm>
 #include <optional>
 
@@ -12,6 +16,7 @@
 #include "load/keyword_index.h"
 #include "load/limits.h"
 #include "load/steps.h"
+#include "load/stream_extent.h"
 
 namespace vellix {
 
@@ -148,51 +153,172 @@ class StringGuard {
     std::int64_t open_ = -1, close_ = -1;
 };
 
-}  // namespace
+// Questions about lengths whose object comes after the stream that names
+// it examine at most one endstream keyword per this many bytes of input
+// (plus a floor), and at most kLookaheadPerStream for one stream, however
+// often they fail.
+constexpr std::int64_t kLookaheadBytesPerKeyword = 16;
+constexpr std::int64_t kLookaheadFloor = 1024;
+constexpr std::int64_t kLookaheadPerStream = 1024;
+// How far past an endstream keyword the length object's header may stand.
+constexpr std::int64_t kLookaheadWindow = 256;
 
-void scan_objects(PdfDoc& doc, const ScanKeywords& kw, WalkBudget& budget) {
-    const Bytes b = doc.image();
-    const std::int64_t len = doc.len;
-    if (len <= 3) return;
-    // Nearly every object ends in one of the two keywords: room for that
-    // many entries saves growing the list step by step.
-    doc.objs.reserve(
-        std::min(kMaxEntries, kw.endobj.positions().size() + kw.endstream.positions().size() + 16));
-    StringGuard strings(b, len);
+// The scan over one image: headers, bodies, and the streams whose data it
+// can jump over.
+class Scanner {
+  public:
+    Scanner(PdfDoc& doc, ScanKeywords& kw, WalkBudget& budget)
+        : doc_(doc),
+          b_(doc.image()),
+          len_(doc.len),
+          kw_(kw),
+          budget_(budget),
+          strings_(b_, len_),
+          endstreams_(b_, "endstream"),
+          lookahead_left_(len_ / kLookaheadBytesPerKeyword + kLookaheadFloor) {}
+
+    void run();
+
+  private:
+    std::uint8_t at(std::int64_t i) const { return b_[static_cast<std::size_t>(i)]; }
+    void push(const ObjEntry& e) {
+        kw_.first.note(e.num, static_cast<std::int32_t>(doc_.objs.size()));
+        doc_.objs.push_back(e);
+    }
+    std::int64_t sound_end(const ObjEntry& e);
+    std::int64_t end_by_next_object(const ObjEntry& e, std::int64_t ref, std::int64_t& hdr);
+
+    PdfDoc& doc_;
+    Bytes b_;
+    std::int64_t len_;
+    ScanKeywords& kw_;
+    WalkBudget& budget_;
+    StringGuard strings_;
+    KeywordAhead endstreams_;
+    std::int64_t lookahead_left_;
+};
+
+// The end of a stream's data when its /Length measures it as the
+// stream-extent pass would, with the keyword endstream right after (white-
+// space between): a direct length, the value of the first object of its
+// number found so far, or that of the object right after the stream when no
+// entry of its number comes before. Else -1: the data is searched as any
+// other bytes, and the stream-extent pass measures it later.
+std::int64_t Scanner::sound_end(const ObjEntry& e) {
+    const StreamLength sl = stream_length(b_, e);
+    if (sl.direct >= 0) return end_by_length(b_, e.data_off, sl.direct, kw_.spaces);
+    if (sl.ref < 0) return -1;
+    const std::int32_t at = kw_.first.get(sl.ref);
+    if (at >= 0) {
+        const ObjEntry& le = doc_.objs[static_cast<std::size_t>(at)];
+        if (le.is_stream) return -1;
+        auto [it, fresh] = kw_.length_values.try_emplace(at, -1);
+        if (fresh) it->second = length_value(b_, le.hdr_off);
+        return end_by_length(b_, e.data_off, it->second, kw_.spaces);
+    }
+    std::int64_t hdr = -1;
+    const std::int64_t end = end_by_next_object(e, sl.ref, hdr);
+    if (end < 0) return -1;
+    // The length object must become an entry, or a later one of its number
+    // would be read instead: a value that is no dictionary, an endobj after
+    // it, room in the list. The stream's own endobj is asked for first, so
+    // that the questions keep increasing.
+    if (doc_.objs.size() + 2 > kMaxEntries) return -1;
+    if (kw_.endobj_ahead.first_from(end + 1) < 0) return -1;
+    return kw_.endobj_ahead.first_from(hdr) >= 0 ? end : -1;
+}
+
+// The length object right after the stream: an endstream keyword e, then
+// endobj, then the header "ref G obj" whose value V has the data end at
+// data_off + V with only white-space before e. Every endstream after the
+// data start is a candidate (the data may hold some), within a budget.
+// hdr is set to just past that header's keyword obj.
+std::int64_t Scanner::end_by_next_object(const ObjEntry& e, std::int64_t ref, std::int64_t& hdr) {
+    std::int64_t tries = 0;
+    for (std::int64_t k = endstreams_.first_from(e.data_off);
+         k >= 0 && lookahead_left_ > 0 && tries < kLookaheadPerStream;
+         k = endstreams_.first_from(k + 1)) {
+        --lookahead_left_;
+        ++tries;
+        const std::int64_t limit = std::min(len_, k + kLookaheadWindow);
+        std::int64_t q = skip_ws(b_, k + 9, limit);
+        if (!kw_at(b_, q, "endobj")) continue;
+        q = skip_ws(b_, q + 6, limit);
+        // "N G obj": the digits, white-space, digits, white-space, obj.
+        std::int64_t r = q;
+        while (r < limit && is_digit(at(r))) ++r;
+        if (r == q) continue;
+        std::int64_t g = r;
+        while (g < limit && is_c_space(at(g))) ++g;
+        const std::int64_t gen = g;
+        while (g < limit && is_digit(at(g))) ++g;
+        if (g == gen || gen == r) continue;
+        std::int64_t p = g;
+        while (p < limit && is_c_space(at(p))) ++p;
+        if (p + 3 > limit || !kw_at(b_, p, "obj") || p < 2) continue;
+        const auto h = header_before(b_, p);
+        if (!h || h->num != ref || h->first_digit != q) continue;
+        const std::int64_t body = skip_ws(b_, p + 3, limit);
+        if (body >= limit || at(body) == '<') continue;
+        const std::int64_t end = end_by_length(b_, e.data_off, length_value(b_, q), kw_.spaces);
+        if (end < 0 || kw_.spaces.skip(end) != k) continue;
+        hdr = p + 3;
+        return end;
+    }
+    return -1;
+}
+
+void Scanner::run() {
+    if (len_ <= 3) return;
+    auto& objs = doc_.objs;
     std::int64_t i = 0;
     // Jump from one "obj" candidate to the next; each is tested by the
     // keyword rule in increasing order, as a byte-wise scan would.
-    while (i <= len - 4 && doc.objs.size() < kMaxEntries) {
-        const std::int64_t p = find_bytes(b, i, "obj");
-        if (p < 0 || p > len - 4) break;
+    while (i <= len_ - 4 && objs.size() < kMaxEntries) {
+        const std::int64_t p = find_bytes(b_, i, "obj");
+        if (p < 0 || p > len_ - 4) break;
         i = p + 1;
-        if (p < 2 || !kw_at(b, p, "obj")) continue;
-        const auto h = header_before(b, p);
-        if (!h || strings.inside(p)) continue;
+        if (p < 2 || !kw_at(b_, p, "obj")) continue;
+        const auto h = header_before(b_, p);
+        if (!h || strings_.inside(p)) continue;
         ObjEntry e;
         e.num = h->num;
         e.hdr_off = h->first_digit;
-        const std::int64_t body = skip_ws(b, p + 3, len);
-        if (body < len && b[static_cast<std::size_t>(body)] == '<') {
+        const std::int64_t body = skip_ws(b_, p + 3, len_);
+        if (body < len_ && at(body) == '<') {
             e.dict_off = body;
-            const std::int64_t k = stream_kw_after(b, body, budget);
+            const std::int64_t k = stream_kw_after(b_, body, budget_);
             if (k >= 0) {
                 e.stream_kw_off = k;
                 e.is_stream = true;
-                e.data_off = data_start(b, k);
-                doc.objs.push_back(e);
-                strings.enter(body, k);
+                e.data_off = data_start(b_, k);
+                const std::int64_t end = sound_end(e);
+                if (end >= 0) {
+                    // Measured: headers inside the data would only be
+                    // pruned, so the data is not searched for them.
+                    e.data_end = end;
+                    e.endobj_off = kw_.endobj_ahead.first_from(end + 1);
+                    i = std::max(i, end);
+                }
+                push(e);
+                strings_.enter(body, k);
                 continue;
             }
-            e.endobj_off = kw.endobj.first_from(body);
+            e.endobj_off = kw_.endobj_ahead.first_from(body);
         } else {
-            e.endobj_off = kw.endobj.first_from(p + 3);
+            e.endobj_off = kw_.endobj_ahead.first_from(p + 3);
         }
         if (e.endobj_off >= 0) {
-            doc.objs.push_back(e);
-            strings.enter(p + 3, e.endobj_off);
+            push(e);
+            strings_.enter(p + 3, e.endobj_off);
         }
     }
+}
+
+}  // namespace
+
+void scan_objects(PdfDoc& doc, ScanKeywords& kw, WalkBudget& budget) {
+    Scanner(doc, kw, budget).run();
 }
 
 }  // namespace vellix

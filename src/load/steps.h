@@ -3,16 +3,30 @@
 // objects or trailer facts are found.
 #pragma once
 
+#include <unordered_map>
+
 #include "load/budget.h"
 #include "load/doc.h"
 #include "load/keyword_index.h"
+#include "load/stream_extent.h"
 
 namespace vellix {
 
-// Positions of the keywords the object scan and the stream measuring look for.
+// What the object scan and the stream measuring share: the keyword searches,
+// the first entry per number, the white-space runs and length objects read.
 struct ScanKeywords {
-    KeywordIndex endobj;
-    KeywordIndex endstream;
+    explicit ScanKeywords(Bytes image)
+        : endobj_ahead(image, "endobj"),
+          endobj(image, "endobj"),
+          endstream(image, "endstream"),
+          first(ssize(image)),
+          spaces(image) {}
+    KeywordAhead endobj_ahead;  // for the scan, which asks from increasing positions
+    LazyKeywordIndex endobj;    // for the streams the scan could not measure
+    LazyKeywordIndex endstream;
+    FirstEntries first;
+    SpaceRuns spaces;
+    std::unordered_map<std::int32_t, std::int64_t> length_values;  // entry -> value
 };
 
 // startxref, the /Prev chain and the trailers after a classic table: sets
@@ -20,10 +34,12 @@ struct ScanKeywords {
 void read_trailer(PdfDoc& doc);
 
 // Finds every object header and analyses its body: fills objs in scan order.
-void scan_objects(PdfDoc& doc, const ScanKeywords& kw, WalkBudget& budget);
+// A stream whose /Length measures it soundly gets its extents here, and its
+// data is not searched for headers.
+void scan_objects(PdfDoc& doc, ScanKeywords& kw, WalkBudget& budget);
 
-// Sets data_end and endobj_off of every stream entry that can be measured.
-void measure_streams(PdfDoc& doc, const ScanKeywords& kw);
+// Sets data_end and endobj_off of every other stream entry that can be measured.
+void measure_streams(PdfDoc& doc, ScanKeywords& kw);
 
 // scan_objects and measure_streams over the whole image, with the keyword
 // indexes and the byte budget they share: the object-finding part of the

@@ -1,66 +1,24 @@
 // Where each stream's data ends: by its /Length (direct, or the integer held
 // by the object it references) when "endstream" follows there, else just
 // before the first endstream keyword after its data start.
+#include "load/stream_extent.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <map>
 
 #include "lex/dict.h"
 #include "lex/tokens.h"
-#include "load/num_table.h"
+#include "load/limits.h"
 #include "load/steps.h"
 
 namespace vellix {
 
 namespace {
 
-// End of the run of "C" white-space that starts at c. Runs already walked are
-// remembered, so many streams whose lengths point into one long run of
-// white-space walk it once.
-class SpaceRuns {
-  public:
-    explicit SpaceRuns(Bytes b) : b_(b) {}
-
-    std::int64_t skip(std::int64_t c) {
-        const std::int64_t len = ssize(b_);
-        auto it = runs_.upper_bound(c);
-        if (it != runs_.begin()) {
-            const auto prev = std::prev(it);
-            if (c < prev->second) return prev->second;
-        }
-        std::int64_t e = c;
-        while (e < len && is_c_space(b_[static_cast<std::size_t>(e)])) {
-            ++e;
-            // Joined an earlier run: it continues to that run's end.
-            if (it != runs_.end() && e == it->first) {
-                e = it->second;
-                runs_.erase(it);
-                break;
-            }
-        }
-        if (e > c) runs_[c] = e;
-        return e;
-    }
-
-  private:
-    Bytes b_;
-    std::map<std::int64_t, std::int64_t> runs_;  // start -> end of walked runs
-};
-
-// The integer a length object holds: "N G obj <value>".
-std::int64_t length_value(Bytes b, const ObjEntry& e) {
-    const std::int64_t len = ssize(b);
-    std::int64_t c = e.hdr_off;
-    parse_int_at(b, c);
-    c = skip_ws(b, c, len);
-    if (c < len && is_digit(b[static_cast<std::size_t>(c)])) {
-        parse_int_at(b, c);
-        c = skip_ws(b, c, len);
-    }
-    if (kw_at(b, c, "obj")) c = skip_ws(b, c + 3, len);
-    return parse_int_at(b, c);
-}
+// Runs shorter than this are walked again when asked for again: remembering
+// them would cost more than the walk.
+constexpr std::int64_t kShortRun = 64;
 
 // data_end from the byte before the first endstream after the data start:
 // without the one end-of-line that precedes the keyword.
@@ -77,47 +35,110 @@ std::int64_t end_before_endstream(Bytes b, const ObjEntry& e, std::int64_t at) {
 
 }  // namespace
 
-void measure_streams(PdfDoc& doc, const ScanKeywords& kw) {
-    const Bytes b = doc.image();
-    const std::int64_t len = doc.len;
-    auto& objs = doc.objs;
-
-    // The first entry per number in scan order, for indirect lengths.
-    std::int64_t max_num = 0;
-    for (const ObjEntry& e : objs) max_num = std::max(max_num, e.num);
-    NumTable first(max_num, objs.size());
-    for (std::size_t i = 0; i < objs.size(); ++i) {
-        first.set_first(objs[i].num, static_cast<std::int32_t>(i));
+std::int64_t SpaceRuns::skip(std::int64_t c) {
+    const std::int64_t len = ssize(b_);
+    const auto space = [&](std::int64_t i) { return is_c_space(b_[static_cast<std::size_t>(i)]); };
+    std::int64_t e = c;
+    const std::int64_t short_end = std::min(len, c + kShortRun);
+    while (e < short_end && space(e)) ++e;
+    if (e < short_end || e >= len) return e;
+    // A long run: every remembered run ends where its maximal run of
+    // white-space ends, so one that holds c answers for it.
+    auto it = runs_.upper_bound(c);
+    if (it != runs_.begin()) {
+        const auto prev = std::prev(it);
+        if (c < prev->second) return prev->second;
     }
-    // Each length object is read once however many streams name it.
-    std::map<std::int32_t, std::int64_t> values;
-    SpaceRuns spaces(b);
+    while (e < len && space(e)) {
+        ++e;
+        if (it != runs_.end() && e >= it->first) {
+            e = std::max(e, it->second);
+            break;
+        }
+    }
+    runs_[c] = e;
+    return e;
+}
 
+FirstEntries::FirstEntries(std::int64_t file_len)
+    : dense_limit_(std::min<std::int64_t>(file_len / 4 + 4096, kMaxObjNum + 1)) {}
+
+std::int32_t FirstEntries::get(std::int64_t num) const {
+    if (num < 0) return -1;
+    if (num < dense_limit_) {
+        return num < static_cast<std::int64_t>(dense_.size())
+                   ? dense_[static_cast<std::size_t>(num)]
+                   : -1;
+    }
+    const auto it = hashed_.find(num);
+    return it == hashed_.end() ? -1 : it->second;
+}
+
+void FirstEntries::note(std::int64_t num, std::int32_t pos) {
+    if (num < 0) return;
+    if (num < dense_limit_) {
+        const auto n = static_cast<std::size_t>(num);
+        if (n >= dense_.size()) dense_.resize(std::max(n + 1, dense_.size() * 2), -1);
+        if (dense_[n] < 0) dense_[n] = pos;
+        return;
+    }
+    hashed_.try_emplace(num, pos);
+}
+
+StreamLength stream_length(Bytes b, const ObjEntry& e) {
+    StreamLength l;
+    parse_length(b, e.dict_off, e.stream_kw_off, l.direct, l.ref);
+    return l;
+}
+
+std::int64_t length_value(Bytes b, std::int64_t hdr_off) {
+    const std::int64_t len = ssize(b);
+    std::int64_t c = hdr_off;
+    parse_int_at(b, c);
+    c = skip_ws(b, c, len);
+    if (c < len && is_digit(b[static_cast<std::size_t>(c)])) {
+        parse_int_at(b, c);
+        c = skip_ws(b, c, len);
+    }
+    if (kw_at(b, c, "obj")) c = skip_ws(b, c + 3, len);
+    return parse_int_at(b, c);
+}
+
+std::int64_t end_by_length(Bytes b, std::int64_t data_off, std::int64_t length, SpaceRuns& spaces) {
+    const std::int64_t len = ssize(b);
+    if (length < 0 || length >= len - data_off) return -1;
+    const std::int64_t c = data_off + length;
+    const std::int64_t k = spaces.skip(c);
+    return k + 9 <= len && std::memcmp(b.data() + k, "endstream", 9) == 0 ? c : -1;
+}
+
+void measure_streams(PdfDoc& doc, ScanKeywords& kw) {
+    const Bytes b = doc.image();
+    auto& objs = doc.objs;
+    // Each length object is read once however many streams name it.
+    auto& values = kw.length_values;
     for (ObjEntry& e : objs) {
-        if (!e.is_stream) continue;
-        std::int64_t direct = -1, ref = -1;
-        parse_length(b, e.dict_off, e.stream_kw_off, direct, ref);
+        // Streams the scan measured (and jumped over) already have their end.
+        if (!e.is_stream || e.data_end >= 0) continue;
+        const StreamLength sl = stream_length(b, e);
         std::int64_t length = -1;
-        if (direct >= 0) {
-            length = direct;
-        } else if (ref >= 0) {
-            const std::int32_t at = first.get(ref);
+        if (sl.direct >= 0) {
+            length = sl.direct;
+        } else if (sl.ref >= 0) {
+            const std::int32_t at = kw.first.get(sl.ref);
             if (at < 0 || objs[static_cast<std::size_t>(at)].is_stream) continue;
             auto [it, fresh] = values.try_emplace(at, -1);
-            if (fresh) it->second = length_value(b, objs[static_cast<std::size_t>(at)]);
+            if (fresh) it->second = length_value(b, objs[static_cast<std::size_t>(at)].hdr_off);
             length = it->second;
         }
         if (length < 0) continue;
 
-        std::int64_t end = -1;
-        if (length < len - e.data_off) {
-            const std::int64_t c = e.data_off + length;
-            const std::int64_t k = spaces.skip(c);
-            if (k + 9 <= len && std::memcmp(b.data() + k, "endstream", 9) == 0) end = c;
+        std::int64_t end = end_by_length(b, e.data_off, length, kw.spaces);
+        if (end < 0) {
+            end = end_before_endstream(b, e, kw.endstream.get().first_from(e.data_off + 1));
         }
-        if (end < 0) end = end_before_endstream(b, e, kw.endstream.first_from(e.data_off + 1));
         e.data_end = end;
-        e.endobj_off = kw.endobj.first_from(end + 1);
+        e.endobj_off = kw.endobj.get().first_from(end + 1);
     }
 }
 

@@ -43,13 +43,24 @@ bool ends_with(Bytes b, std::int64_t from, std::int64_t end, std::string_view wo
     return end - n >= from && as_view(b, end - n, end) == word;
 }
 
-std::string object_head(std::int64_t num) {
-    return fmt_ld(num) + " 0 obj";
-}
+// "N 0 obj", written into a caller's buffer: one per object of the file.
+class ObjectHead {
+  public:
+    explicit ObjectHead(std::int64_t num) {
+        len_ = put_ld(text_, num);
+        for (const char c : std::string_view(" 0 obj")) text_[len_++] = c;
+    }
+    std::string_view view() const { return std::string_view(text_, len_); }
+
+  private:
+    char text_[kNumberMax + 8];
+    std::size_t len_ = 0;
+};
 
 // b is the whole text of object num.
 std::optional<ObjectText> read_object(Bytes b, std::int64_t num) {
-    const std::string head = object_head(num);
+    const ObjectHead object_head(num);
+    const std::string_view head = object_head.view();
     const auto head_len = static_cast<std::int64_t>(head.size());
     const std::int64_t to = ssize(b);
     if (to < head_len || as_view(b, 0, head_len) != head) return std::nullopt;
@@ -106,10 +117,10 @@ Compacted compact_objects(OutputImage& out, const std::vector<std::int64_t>& off
         // lies; its header is the assembler's, in the buffer.
         const Bytes text = out.run_at(from, to);
         if (text.empty()) {
-            const std::string head = object_head(num);
+            const ObjectHead object_head(num);
+            const std::string_view head = object_head.view();
             const Bytes h = out.run_at(from, from + head.size());
-            if (to - from < head.size() || h.empty() ||
-                as_view(h, 0, ssize(h)) != std::string_view(head))
+            if (to - from < head.size() || h.empty() || as_view(h, 0, ssize(h)) != head)
                 return Compacted::Gap;
         } else {
             const auto t = read_object(text, num);

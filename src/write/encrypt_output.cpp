@@ -14,8 +14,8 @@
 #include "crypt/encryption_params.h"
 #include "crypt/object_methods.h"
 #include "lex/dict.h"
-#include "lex/direct_value.h"
 #include "lex/tokens.h"
+#include "lex/value.h"
 #include "load/keyword_index.h"
 #include "load/steps.h"
 #include "write/xref_entries.h"
@@ -27,10 +27,6 @@ using ByteVec = std::vector<std::uint8_t>;
 
 Bytes span_of(Bytes b, std::int64_t from, std::int64_t to) {
     return b.subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
-}
-
-std::string text_of(Bytes v) {
-    return std::string(reinterpret_cast<const char*>(v.data()), v.size());
 }
 
 std::string padded(std::int64_t v, std::size_t width) {
@@ -60,6 +56,7 @@ class Encryptor {
     std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> offsets_;  // num, gen, offset
     std::string text_;
     ByteVec data_;
+    ValueTree tree_;
 };
 
 bool Encryptor::object(const ObjEntry& e) {
@@ -79,13 +76,14 @@ bool Encryptor::object(const ObjEntry& e) {
     text_.clear();
     if (e.is_stream) {
         if (e.dict_off < 0 || e.data_off < 0 || e.data_end < e.data_off) return false;
-        const auto type = dict_type(b, e.dict_off);
+        (void)tree_.parse(b, e.dict_off, doc_.len);
+        const auto type = dict_type(tree_.root());
         if (type == "XRef") {
             xref_stream_ = num;
             trailer_dict_ = e.dict_off;
             return true;
         }
-        c.encrypt(stream_method(b, e.dict_off, params, type), num, gen, seq++,
+        c.encrypt(stream_method(tree_.root(), params, type), num, gen, seq++,
                   span_of(b, e.data_off, e.data_end), data_);
         rewrite_strings(span_of(b, body, e.stream_kw_off), strings,
                         static_cast<std::int64_t>(data_.size()), text_);
@@ -98,8 +96,9 @@ bool Encryptor::object(const ObjEntry& e) {
         return true;
     }
     // A signature's /Contents stays as it is, as in the input.
+    (void)tree_.parse(b, body, e.endobj_off);
     rewrite_strings(span_of(b, body, e.endobj_off), strings, -1, text_,
-                    signature_plain_key(b, body));
+                    signature_plain_key(tree_.root()));
     offsets_.emplace_back(num, gen, static_cast<std::int64_t>(out_.len()));
     add(std::to_string(num) + " " + std::to_string(gen) + " obj\n");
     add(text_);
@@ -145,9 +144,10 @@ bool Encryptor::trailer() {
     size = enc_num + 1;
 
     std::string keys;
+    (void)tree_.parse(b, trailer_dict_, doc_.len);
     for (const char* k : {"Root", "Info"})
-        if (const auto val = dict_value(b, trailer_dict_, k))
-            keys += std::string(" /") + k + " " + text_of(*val);
+        if (const ValueView val = tree_.root().get(k))
+            keys += std::string(" /") + k + " " + std::string(val.text());
     const ByteVec& id0 = sec_.cipher.params().id0;
     keys += " /Encrypt " + std::to_string(enc_num) + " 0 R /ID [" + hex_string(id0) + " " +
             hex_string(sec_.id1.empty() ? id0 : sec_.id1) + "]";
@@ -194,13 +194,7 @@ bool encrypt_output(const DocSecurity& security, ByteBuf& out) {
     PdfDoc plain;
     plain.data.assign(out.data(), out.data() + out.len());
     plain.len = static_cast<std::int64_t>(plain.data.size());
-    {
-        const ScanKeywords kw{KeywordIndex::of_keyword(plain.image(), "endobj"),
-                              KeywordIndex::of_keyword(plain.image(), "endstream")};
-        WalkBudget budget(plain.len);
-        scan_objects(plain, kw, budget);
-        measure_streams(plain, kw);
-    }
+    find_objects(plain);
     prune_objects(plain);
     ByteBuf enc(out.limit());
     if (!Encryptor(security, plain, enc).run()) {

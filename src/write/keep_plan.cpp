@@ -393,7 +393,7 @@ std::string KeepPlan::page_annots(std::size_t i) {
     return num > 0 ? " /Annots " + fmt_ld(num) + " 0 R" : std::string();
 }
 
-void KeepPlan::append_made_objects(const PdfDoc&, ByteBuf& out,
+void KeepPlan::append_made_objects(const PdfDoc&, OutputImage& out,
                                    std::vector<std::int64_t>& offsets) {
     Impl& p = *impl_;
     for (std::size_t k = 0; k < p.made.size(); ++k) {

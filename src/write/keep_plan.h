@@ -14,6 +14,7 @@
 #include "load/doc.h"
 #include "write/keep_geometry.h"
 #include "write/obj_cache.h"
+#include "write/output_image.h"
 #include "write/placement.h"
 #include "write/resources.h"
 #include "write/scale_options.h"
@@ -52,7 +53,8 @@ class KeepPlan {
     // Appends the objects made while rewriting (turned appearance wrappers,
     // /Annots arrays shared by several pages), numbered after the copies,
     // setting their offsets.
-    void append_made_objects(const PdfDoc& doc, ByteBuf& out, std::vector<std::int64_t>& offsets);
+    void append_made_objects(const PdfDoc& doc, OutputImage& out,
+                             std::vector<std::int64_t>& offsets);
 
     // Counts and dropped parts into the options' report, if any.
     void finish_report();

@@ -2,20 +2,20 @@
 // line each, compressed as one Flate stream.
 #include "write/object_stream_writer.h"
 
-#include <charconv>
-
 #include "base/format_number.h"
 #include "write/flate_writer.h"
 
 namespace vellix {
 namespace {
 
-// "N " without a temporary string: thousands of members per file.
-void append_number(std::string& out, std::int64_t v) {
-    char digits[24];
-    const auto r = std::to_chars(digits, digits + sizeof digits, v);
-    out.append(digits, r.ptr);
-    out += ' ';
+// "num offset " without temporary strings: thousands of members per file.
+void append_pair(std::string& out, std::int64_t num, std::int64_t offset) {
+    char text[2 * kNumberMax + 2];
+    std::size_t n = put_ld(text, num);
+    text[n++] = ' ';
+    n += put_ld(text + n, offset);
+    text[n++] = ' ';
+    out.append(text, n);
 }
 
 }  // namespace
@@ -25,8 +25,7 @@ void ObjectStreamWriter::add(std::int64_t num, Bytes body) {
         (members_ == kObjStmMembers || bodies_.size() + body.size() > kObjStmBytes))
         ok_ = flush() && ok_;
     if (open_num_ < 0) open_num_ = next_num_++;
-    append_number(offsets_, num);
-    append_number(offsets_, static_cast<std::int64_t>(bodies_.size()));
+    append_pair(offsets_, num, static_cast<std::int64_t>(bodies_.size()));
     bodies_.append(reinterpret_cast<const char*>(body.data()), body.size());
     bodies_ += '\n';
     xref_[static_cast<std::size_t>(num)] = {XrefEntry::Kind::InStream,

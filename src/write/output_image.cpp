@@ -35,10 +35,6 @@ void OutputImage::add_piece(const std::uint8_t* stable, std::uint64_t off, std::
 }
 
 void OutputImage::append_slow(const void* p, std::uint64_t n) {
-    if (!sliced_) {
-        buf_.append(p, n);
-        return;
-    }
     if (!room_for(n)) return;
     const std::uint64_t off = buf_.len();
     buf_.append(p, n);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/bytebuf.h"
+#include "base/format_number.h"
 #include "lex/bytes.h"
 #include "write/slice_write.h"
 
@@ -28,6 +29,10 @@ class OutputImage {
     OutputImage& operator=(const OutputImage&) = delete;
 
     void append(const void* p, std::uint64_t n) {
+        if (!sliced_) {
+            buf_.append(p, n);
+            return;
+        }
         // Most appends are short text after text: they extend the last run.
         // (len_ stays below the limit, so this is len_ + n + 1 <= limit.)
         if (tail_open_ && n < buf_.limit() - len_) {
@@ -41,6 +46,15 @@ class OutputImage {
     }
     void append(std::string_view s) { append(s.data(), s.size()); }
     void append(Bytes b) { append(b.data(), b.size()); }
+    // The number texts of base/format_number.h, with no string between.
+    void append_ld(std::int64_t v) {
+        char text[kNumberMax];
+        append(text, put_ld(text, v));
+    }
+    void append_f(double v) {
+        char text[kNumberMax];
+        append(text, put_f(text, v));
+    }
     // Bytes that stay valid and unchanged for as long as the output is
     // used, such as the input image.
     void append_stable(Bytes b);

@@ -1,7 +1,9 @@
 // Page placement: where and how large each input page lands on its new page.
 #include "write/placement.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "base/error.h"
 #include "base/format_number.h"
@@ -175,17 +177,22 @@ std::optional<PagePlacement> place_page(const PageInfo& info, std::int64_t rotat
 }
 
 std::string form_operator(double scale, double tx, double ty) {
-    const std::string s = fmt_f(scale);
-    std::string out = "q ";
-    out += s;
-    out += " 0 0 ";
-    out += s;
-    out += ' ';
-    out += fmt_f(tx);
-    out += ' ';
-    out += fmt_f(ty);
-    out += " cm /F0 Do Q\n";
-    return out;
+    // Built in place: every page has one, so no temporary number strings.
+    char text[3 * kNumberMax + 32];
+    char* p = text;
+    const auto put = [&p](std::string_view s) { p = std::copy(s.begin(), s.end(), p); };
+    put("q ");
+    const std::size_t s_len = put_f(p, scale);
+    const std::string_view s(p, s_len);
+    p += s_len;
+    put(" 0 0 ");
+    put(s);
+    *p++ = ' ';
+    p += put_f(p, tx);
+    *p++ = ' ';
+    p += put_f(p, ty);
+    put(" cm /F0 Do Q\n");
+    return std::string(text, p);
 }
 
 void place_form(ByteBuf& buf, double scale, double tx, double ty) {
@@ -207,20 +214,26 @@ std::string form_matrix(const PageInfo& info, std::int64_t rotation) {
 
 std::string form_header(const PageInfo& info, std::int64_t rotation, std::uint64_t length,
                         std::string_view extra) {
-    std::string out = "<< /Type /XObject /Subtype /Form /BBox [";
-    out += fmt_f(info.x0);
+    char num[kNumberMax];
+    std::string out;
+    out.reserve(160 + extra.size());
+    out += "<< /Type /XObject /Subtype /Form /BBox [";
+    out.append(num, put_f(num, info.x0));
     out += ' ';
-    out += fmt_f(info.y0);
+    out.append(num, put_f(num, info.y0));
     out += ' ';
-    out += fmt_f(info.x0 + info.width);
+    out.append(num, put_f(num, info.x0 + info.width));
     out += ' ';
-    out += fmt_f(info.y0 + info.height);
+    out.append(num, put_f(num, info.y0 + info.height));
     out += ']';
     // The rotation lives in the form's matrix; the new page carries none.
-    const std::string matrix = form_matrix(info, rotation);
-    if (!matrix.empty()) out += " /Matrix [" + matrix + "]";
+    if (rotation == 90 || rotation == 180 || rotation == 270) {
+        out += " /Matrix [";
+        out += form_matrix(info, rotation);
+        out += ']';
+    }
     out += " /Length ";
-    out += fmt_ld(static_cast<std::int64_t>(length));
+    out.append(num, put_ld(num, static_cast<std::int64_t>(length)));
     out += extra;
     out += " >> stream\n";
     return out;

@@ -5,6 +5,8 @@
 // stream.
 #include "write/scale_doc.h"
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,7 +91,7 @@ class Assembler {
     void add(Bytes b) { out_.append(b); }
     void start_object(std::int64_t num) {
         offsets_[static_cast<std::size_t>(num)] = static_cast<std::int64_t>(out_.len());
-        add(fmt_ld(num));
+        out_.append_ld(num);
         add(" 0 obj\n");
     }
     Build add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* keep);
@@ -100,7 +102,13 @@ class Assembler {
     Build add_compact_index();
     static std::int64_t shared_number(std::unordered_map<std::string, std::int64_t>& seen,
                                       std::string key, std::int64_t own) {
-        return seen.emplace(std::move(key), own).first->second;
+        return seen.try_emplace(std::move(key), own).first->second;
+    }
+    // Whether b lies in the input image: stored bytes, stable for the call.
+    bool in_input(Bytes b) const {
+        const std::less<const std::uint8_t*> before;
+        return !b.empty() && !before(b.data(), doc_.data.data()) &&
+               before(b.data(), doc_.data.data() + doc_.data.size());
     }
     // What the trailer (or the cross-reference stream) names besides /Size.
     std::string trailer_entries() const { return " /Root 1 0 R" + trailer_extra_; }
@@ -115,6 +123,7 @@ class Assembler {
     std::unordered_map<std::string, std::int64_t> shared_forms_, shared_ops_;
     ObjCache cache_;
     DecodedStreams decoded_;
+    ByteBuf scratch_;  // each page's gathered content in turn
     std::string trailer_extra_;
 };
 
@@ -154,11 +163,11 @@ Build Assembler::run() {
     add("<< /Type /Pages /Kids [");
     for (std::int64_t i = 0; i < n; ++i) {
         if (i > 0) add(" ");
-        add(fmt_ld(3 * i + 3));
+        out_.append_ld(3 * i + 3);
         add(" 0 R");
     }
     add("] /Count ");
-    add(fmt_ld(n));
+    out_.append_ld(n);
     add(" >>\nendobj\n");
 
     for (std::size_t i = 0; i < doc_.pages.size(); ++i) {
@@ -169,7 +178,7 @@ Build Assembler::run() {
     }
     plan.append_copies(doc_, out_, offsets_, keep ? &keep->rewriter() : nullptr);
     if (keep) {
-        keep->append_made_objects(doc_, out_.flat(), offsets_);
+        keep->append_made_objects(doc_, out_, offsets_);
         trailer_extra_ = keep->trailer_entries();
         keep->finish_report();
     }
@@ -186,7 +195,8 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
     if (!placed) return Build::Damaged;
 
     // Decoded content must fit into what is left of the image it is copied into.
-    ByteBuf scratch(limit_ > out_.len() ? limit_ - out_.len() : 1);
+    ByteBuf& scratch = scratch_;
+    scratch.reuse(limit_ > out_.len() ? limit_ - out_.len() : 1);
     const PageContent content =
         gather_page_content(cache_, *page, scratch, &decoded_, options_.compact);
     // A scratch buffer that lost its storage, or content cut at the gathering
@@ -234,21 +244,19 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
         // Pages that show one stored stream the same way (a document that
         // repeats its pages) share one form, and pages placed alike share
         // the stream that draws it; the numbers left over hold null.
-        const bool stored = !data.empty() && data.data() >= doc_.data.data() &&
-                            data.data() < doc_.data.data() + doc_.data.size();
-        if (stored && (on_page || annots.empty()))
+        if (in_input(data) && (on_page || annots.empty()))
             f = shared_number(shared_forms_, header + form_identity(data), own_f);
         c = shared_number(shared_ops_, op, own_c);
     }
     start_object(p);
     add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ");
-    add(fmt_f(placed->media_w));
+    out_.append_f(placed->media_w);
     add(" ");
-    add(fmt_f(placed->media_h));
+    out_.append_f(placed->media_h);
     add("] /Contents ");
-    add(fmt_ld(c));
+    out_.append_ld(c);
     add(" 0 R /Resources << /XObject << /F0 ");
-    add(fmt_ld(f));
+    out_.append_ld(f);
     add(" 0 R");
     if (on_page) add(plan.annotation_xobjects(i));
     add(" >>");
@@ -266,6 +274,8 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
         // Data taken from the output is read from there once it stops growing.
         if (content.output_off >= 0 && !repack) {
             out_.append_again(static_cast<std::uint64_t>(content.output_off), data.size());
+        } else if (in_input(data)) {
+            out_.append_stable(data);  // stored bytes stay where they lie
         } else {
             add(data);
         }
@@ -279,7 +289,7 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
         return Build::Ok;
     }
     add("<< /Length ");
-    add(fmt_ld(static_cast<std::int64_t>(op.size())));
+    out_.append_ld(static_cast<std::int64_t>(op.size()));
     add(" >>\nstream\n");
     add(op);
     add("endstream\nendobj\n");
@@ -290,23 +300,26 @@ Build Assembler::add_xref_and_trailer() {
     const auto size = static_cast<std::int64_t>(offsets_.size());
     const auto xref = static_cast<std::int64_t>(out_.len());
     add("xref\n0 ");
-    add(fmt_ld(size));
+    out_.append_ld(size);
     add("\n0000000000 65535 f \n");
+    // Each row: the offset in ten digits, as "%010ld" prints it, then the
+    // generation and the in-use mark.
+    char row[] = "0000000000 00000 n \n";
     for (std::size_t num = 1; num < offsets_.size(); ++num) {
         // Every number is written by now; a gap, or an offset too long for
         // the entry's ten digits, would make a table that lies.
         const std::int64_t off = offsets_[num];
         if (off < 0) return Build::Damaged;
-        const std::string digits = fmt_010ld(off);
-        if (digits.size() != 10) return Build::Lost;
-        add(digits);
-        add(" 00000 n \n");
+        if (off > 9999999999) return Build::Lost;
+        auto v = static_cast<std::uint64_t>(off);
+        for (int d = 9; d >= 0; --d, v /= 10) row[d] = static_cast<char>('0' + v % 10);
+        add(std::string_view(row, sizeof row - 1));
     }
     add("trailer\n<< /Size ");
-    add(fmt_ld(size));
+    out_.append_ld(size);
     add(trailer_entries());
     add(" >>\nstartxref\n");
-    add(fmt_ld(xref));
+    out_.append_ld(xref);
     add("\n%%EOF\n");
     return out_.failed() ? Build::Lost : Build::Ok;
 }
@@ -353,8 +366,25 @@ bool build_into(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions
     return false;
 }
 
-// A buffer bounded by limit with its first block, or false (message set).
-bool start_buffer(ByteBuf& buf, std::uint64_t limit) {
+// What the buffer is likely to hold, so that it need not grow by doubling
+// (each step touches fresh pages): about twice the input and a page's
+// objects per page, up to kMaxPresize (the text of an image-heavy file is
+// small beside its stream data, which slices leave where it lies).
+constexpr std::uint64_t kPagePresize = 512;
+constexpr std::uint64_t kMaxPresize = std::uint64_t{64} << 20;
+
+std::uint64_t presize(const PdfDoc& doc) {
+    const std::uint64_t in = doc.data.size(), pages = doc.pages.size();
+    if (in >= kMaxPresize / 2 || pages >= kMaxPresize / kPagePresize) return kMaxPresize;
+    return std::min(kMaxPresize, 2 * in + kPagePresize * pages);
+}
+
+// A buffer bounded by limit with room for size bytes (or, when that much
+// cannot be had, its first block), or false (message set).
+bool start_buffer(ByteBuf& buf, std::uint64_t limit, std::uint64_t size) {
+    buf = ByteBuf(limit);
+    if (limit > 1) buf.reserve(std::min(size, limit - 1));
+    if (buf.data()) return true;
     buf = ByteBuf(limit);
     buf.reserve(0);
     if (buf.data()) return true;
@@ -363,19 +393,29 @@ bool start_buffer(ByteBuf& buf, std::uint64_t limit) {
 }
 
 // Whether the output may keep stream data where it lies: not when a pass
-// over the finished image (encryption) or the kept document's objects need
-// it in one piece. Compact output regroups its objects around the slices.
+// over the finished image (encryption) needs it in one piece. Compact output
+// regroups its objects around the slices.
 bool may_slice(const PdfDoc& doc, const ScaleOptions& options) {
-    return !(doc.security && !options.decrypt_output) && !KeepPlan::wanted(options);
+    return !(doc.security && !options.decrypt_output);
 }
 
 }  // namespace
 
 bool build_output(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions& options,
                   ByteBuf& out, std::uint64_t limit) {
-    if (!check_scale_target(doc, target) || !start_buffer(out, limit)) return false;
+    if (!check_scale_target(doc, target) || !start_buffer(out, limit, presize(doc))) return false;
     OutputImage image(out, false);
     return build_into(doc, target, options, image, limit);
+}
+
+bool build_output_slices(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions& options,
+                         ByteBuf& buf, std::vector<ByteSlice>& slices, std::uint64_t limit) {
+    slices.clear();
+    if (!check_scale_target(doc, target) || !start_buffer(buf, limit, presize(doc))) return false;
+    OutputImage image(buf, may_slice(doc, options));
+    if (!build_into(doc, target, options, image, limit)) return false;
+    slices = image.slices();
+    return true;
 }
 
 bool build_output(const PdfDoc& doc, const ScaleTarget& target, ByteBuf& out, std::uint64_t limit) {
@@ -393,12 +433,12 @@ int scale_doc(const PdfDoc& doc, const char* out_path, const ScaleTarget& target
         return 0;
     }
     // Stream data copied unchanged goes out from the input image itself.
-    const std::uint64_t limit = output_limit(static_cast<std::int64_t>(doc.data.size()));
     ByteBuf buf;
-    if (!check_scale_target(doc, target) || !start_buffer(buf, limit)) return 0;
-    OutputImage image(buf, may_slice(doc, options));
-    if (!build_into(doc, target, options, image, limit)) return 0;
-    if (!write_file_atomic(out_path, image.slices())) return 0;
+    std::vector<ByteSlice> slices;
+    if (!build_output_slices(doc, target, options, buf, slices,
+                             output_limit(static_cast<std::int64_t>(doc.data.size()))) ||
+        !write_file_atomic(out_path, slices))
+        return 0;
     clear_error();
     return 1;
 }

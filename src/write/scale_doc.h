@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/bytebuf.h"
 #include "load/doc.h"
 #include "write/placement.h"
 #include "write/scale_options.h"
+#include "write/slice_write.h"
 
 namespace vellix {
 
@@ -28,6 +30,14 @@ std::uint64_t output_limit(std::int64_t input_len);
                                 const ScaleOptions& options, ByteBuf& out, std::uint64_t limit);
 [[nodiscard]] bool build_output(const PdfDoc& doc, const ScaleTarget& target, ByteBuf& out,
                                 std::uint64_t limit);
+
+// The same as a list of slices in order: the text built in buf, and the
+// stream data copied unchanged left where it lies in doc's image (unless the
+// output is encrypted, which needs one flat image). The slices are valid
+// while buf and doc are unchanged.
+[[nodiscard]] bool build_output_slices(const PdfDoc& doc, const ScaleTarget& target,
+                                       const ScaleOptions& options, ByteBuf& buf,
+                                       std::vector<ByteSlice>& slices, std::uint64_t limit);
 
 // The same with the limit output_limit(size of the input).
 [[nodiscard]] bool build_output(const PdfDoc& doc, const ScaleTarget& target, ByteBuf& out);

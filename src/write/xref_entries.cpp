@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "lex/direct_value.h"
+#include "lex/value.h"
 #include "load/decoded_stream.h"
 
 namespace vellix {
@@ -12,23 +12,16 @@ namespace {
 // Object numbers past this are not read from a cross-reference stream.
 constexpr std::int64_t kMaxEntryCount = 0x800000;
 
-// The integers of an array value, at most max of them.
-bool int_array(Bytes v, std::vector<std::int64_t>& out, std::size_t max) {
+// The integers of a closed array, at most max of them, none negative.
+bool int_array(const ValueView& v, std::vector<std::int64_t>& out, std::size_t max) {
     out.clear();
-    if (v.empty() || v[0] != '[') return false;
-    std::int64_t i = 1;
-    for (;;) {
-        i = skip_ws_comments(v, i);
-        if (i >= ssize(v)) return false;
-        if (v[static_cast<std::size_t>(i)] == ']') return true;
-        const std::int64_t e = skip_value(v, i);
-        if (e < 0 || out.size() >= max) return false;
-        const auto n =
-            value_int(v.subspan(static_cast<std::size_t>(i), static_cast<std::size_t>(e - i)));
-        if (!n || *n < 0) return false;
+    if (!v.is_array() || !v.closed()) return false;
+    for (const ValueView item : v.items()) {
+        const auto n = item.integer();
+        if (!n || *n < 0 || out.size() >= max) return false;
         out.push_back(*n);
-        i = e;
     }
+    return true;
 }
 
 // Undoes the PNG predictors (one filter byte per row) in place.
@@ -80,17 +73,17 @@ bool read_xref_entries(const PdfDoc& doc, std::int64_t num, std::vector<XrefEntr
     for (const ObjEntry& x : doc.objs)
         if (x.num == num && x.is_stream && x.dict_off >= 0) e = &x;
     if (!e) return false;
-    const Bytes b = doc.image();
+    ValueTree tree;
+    (void)tree.parse(doc.image(), e->dict_off, doc.len);
+    const ValueView dict = tree.root();
     std::vector<std::int64_t> w, index;
-    const auto wv = dict_value(b, e->dict_off, "W");
-    if (!wv || !int_array(*wv, w, 3) || w.size() != 3) return false;
+    if (!int_array(dict.get("W"), w, 3) || w.size() != 3) return false;
     for (const std::int64_t x : w)
         if (x > 8) return false;
-    const auto size = dict_value(b, e->dict_off, "Size");
-    const auto sv = size ? value_int(*size) : std::nullopt;
+    const auto sv = dict.get("Size").integer();
     if (!sv || *sv < 0 || *sv > kMaxEntryCount) return false;
-    if (const auto iv = dict_value(b, e->dict_off, "Index")) {
-        if (!int_array(*iv, index, 2 * 1024) || index.size() % 2 != 0) return false;
+    if (const ValueView iv = dict.get("Index")) {
+        if (!int_array(iv, index, 2 * 1024) || index.size() % 2 != 0) return false;
     } else {
         index = {0, *sv};
     }
@@ -100,11 +93,9 @@ bool read_xref_entries(const PdfDoc& doc, std::int64_t num, std::vector<XrefEntr
     std::vector<std::uint8_t> bytes(data->begin(), data->end());
     const auto row = static_cast<std::size_t>(w[0] + w[1] + w[2]);
     if (row == 0) return false;
-    if (const auto parms = dict_value(b, e->dict_off, "DecodeParms")) {
-        const std::int64_t at = static_cast<std::int64_t>(parms->data() - b.data());
-        const auto pred = dict_value(b, at, "Predictor");
-        if (pred && value_int(*pred).value_or(1) >= 10 && !unpredict(bytes, row)) return false;
-    }
+    if (dict.get("DecodeParms").get("Predictor").integer().value_or(1) >= 10 &&
+        !unpredict(bytes, row))
+        return false;
     out.assign(static_cast<std::size_t>(*sv), XrefEntry{});
     std::size_t at = 0;
     for (std::size_t k = 0; k < index.size(); k += 2) {

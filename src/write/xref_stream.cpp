@@ -65,6 +65,8 @@ bool append_xref_stream(const std::vector<XrefEntry>& entries, std::int64_t self
                         std::string_view trailer_entries, ByteBuf& out) {
     const XrefLayout layout = plan_xref(entries);
     std::string rows;
+    rows.reserve(entries.size() *
+                 static_cast<std::size_t>(layout.widths[0] + layout.widths[1] + layout.widths[2]));
     std::string index;
     for (const auto& [first, count] : layout.subsections) {
         if (!index.empty()) index += ' ';

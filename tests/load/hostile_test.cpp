@@ -90,31 +90,42 @@ TEST(Hostile, ManyTrailersAfterOneTable) {
 
 TEST(Hostile, LengthsIntoOneLongBlankRun) {
     // 20,000 streams whose lengths all land in one run of 1 MB of spaces:
-    // the run is walked once, not once per stream.
+    // the run is walked once, not once per stream. Direct lengths measure
+    // the first stream to the run, and the scan jumps over the rest inside
+    // it; lengths held by objects after the run leave every stream to the
+    // measuring pass.
     const int n = 20000;
-    std::string text;
-    std::vector<std::size_t> data_at;
-    for (int i = 1; i <= n; ++i) {
-        text += std::to_string(i) + " 0 obj << /Length 1000000000 >>\nstream\n";
-        data_at.push_back(text.size());
-        text += "x\nendstream\nendobj\n";
-    }
-    const std::size_t run = text.size();
-    text += std::string(1000000, ' ') + "endstream\nendobj\n";
-    // Patch each length (fixed width) to point i bytes into the run.
-    for (int i = 0; i < n; ++i) {
-        const std::size_t at =
-            text.rfind("/Length 1000000000", data_at[static_cast<std::size_t>(i)]);
-        std::string v = std::to_string(run - data_at[static_cast<std::size_t>(i)] +
-                                       static_cast<std::size_t>(i));
-        v.insert(0, 10 - v.size(), '0');
-        text.replace(at + 8, 10, v);
-    }
-    const auto doc = ltest::scanned(text, false);
-    ASSERT_EQ(doc.objs.size(), static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        ASSERT_EQ(doc.objs[static_cast<std::size_t>(i)].data_end,
-                  static_cast<std::int64_t>(run) + i);
+    for (const bool direct : {true, false}) {
+        SCOPED_TRACE(direct ? "direct lengths" : "length objects");
+        std::string text;
+        std::vector<std::size_t> data_at;
+        for (int i = 1; i <= n; ++i) {
+            text += std::to_string(i) + " 0 obj << /Length " +
+                    (direct ? "1000000000" : std::to_string(n + i) + " 0 R") + " >>\nstream\n";
+            data_at.push_back(text.size());
+            text += "x\nendstream\nendobj\n";
+        }
+        const std::size_t run = text.size();
+        text += std::string(1000000, ' ') + "endstream\nendobj\n";
+        // Each length (fixed width) points i bytes into the run.
+        for (int i = 0; i < n; ++i) {
+            std::string v = std::to_string(run - data_at[static_cast<std::size_t>(i)] +
+                                           static_cast<std::size_t>(i));
+            if (direct) {
+                const std::size_t at =
+                    text.rfind("/Length 1000000000", data_at[static_cast<std::size_t>(i)]);
+                v.insert(0, 10 - v.size(), '0');
+                text.replace(at + 8, 10, v);
+            } else {
+                text += std::to_string(n + 1 + i) + " 0 obj " + v + " endobj\n";
+            }
+        }
+        const auto doc = ltest::scanned(text, false);
+        ASSERT_EQ(doc.objs.size(), static_cast<std::size_t>(direct ? 1 : 2 * n));
+        for (int i = 0; i < (direct ? 1 : n); ++i) {
+            ASSERT_EQ(doc.objs[static_cast<std::size_t>(i)].data_end,
+                      static_cast<std::int64_t>(run) + i);
+        }
     }
 }
 

@@ -200,6 +200,128 @@ TEST(Scan, PruneHeadersInsideStreamData) {
     }
 }
 
+// Data that holds a small PDF of its own: headers, a stream and endstream.
+const std::string kInnerFile =
+    "%PDF-1.4\n5 0 obj\n<< /Length 3 >>\nstream\nabc\nendstream\nendobj\n"
+    "2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n"
+    "9 0 obj\n3\nendobj\n";
+
+// The numbers found before pruning, in scan order.
+std::vector<std::int64_t> numbers_found(const std::string& text) {
+    std::vector<std::int64_t> out;
+    for (const auto& e : ltest::scanned(text, false).objs) out.push_back(e.num);
+    return out;
+}
+
+// A stream measured soundly by its /Length is jumped over: the headers in
+// its data are never entries. Measured otherwise, its data is searched (and
+// the pruning pass removes what lies inside), as before.
+TEST(Scan, MeasuredStreamDataIsNotSearched) {
+    const auto stream_obj = [](int num, const std::string& length) {
+        return std::to_string(num) + " 0 obj\n<< /Length " + length + " >>\nstream\n" + kInnerFile +
+               "\nendstream\nendobj\n";
+    };
+    const std::string exact = std::to_string(kInnerFile.size());
+    const std::string after = "4 0 obj\n7\nendobj\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::int64_t> want;
+    } cases[] = {
+        {"direct length", stream_obj(1, exact) + after, {1, 4}},
+        {"length object right after the stream",
+         stream_obj(1, "4 0 R") + "4 0 obj\n" + exact + "\nendobj\n",
+         {1, 4}},
+        {"length object before the stream",
+         "4 0 obj\n" + exact + "\nendobj\n" + stream_obj(1, "4 0 R"),
+         {4, 1}},
+        // Unsound: too short, too long, a length object that does not fit,
+        // or one that comes later than right after: searched as before.
+        {"length too short", stream_obj(1, "20") + after, {1, 5, 2, 9, 4}},
+        {"length too long", stream_obj(1, "100000") + after, {1, 5, 2, 9, 4}},
+        {"length object of another value",
+         stream_obj(1, "4 0 R") + "4 0 obj\n12\nendobj\n",
+         {1, 5, 2, 9, 4}},
+        {"length object further on",
+         stream_obj(1, "4 0 R") + "6 0 obj\n1\nendobj\n4 0 obj\n" + exact + "\nendobj\n",
+         {1, 5, 2, 9, 6, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(numbers_found(c.text), c.want);
+        // Jumped over or searched, the stream's extents are the same.
+        const auto doc = ltest::scanned(c.text);
+        const auto* e = ltest::entry(doc, 1);
+        ASSERT_NE(e, nullptr);
+        const auto inner = static_cast<std::int64_t>(c.text.find("%PDF-1.4"));
+        EXPECT_EQ(e->data_off, inner);
+        EXPECT_GT(e->endobj_off, e->data_end);
+    }
+}
+
+// A stream whose data holds objects numbered like the file's own, and an
+// indirect length whose number the data uses too: the definitions in the
+// data must not replace the file's. Read through the data, the first 9 is
+// the data's (3), the data seemed to end at its inner endstream, and the
+// inner /Pages 2 (no kids) won over the file's.
+TEST(Scan, ObjectsInsideStreamDataDefineNothing) {
+    const std::string inner = kInnerFile;
+    const std::string pdf = vtest::make_pdf({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>"},
+        {4, "<< /Type /EmbeddedFile /Length 9 0 R >>\nstream\n" + inner + "\nendstream"},
+        {9, std::to_string(inner.size())},
+    });
+    const auto l = ltest::load(pdf);
+    ASSERT_EQ(l.rc, 0) << l.error;
+    ASSERT_EQ(l.doc.pages.size(), 1u);
+    EXPECT_EQ(l.doc.pages[0].width, 200);
+    const auto* len = l.doc.find(9);
+    ASSERT_NE(len, nullptr);
+    EXPECT_GT(len->hdr_off, static_cast<std::int64_t>(pdf.find("endstream\nendobj\n9 0 obj")));
+}
+
+// A real file with an uncompressed PDF attached (qpdf writes every stream's
+// length as an object right after it): the pages are the file's own, as
+// qpdf lists them, and not the attachment's.
+TEST(Scan, AttachedUncompressedPdf) {
+    VTEST_REQUIRE_CORPUS();
+    if (vtest::run_command("command -v qpdf").empty()) GTEST_SKIP() << "qpdf is not installed";
+    const vtest::TempDir dir;
+    const auto dev = vtest::corpus_dir() / "dev";
+    const std::string inner = dir.join("inner.pdf"), att = dir.join("att.pdf"),
+                      out = dir.join("out.pdf");
+    int status = 0;
+    vtest::run_command("qpdf --qdf --object-streams=disable '" +
+                           (dev / "pikepdf__fourpages.pdf").string() + "' '" + inner +
+                           "' && qpdf --add-attachment '" + inner + "' -- '" +
+                           (dev / "qpdf__boxes.pdf").string() + "' '" + att +
+                           "' && qpdf --qdf --object-streams=disable --compress-streams=n "
+                           "--stream-data=uncompress '" +
+                           att + "' '" + out + "'",
+                       &status);
+    ASSERT_EQ(status, 0);
+    // The attachment is there, uncompressed, with object headers inside.
+    const std::string img = vtest::read_file(out);
+    ASSERT_NE(img.find("/Type /Pages"), img.rfind("/Type /Pages"));
+    const std::string listing =
+        vtest::run_command("qpdf --show-pages '" + out + "' 2>/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    std::vector<std::int64_t> want;
+    for (std::size_t at = 0; (at = listing.find("page ", at)) != std::string::npos;) {
+        const std::size_t colon = listing.find(": ", at);
+        want.push_back(std::stoll(listing.substr(colon + 2)));
+        at = colon;
+    }
+    ASSERT_EQ(want.size(), 8u);
+    vellix::PdfDoc doc;
+    ASSERT_EQ(vellix::doc_load(out.c_str(), doc), 0) << vellix::error_text();
+    std::vector<std::int64_t> got;
+    for (const auto& pg : doc.pages) got.push_back(pg.obj_num);
+    EXPECT_EQ(got, want);
+}
+
 // With a budget and without, the same answers.
 TEST(StreamKeyword, AfterTheMatchingClose) {
     struct Case {

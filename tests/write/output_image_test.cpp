@@ -177,6 +177,21 @@ TEST(OutputImage, WrittenFileIsTheBuiltImage) {
     ASSERT_EQ(vellix::scale_doc(doc, out.c_str(), a4, compact), 1);
     EXPECT_EQ(vtest::read_file(out), std::string(built.view()));
     EXPECT_NE(std::string(built.view()).find(image), std::string::npos);
+
+    // The command's kept document, as slices: the same bytes, and the image
+    // stays in the input instead of being copied into the buffer.
+    vellix::ScaleOptions kept = compact;
+    kept.keep_document = true;
+    kept.annotations = vellix::AnnotationMode::Live;
+    ASSERT_TRUE(vellix::build_output(doc, a4, kept, built, UINT64_MAX));
+    ByteBuf text;
+    std::vector<vellix::ByteSlice> slices;
+    ASSERT_TRUE(vellix::build_output_slices(doc, a4, kept, text, slices, UINT64_MAX));
+    std::string sliced;
+    for (const vellix::ByteSlice& sl : slices)
+        sliced.append(reinterpret_cast<const char*>(sl.data), sl.size);
+    EXPECT_EQ(sliced, std::string(built.view()));
+    EXPECT_EQ(std::string(text.view()).find(image), std::string::npos);
 }
 
 }  // namespace
