@@ -39,7 +39,7 @@ const std::vector<Loaded>& docs_of(const char* folder) {
     std::vector<Loaded> docs;
     for (const auto& f : files) {
         Loaded l{f.filename().string(), {}};
-        if (vellix::doc_load(f.c_str(), l.doc) == 0) docs.push_back(std::move(l));
+        if (vellix::doc_load(f.c_str(), l.doc)) docs.push_back(std::move(l));
     }
     cache.emplace_back(folder, std::move(docs));
     return cache.back().second;

@@ -98,10 +98,10 @@ void BM_vellix(benchmark::State& state, const std::string& file) {
     for (auto _ : state) {
         for (const Stream& s : set.streams) {
             std::uint64_t produced = 0;
-            const int rc =
+            const bool ok =
                 vellix::inflate_decompress(reinterpret_cast<const std::uint8_t*>(s.z.data()),
                                            s.z.size(), out.data(), s.size, &produced);
-            if (rc != 0 || produced != s.size) state.SkipWithError("decoder disagrees with zlib");
+            if (!ok || produced != s.size) state.SkipWithError("decoder disagrees with zlib");
             benchmark::DoNotOptimize(out.data());
         }
     }

@@ -111,7 +111,7 @@ void page_tree(benchmark::State& state, const fs::path& path) {
     for (auto _ : state) {
         doc.pages.clear();
         vellix::WalkBudget budget = vellix::page_tree_budget(doc);
-        if (vellix::load_page_tree(doc, budget) != 0) {
+        if (!vellix::load_page_tree(doc, budget)) {
             state.SkipWithError("page tree did not load");
             return;
         }
@@ -127,7 +127,7 @@ void whole_load(benchmark::State& state, const fs::path& path) {
     const auto image = read_image(path);
     for (auto _ : state) {
         vellix::PdfDoc doc;
-        if (vellix::doc_load_image(image, "bench.pdf", doc) != 0) {
+        if (!vellix::doc_load_image(image, "bench.pdf", doc)) {
             state.SkipWithError("load failed");
             return;
         }
@@ -139,7 +139,7 @@ void whole_load(benchmark::State& state, const fs::path& path) {
 void build_output(benchmark::State& state, const fs::path& path) {
     const auto image = read_image(path);
     vellix::PdfDoc doc;
-    if (vellix::doc_load_image(image, "bench.pdf", doc) != 0) {
+    if (!vellix::doc_load_image(image, "bench.pdf", doc)) {
         state.SkipWithError("load failed");
         return;
     }

@@ -33,7 +33,7 @@ const Texts& texts_of(const char* folder) {
     std::error_code ec;
     for (const auto& f : fs::directory_iterator(dir, ec)) {
         vellix::PdfDoc doc;
-        if (vellix::doc_load(f.path().c_str(), doc) == 0) t.docs.push_back(std::move(doc));
+        if (vellix::doc_load(f.path().c_str(), doc)) t.docs.push_back(std::move(doc));
     }
     for (const vellix::PdfDoc& doc : t.docs) {
         for (const vellix::ObjEntry& e : doc.objs) {

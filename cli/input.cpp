@@ -62,7 +62,7 @@ std::string load_input(const std::string& name, PdfDoc& doc, const LoadOptions& 
         errno = 0;
         switch (read_file_image(name.c_str(), file)) {
             case Intake::Ok:
-                if (doc_load_file_image(std::move(file), shown.c_str(), doc, load) != 0)
+                if (!doc_load_file_image(std::move(file), shown.c_str(), doc, load))
                     return plain_reason(error_text(), name);
                 return {};
             case Intake::Empty:
@@ -82,7 +82,7 @@ std::string load_input(const std::string& name, PdfDoc& doc, const LoadOptions& 
         return "out of memory reading the file";
     }
     if (image.empty()) return "the file is empty";
-    if (doc_load_image(std::move(image), shown.c_str(), doc, load) != 0)
+    if (!doc_load_image(std::move(image), shown.c_str(), doc, load))
         return plain_reason(error_text(), name);
     return {};
 }

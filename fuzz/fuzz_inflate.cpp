@@ -20,12 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint64_t zlen = size - 3;
     auto out = std::make_unique_for_overwrite<std::uint8_t[]>(cap);
     std::uint64_t produced = 1;
-    const int rc = vellix::inflate_decompress(z, zlen, out.get(), cap, &produced);
-    vfuzz::check(rc == 0 || produced == 0, "a failed decode reports nothing produced");
+    const bool ok = vellix::inflate_decompress(z, zlen, out.get(), cap, &produced);
+    vfuzz::check(ok || produced == 0, "a failed decode reports nothing produced");
     vfuzz::check(produced <= cap, "output within capacity");
     const vellix::InflateResult run = vellix::inflate_run(z, zlen, out.get(), cap);
     using Stop = vellix::InflateStop;
-    vfuzz::check((rc == 0) == (run.stop == Stop::Done || run.stop == Stop::Malformed),
+    vfuzz::check(ok == (run.stop == Stop::Done || run.stop == Stop::Malformed),
                  "both entry points agree");
     if (run.stop == Stop::Done) {
         auto tight = std::make_unique_for_overwrite<std::uint8_t[]>(produced);
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto ref = std::make_unique_for_overwrite<std::uint8_t[]>(cap + 1);  // zlib wants room
     uLongf ref_len = static_cast<uLongf>(cap);
     if (uncompress(ref.get(), &ref_len, z, static_cast<uLong>(zlen)) == Z_OK) {
-        vfuzz::check(rc == 0 && produced == ref_len, "same length as zlib");
+        vfuzz::check(ok && produced == ref_len, "same length as zlib");
         vfuzz::check(std::memcmp(out.get(), ref.get(), ref_len) == 0, "same bytes as zlib");
     }
     return 0;

@@ -15,8 +15,7 @@ namespace {
 void decrypting_load(const std::uint8_t* data, std::size_t size) {
     const vellix::LoadOptions opts{.decrypt = true, .password = "fuzz"};
     vellix::PdfDoc doc;
-    if (vellix::doc_load_image(std::vector<std::uint8_t>(data, data + size), "fuzz", doc, opts) !=
-            0 ||
+    if (!vellix::doc_load_image(std::vector<std::uint8_t>(data, data + size), "fuzz", doc, opts) ||
         !doc.security)
         return;
     vfuzz::check(!doc.encrypted, "a decrypted image names no /Encrypt");
@@ -24,9 +23,9 @@ void decrypting_load(const std::uint8_t* data, std::size_t size) {
     const vellix::ScaleTarget a4{vellix::ScaleMode::Fit, 595.28, 841.89, 1.0};
     if (!vellix::build_output(doc, a4, vellix::ScaleOptions{}, out, std::uint64_t{1} << 28)) return;
     vellix::PdfDoc again;
-    const int rc = vellix::doc_load_image(
+    const bool ok = vellix::doc_load_image(
         std::vector<std::uint8_t>(out.data(), out.data() + out.len()), "output", again, opts);
-    vfuzz::check(rc == 0 && again.security && again.pages.size() == doc.pages.size(),
+    vfuzz::check(ok && again.security && again.pages.size() == doc.pages.size(),
                  "an encrypted output loads with the input's password, every page");
 }
 
@@ -35,7 +34,7 @@ void decrypting_load(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     decrypting_load(data, size);
     vellix::PdfDoc doc;
-    if (vellix::doc_load_image(std::vector<std::uint8_t>(data, data + size), "fuzz", doc) != 0)
+    if (!vellix::doc_load_image(std::vector<std::uint8_t>(data, data + size), "fuzz", doc))
         return 0;
     const std::int64_t len = doc.len;
     vfuzz::check(!doc.pages.empty(), "a loaded document has pages");

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const int page : {1, 2, size > 0 ? 1 + data[0] % 16 : 3}) {
         const char* r = vellix::page_size_report(path.c_str(), page);
         const std::string_view json = r ? r : "";
-        vfuzz::check(r || !vellix::error_is_empty(), "a failure has a message");
+        vfuzz::check(r || vellix::error_text()[0] != '\0', "a failure has a message");
         vfuzz::check(!r || (json.starts_with("{\"width_pt\":") && json.ends_with("\"}")),
                      "report shape");
         vfuzz::check(json.find("inf") == json.npos && json.find("nan") == json.npos,

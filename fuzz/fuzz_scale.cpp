@@ -24,7 +24,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     vellix::PdfDoc doc;
-    if (vellix::doc_load_image(std::vector<std::uint8_t>(data, data + size), "fuzz", doc) != 0)
+    if (!vellix::doc_load_image(std::vector<std::uint8_t>(data, data + size), "fuzz", doc))
         return 0;
     vellix::ScaleTarget target{vellix::ScaleMode::Fit, 595.28, 841.89, 1.0};
     if (size > 0 && (data[0] & 1)) target = {vellix::ScaleMode::Percent, 0, 0, 0.37};

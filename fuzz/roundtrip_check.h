@@ -14,7 +14,7 @@ namespace vfuzz {
 inline void check_roundtrip(const vellix::PdfDoc& in, const vellix::ScaleTarget& target,
                             const vellix::ByteBuf& out) {
     vellix::PdfDoc again;
-    check(vellix::doc_load_image({out.data(), out.data() + out.len()}, "out", again) == 0,
+    check(vellix::doc_load_image({out.data(), out.data() + out.len()}, "out", again),
           "the image loads");
     check(again.pages.size() == in.pages.size(), "one output page per input page");
     if (target.mode != vellix::ScaleMode::Fit) return;

@@ -22,18 +22,18 @@ VELLIX_EXPORT const char* vellix_last_error(void) {
 
 VELLIX_EXPORT int vellix_to_size(const char* in_path, const char* out_path, int target_size) {
     return vellix::call_guarded(
-        0, [&] { return vellix::scale_to_size(in_path, out_path, target_size); });
+        0, [&] { return vellix::scale_to_size(in_path, out_path, target_size) ? 1 : 0; });
 }
 
 VELLIX_EXPORT int vellix_percent(const char* in_path, const char* out_path, float percent) {
-    return vellix::call_guarded(0,
-                                [&] { return vellix::scale_percent(in_path, out_path, percent); });
+    return vellix::call_guarded(
+        0, [&] { return vellix::scale_percent(in_path, out_path, percent) ? 1 : 0; });
 }
 
 VELLIX_EXPORT int vellix_custom(const char* in_path, const char* out_path, float width_pt,
                                 float height_pt) {
     return vellix::call_guarded(
-        0, [&] { return vellix::scale_custom(in_path, out_path, width_pt, height_pt); });
+        0, [&] { return vellix::scale_custom(in_path, out_path, width_pt, height_pt) ? 1 : 0; });
 }
 
 VELLIX_EXPORT const char* vellix_page_size(const char* in_path, int page) {

@@ -28,7 +28,7 @@ const char* page_size_report(const char* in_path, int page) {
         return nullptr;
     }
     PdfDoc doc;
-    if (doc_load(in_path, doc) != 0) return nullptr;
+    if (!doc_load(in_path, doc)) return nullptr;
     const auto n = static_cast<std::int64_t>(doc.pages.size());
     if (page > n) {
         set_error("page %d out of range (document has %s page%s)", page, fmt_ld(n).c_str(),

@@ -26,8 +26,4 @@ const char* error_text() noexcept {
     return g_err;
 }
 
-bool error_is_empty() noexcept {
-    return g_err[0] == '\0';
-}
-
 }  // namespace vellix

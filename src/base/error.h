@@ -16,7 +16,4 @@ void clear_error() noexcept;
 // The calling thread's error text; the same address for every call from one thread.
 const char* error_text() noexcept;
 
-// True when the error text is empty.
-bool error_is_empty() noexcept;
-
 }  // namespace vellix

@@ -79,12 +79,4 @@ std::string fmt_g(double v) {
     return std::string(out, r.ptr);
 }
 
-std::string fmt_010ld(std::int64_t v) {
-    std::string digits = fmt_ld(v);
-    // Zeros go between the sign and the digits, as printf pads them.
-    const std::size_t sign = digits[0] == '-' ? 1 : 0;
-    if (digits.size() < 10) digits.insert(sign, 10 - digits.size(), '0');
-    return digits;
-}
-
 }  // namespace vellix

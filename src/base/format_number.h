@@ -18,9 +18,6 @@ std::string fmt_ld(std::int64_t v);
 // printf's "%g" (for messages).
 std::string fmt_g(double v);
 
-// printf's "%010ld" for non-negative values.
-std::string fmt_010ld(std::int64_t v);
-
 // The same texts written into a caller's buffer of kNumberMax bytes, without
 // a temporary string (the writer prints several per page); the length
 // written is returned, no terminator.

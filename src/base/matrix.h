@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 namespace vellix {
 
@@ -36,14 +35,6 @@ constexpr Matrix concat(const Matrix& first, const Matrix& second) {
             first.c * second.b + first.d * second.d,
             first.e * second.a + first.f * second.c + second.e,
             first.e * second.b + first.f * second.d + second.f};
-}
-
-// Nothing when the matrix is singular (or its determinant is not finite).
-inline std::optional<Matrix> invert(const Matrix& m) {
-    const double det = m.a * m.d - m.b * m.c;
-    if (det == 0 || !std::isfinite(det)) return std::nullopt;
-    const double a = m.d / det, b = -m.b / det, c = -m.c / det, d = m.a / det;
-    return Matrix{a, b, c, d, -(m.e * a + m.f * c), -(m.e * b + m.f * d)};
 }
 
 constexpr Point map_point(const Matrix& m, Point p) {

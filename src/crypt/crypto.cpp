@@ -10,20 +10,35 @@
 namespace vellix {
 namespace {
 
-// Nettle's CBC driver calls the block function through a generic pointer;
-// these have exactly that signature.
-void aes128_enc(const void* ctx, std::size_t n, std::uint8_t* dst, const std::uint8_t* src) {
-    aes128_encrypt(static_cast<const aes128_ctx*>(ctx), n, dst, src);
-}
-void aes128_dec(const void* ctx, std::size_t n, std::uint8_t* dst, const std::uint8_t* src) {
-    aes128_decrypt(static_cast<const aes128_ctx*>(ctx), n, dst, src);
-}
-void aes256_enc(const void* ctx, std::size_t n, std::uint8_t* dst, const std::uint8_t* src) {
-    aes256_encrypt(static_cast<const aes256_ctx*>(ctx), n, dst, src);
-}
-void aes256_dec(const void* ctx, std::size_t n, std::uint8_t* dst, const std::uint8_t* src) {
-    aes256_decrypt(static_cast<const aes256_ctx*>(ctx), n, dst, src);
-}
+// One AES key size: its context and Nettle's functions for it. The CBC
+// driver calls the block function through a generic pointer, hence block().
+template <class Ctx, void (*SetEncrypt)(Ctx*, const std::uint8_t*),
+          void (*SetDecrypt)(Ctx*, const std::uint8_t*),
+          void (*Encrypt)(const Ctx*, std::size_t, std::uint8_t*, const std::uint8_t*),
+          void (*Decrypt)(const Ctx*, std::size_t, std::uint8_t*, const std::uint8_t*)>
+struct Aes {
+    template <bool Enc>
+    static void block(const void* ctx, std::size_t n, std::uint8_t* dst, const std::uint8_t* src) {
+        (Enc ? Encrypt : Decrypt)(static_cast<const Ctx*>(ctx), n, dst, src);
+    }
+
+    static void cbc(Bytes key, std::uint8_t* chain, std::span<std::uint8_t> data, bool encrypt) {
+        Ctx ctx;
+        if (encrypt) {
+            SetEncrypt(&ctx, key.data());
+            cbc_encrypt(&ctx, block<true>, AES_BLOCK_SIZE, chain, data.size(), data.data(),
+                        data.data());
+        } else {
+            SetDecrypt(&ctx, key.data());
+            cbc_decrypt(&ctx, block<false>, AES_BLOCK_SIZE, chain, data.size(), data.data(),
+                        data.data());
+        }
+    }
+};
+using Aes128 =
+    Aes<aes128_ctx, aes128_set_encrypt_key, aes128_set_decrypt_key, aes128_encrypt, aes128_decrypt>;
+using Aes256 =
+    Aes<aes256_ctx, aes256_set_encrypt_key, aes256_set_decrypt_key, aes256_encrypt, aes256_decrypt>;
 
 bool aes_cbc(Bytes key, const std::array<std::uint8_t, 16>& iv, std::span<std::uint8_t> data,
              bool encrypt) {
@@ -31,29 +46,11 @@ bool aes_cbc(Bytes key, const std::array<std::uint8_t, 16>& iv, std::span<std::u
     std::array<std::uint8_t, 16> chain = iv;
     if (data.empty()) return key.size() == 16 || key.size() == 32;
     if (key.size() == 16) {
-        aes128_ctx ctx;
-        if (encrypt) {
-            aes128_set_encrypt_key(&ctx, key.data());
-            cbc_encrypt(&ctx, aes128_enc, AES_BLOCK_SIZE, chain.data(), data.size(), data.data(),
-                        data.data());
-        } else {
-            aes128_set_decrypt_key(&ctx, key.data());
-            cbc_decrypt(&ctx, aes128_dec, AES_BLOCK_SIZE, chain.data(), data.size(), data.data(),
-                        data.data());
-        }
+        Aes128::cbc(key, chain.data(), data, encrypt);
         return true;
     }
     if (key.size() == 32) {
-        aes256_ctx ctx;
-        if (encrypt) {
-            aes256_set_encrypt_key(&ctx, key.data());
-            cbc_encrypt(&ctx, aes256_enc, AES_BLOCK_SIZE, chain.data(), data.size(), data.data(),
-                        data.data());
-        } else {
-            aes256_set_decrypt_key(&ctx, key.data());
-            cbc_decrypt(&ctx, aes256_dec, AES_BLOCK_SIZE, chain.data(), data.size(), data.data(),
-                        data.data());
-        }
+        Aes256::cbc(key, chain.data(), data, encrypt);
         return true;
     }
     return false;
@@ -74,28 +71,36 @@ Md5Digest md5(Bytes data) {
     return md5(std::span<const Bytes>(&data, 1));
 }
 
-std::vector<std::uint8_t> sha2(int bits, std::span<const Bytes> pieces) {
-    std::vector<std::uint8_t> d;
-    if (bits == 256) {
-        sha256_ctx ctx;
-        sha256_init(&ctx);
-        for (const Bytes p : pieces) sha256_update(&ctx, p.size(), p.data());
-        d.resize(SHA256_DIGEST_SIZE);
-        sha256_digest(&ctx, d.size(), d.data());
-    } else if (bits == 384) {
-        sha384_ctx ctx;
-        sha384_init(&ctx);
-        for (const Bytes p : pieces) sha384_update(&ctx, p.size(), p.data());
-        d.resize(SHA384_DIGEST_SIZE);
-        sha384_digest(&ctx, d.size(), d.data());
-    } else if (bits == 512) {
-        sha512_ctx ctx;
-        sha512_init(&ctx);
-        for (const Bytes p : pieces) sha512_update(&ctx, p.size(), p.data());
-        d.resize(SHA512_DIGEST_SIZE);
-        sha512_digest(&ctx, d.size(), d.data());
-    }
+namespace {
+
+// One SHA-2 size: its context and Nettle's functions for it.
+template <class Ctx, void (*Init)(Ctx*), void (*Update)(Ctx*, std::size_t, const std::uint8_t*),
+          void (*Digest)(Ctx*, std::size_t, std::uint8_t*), std::size_t Size>
+std::vector<std::uint8_t> sha_digest(std::span<const Bytes> pieces) {
+    Ctx ctx;
+    Init(&ctx);
+    for (const Bytes p : pieces) Update(&ctx, p.size(), p.data());
+    std::vector<std::uint8_t> d(Size);
+    Digest(&ctx, d.size(), d.data());
     return d;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> sha2(int bits, std::span<const Bytes> pieces) {
+    switch (bits) {
+        case 256:
+            return sha_digest<sha256_ctx, sha256_init, sha256_update, sha256_digest,
+                              SHA256_DIGEST_SIZE>(pieces);
+        case 384:
+            return sha_digest<sha384_ctx, sha384_init, sha384_update, sha384_digest,
+                              SHA384_DIGEST_SIZE>(pieces);
+        case 512:
+            return sha_digest<sha512_ctx, sha512_init, sha512_update, sha512_digest,
+                              SHA512_DIGEST_SIZE>(pieces);
+        default:
+            return {};
+    }
 }
 
 bool rc4(Bytes key, std::span<std::uint8_t> data) {

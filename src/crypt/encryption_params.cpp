@@ -8,12 +8,30 @@
 namespace vellix {
 namespace {
 
+// Each method's /CFM name and its description, in the order of CryptMethod
+// (RC4's description adds the key length).
+struct MethodNames {
+    CryptMethod method;
+    std::string_view cfm;
+    const char* description;
+};
+constexpr MethodNames kMethodNames[] = {
+    {CryptMethod::Identity, "None", "no cipher (identity crypt filters)"},
+    {CryptMethod::RC4, "V2", "RC4"},
+    {CryptMethod::AESV2, "AESV2", "AES-128"},
+    {CryptMethod::AESV3, "AESV3", "AES-256"},
+};
+
+const MethodNames& names_of(CryptMethod m) {
+    for (const MethodNames& n : kMethodNames)
+        if (n.method == m) return n;
+    return kMethodNames[0];
+}
+
 // A crypt filter's method from its /CFM; nothing for an unknown one.
 std::optional<CryptMethod> method_of(std::string_view cfm) {
-    if (cfm == "V2") return CryptMethod::RC4;
-    if (cfm == "AESV2") return CryptMethod::AESV2;
-    if (cfm == "AESV3") return CryptMethod::AESV3;
-    if (cfm == "None") return CryptMethod::Identity;
+    for (const MethodNames& n : kMethodNames)
+        if (n.cfm == cfm) return n.method;
     return std::nullopt;
 }
 
@@ -206,20 +224,6 @@ std::string name_token(std::string_view n) {
     return out;
 }
 
-const char* cfm_of(CryptMethod m) {
-    switch (m) {
-        case CryptMethod::RC4:
-            return "/V2";
-        case CryptMethod::AESV2:
-            return "/AESV2";
-        case CryptMethod::AESV3:
-            return "/AESV3";
-        case CryptMethod::Identity:
-            break;
-    }
-    return "/None";
-}
-
 }  // namespace
 
 std::string encryption_dict_text(const EncryptionParams& p) {
@@ -237,7 +241,7 @@ std::string encryption_dict_text(const EncryptionParams& p) {
             const int len = m == CryptMethod::AESV3   ? 32
                             : m == CryptMethod::AESV2 ? 16
                                                       : p.key_bytes;
-            s += " " + name_token(name) + " << /CFM " + cfm_of(m) +
+            s += " " + name_token(name) + " << /CFM /" + std::string(names_of(m).cfm) +
                  " /AuthEvent /DocOpen /Length " + std::to_string(len) + " >>";
         }
         s += " >>";
@@ -249,22 +253,9 @@ std::string encryption_dict_text(const EncryptionParams& p) {
 }
 
 std::string describe_encryption(const EncryptionParams& p) {
-    std::string method;
-    CryptMethod m = p.streams != CryptMethod::Identity ? p.streams : p.strings;
-    switch (m) {
-        case CryptMethod::RC4:
-            method = "RC4 " + std::to_string(p.key_bytes * 8) + "-bit";
-            break;
-        case CryptMethod::AESV2:
-            method = "AES-128";
-            break;
-        case CryptMethod::AESV3:
-            method = "AES-256";
-            break;
-        case CryptMethod::Identity:
-            method = "no cipher (identity crypt filters)";
-            break;
-    }
+    const CryptMethod m = p.streams != CryptMethod::Identity ? p.streams : p.strings;
+    std::string method = names_of(m).description;
+    if (m == CryptMethod::RC4) method += " " + std::to_string(p.key_bytes * 8) + "-bit";
     return method + " (R" + std::to_string(p.r) + ")";
 }
 

@@ -152,13 +152,13 @@ InflateResult inflate_run(const std::uint8_t* zstream, std::uint64_t zstream_len
     }
 }
 
-int inflate_decompress(const std::uint8_t* zstream, std::uint64_t zstream_len,
-                       std::uint8_t* out_bytes, std::uint64_t out_cap, std::uint64_t* produced) {
+bool inflate_decompress(const std::uint8_t* zstream, std::uint64_t zstream_len,
+                        std::uint8_t* out_bytes, std::uint64_t out_cap, std::uint64_t* produced) {
     *produced = 0;
     const InflateResult r = inflate_run(zstream, zstream_len, out_bytes, out_cap);
-    if (r.stop != InflateStop::Done && r.stop != InflateStop::Malformed) return -1;
+    if (r.stop != InflateStop::Done && r.stop != InflateStop::Malformed) return false;
     *produced = r.produced;
-    return 0;
+    return true;
 }
 
 }  // namespace vellix

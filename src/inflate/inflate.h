@@ -29,10 +29,12 @@ struct InflateResult {
 InflateResult inflate_run(const std::uint8_t* zstream, std::uint64_t zstream_len, std::uint8_t* out,
                           std::uint64_t out_cap);
 
-// 0 when decoding ended at the final block or on malformed data (*produced =
-// the bytes written before it); -1 when nothing usable was produced (header
-// refused, input ends inside a block, output full; *produced = 0).
-int inflate_decompress(const std::uint8_t* zstream, std::uint64_t zstream_len,
-                       std::uint8_t* out_bytes, std::uint64_t out_cap, std::uint64_t* produced);
+// True when decoding ended at the final block or on malformed data
+// (*produced = the bytes written before it); false when nothing usable was
+// produced (header refused, input ends inside a block, output full;
+// *produced = 0).
+[[nodiscard]] bool inflate_decompress(const std::uint8_t* zstream, std::uint64_t zstream_len,
+                                      std::uint8_t* out_bytes, std::uint64_t out_cap,
+                                      std::uint64_t* produced);
 
 }  // namespace vellix

@@ -102,6 +102,18 @@ struct FastState {
         bitbuf >>= e & 63;
         bitsleft -= e;
     }
+    // Consumes link entry e and gives the entry of its subtable in table.
+    std::uint32_t follow(const std::uint32_t* table, std::uint32_t e) {
+        drop(e);
+        return table[entry_value(e) + (bitbuf & low_mask(entry_bits(e)))];
+    }
+    // Consumes base entry e with its extra bits and gives the value they make.
+    std::size_t base_value(std::uint32_t e) {
+        const std::size_t v =
+            entry_value(e) + ((bitbuf & low_mask(entry_total(e))) >> entry_bits(e));
+        drop(e);
+        return v;
+    }
 };
 
 // After a word refill the buffer holds 64 bits of input, at least 56 of
@@ -138,8 +150,7 @@ bool codes_fast(InflateState& state, const std::uint32_t* lit, const std::uint32
             continue;
         }
         if (entry_kind(e) == kLink) {
-            s.drop(e);
-            e = lit[entry_value(e) + (s.bitbuf & low_mask(entry_bits(e)))];
+            e = s.follow(lit, e);
             if (entry_kind(e) == kLiteral) {
                 s.drop(e);
                 *s.out_next++ = static_cast<std::uint8_t>(entry_value(e));
@@ -159,23 +170,16 @@ bool codes_fast(InflateState& state, const std::uint32_t* lit, const std::uint32
             s.store(state);
             return true;
         }
-        const std::size_t len =
-            entry_value(e) + ((s.bitbuf & low_mask(entry_total(e))) >> entry_bits(e));
-        s.drop(e);
+        const std::size_t len = s.base_value(e);
 
         std::uint32_t d = dist[s.bitbuf & dist_mask];
-        if (entry_kind(d) == kLink) {
-            s.drop(d);
-            d = dist[entry_value(d) + (s.bitbuf & low_mask(entry_bits(d)))];
-        }
+        if (entry_kind(d) == kLink) d = s.follow(dist, d);
         if (entry_kind(d) != kBase) {
             stop = InflateStop::Malformed;
             s.store(state);
             return true;
         }
-        const std::size_t back =
-            entry_value(d) + ((s.bitbuf & low_mask(entry_total(d))) >> entry_bits(d));
-        s.drop(d);
+        const std::size_t back = s.base_value(d);
         if (back > static_cast<std::size_t>(s.out_next - s.out_begin)) {
             stop = InflateStop::Malformed;
             s.store(state);

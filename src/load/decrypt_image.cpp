@@ -10,11 +10,11 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <tuple>
 
 #include "base/error.h"
 #include "crypt/body_strings.h"
 #include "crypt/object_methods.h"
+#include "crypt/rewritten_objects.h"
 #include "crypt/standard_keys.h"
 #include "lex/dict.h"
 #include "lex/string_bytes.h"
@@ -28,10 +28,6 @@ namespace vellix {
 namespace {
 
 using ByteVec = std::vector<std::uint8_t>;
-
-Bytes span_of(Bytes b, std::int64_t from, std::int64_t to) {
-    return b.subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
-}
 
 // The trailer facts about encryption: where the encryption dictionary is and
 // what the /ID strings say.
@@ -113,24 +109,6 @@ std::vector<const ObjEntry*> chosen_objects(const PdfDoc& doc) {
     return out;
 }
 
-// The generation and the body start (just past "obj") of a file object.
-bool header_parts(Bytes b, const ObjEntry& e, std::int64_t& gen, std::int64_t& body) {
-    std::int64_t p = e.hdr_off;
-    if (parse_int_at(b, p) < 0) return false;
-    gen = parse_int_at(b, p);
-    if (gen < 0 || gen > 65535) return false;
-    p = skip_ws(b, p, ssize(b));
-    if (!kw_at(b, p, "obj")) return false;
-    body = p + 3;
-    return true;
-}
-
-std::string padded(std::int64_t v, std::size_t width) {
-    std::string s = std::to_string(v);
-    if (s.size() < width) s.insert(0, width - s.size(), '0');
-    return s;
-}
-
 void put(std::string& out, Bytes b) {
     out.append(reinterpret_cast<const char*>(b.data()), b.size());
 }
@@ -159,7 +137,7 @@ class PlainWriter {
         const std::int64_t h = find_bytes(b, 0, "%PDF-");
         std::string version = "1.7";
         if (h >= 0 && h + 8 <= doc_.len) {
-            const auto v = span_of(b, h + 5, h + 8);
+            const auto v = TextSpan{b, h + 5, h + 8}.bytes();
             if (is_digit(v[0]) && v[1] == '.' && is_digit(v[2]))
                 version.assign(reinterpret_cast<const char*>(v.data()), 3);
         }
@@ -168,8 +146,9 @@ class PlainWriter {
 
     void object(const ObjEntry& e, std::int64_t next) {
         const Bytes b = doc_.image();
-        std::int64_t gen = 0, body = 0;
-        if (e.num == skip_num_ || !header_parts(b, e, gen, body)) return;
+        const auto header = e.num == skip_num_ ? std::nullopt : read_object_header(b, e.hdr_off);
+        if (!header) return;
+        const std::int64_t gen = header->gen, body = header->body;
         const EncryptionParams& p = sec_.cipher.params();
         const ObjectCipher& c = sec_.cipher;
         const std::int64_t num = e.num;
@@ -182,10 +161,10 @@ class PlainWriter {
             const auto type = dict_type(tree_.root());
             if (type == "XRef") return;
             c.decrypt(stream_method(tree_.root(), p, type), num, gen,
-                      span_of(b, e.data_off, e.data_end), plain_);
-            offsets_.emplace_back(num, gen, static_cast<std::int64_t>(out_.size()));
+                      TextSpan{b, e.data_off, e.data_end}.bytes(), plain_);
+            written_.push_back({num, gen, static_cast<std::int64_t>(out_.size())});
             out_ += head;
-            rewrite_strings(span_of(b, body, e.stream_kw_off), strings,
+            rewrite_strings(TextSpan{b, body, e.stream_kw_off}.bytes(), strings,
                             static_cast<std::int64_t>(plain_.size()), out_);
             out_ += "stream\n";
             put(out_, Bytes(plain_.data(), plain_.size()));
@@ -194,36 +173,24 @@ class PlainWriter {
         }
         std::int64_t end = e.endobj_off >= body ? e.endobj_off : std::max(next, body);
         end = std::min(end, doc_.len);
-        offsets_.emplace_back(num, gen, static_cast<std::int64_t>(out_.size()));
+        written_.push_back({num, gen, static_cast<std::int64_t>(out_.size())});
         out_ += head;
         (void)tree_.parse(b, body, end);
-        rewrite_strings(span_of(b, body, end), strings, -1, out_,
+        rewrite_strings(TextSpan{b, body, end}.bytes(), strings, -1, out_,
                         signature_plain_key(tree_.root()));
         out_ += "\nendobj\n";
     }
 
     void trailer() {
-        std::int64_t size = 1;
-        for (const auto& [num, gen, off] : offsets_) size = std::max(size, num + 1);
-        std::vector<std::pair<std::int64_t, std::int64_t>> table(static_cast<std::size_t>(size),
-                                                                 {-1, 0});
-        for (const auto& [num, gen, off] : offsets_)
-            table[static_cast<std::size_t>(num)] = {off, gen};
+        const std::int64_t size = table_size(written_, 1);
         const std::int64_t xref = static_cast<std::int64_t>(out_.size());
-        out_ += "xref\n0 " + std::to_string(size) + "\n";
-        for (const auto& [off, gen] : table) {
-            if (off < 0)
-                out_ += "0000000000 65535 f\r\n";
-            else
-                out_ += padded(off, 10) + " " + padded(gen, 5) + " n\r\n";
-        }
+        out_ += xref_table_text(written_, size);
         out_ += "trailer\n<< /Size " + std::to_string(size);
-        if (doc_.root_num >= 0 && doc_.root_num < size) {
-            const auto& r = table[static_cast<std::size_t>(doc_.root_num)];
-            if (r.first >= 0)
-                out_ += " /Root " + std::to_string(doc_.root_num) + " " + std::to_string(r.second) +
-                        " R";
-        }
+        // The catalog, as the last object written with its number.
+        const auto root = std::find_if(written_.rbegin(), written_.rend(),
+                                       [&](const auto& o) { return o.num == doc_.root_num; });
+        if (root != written_.rend())
+            out_ += " /Root " + std::to_string(root->num) + " " + std::to_string(root->gen) + " R";
         if (info_) out_ += " /Info " + *info_;
         out_ += " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     }
@@ -238,19 +205,19 @@ class PlainWriter {
     std::string out_;
     ByteVec plain_;
     ValueTree tree_;
-    std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> offsets_;
+    std::vector<WrittenObject> written_;
 };
 
 }  // namespace
 
-int decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
+bool decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
     find_objects(doc);
     prune_objects(doc);
     const Bytes b = doc.image();
     const auto ref = find_encrypt(doc);
     if (!ref) {
         set_error("encrypted PDF with a damaged /Encrypt entry: %s", name);
-        return -1;
+        return false;
     }
     std::int64_t dict_pos = ref->dict_pos;
     if (ref->obj_num >= 0) {
@@ -260,7 +227,7 @@ int decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
         if (!found) {
             set_error("encrypted PDF whose encryption dictionary (object %lld) is missing: %s",
                       static_cast<long long>(ref->obj_num), name);
-            return -1;
+            return false;
         }
         dict_pos = found->dict_off;
     }
@@ -270,7 +237,7 @@ int decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
     (void)dict.parse(b, dict_pos, doc.len);  // nothing read is a damaged dictionary below
     if (!read_encryption_params(dict.root(), params, message)) {
         set_error("cannot decrypt: %s: %s", message.c_str(), name);
-        return -1;
+        return false;
     }
     params.id0 = ref->id0;
     std::optional<FileKey> key = open_with_password(params, "");
@@ -285,7 +252,7 @@ int decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
         else
             set_error("a password is needed to open this encrypted PDF (%s): %s", what.c_str(),
                       name);
-        return -1;
+        return false;
     }
     auto sec = std::make_shared<DocSecurity>(DocSecurity{ObjectCipher(params, std::move(key->key)),
                                                          key->role, key->perms_match, ref->id1});
@@ -296,7 +263,7 @@ int decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
     doc.data = std::vector<std::uint8_t>();
     doc.data.assign(plain.begin(), plain.end());
     doc.security = std::move(sec);
-    return 0;
+    return true;
 }
 
 }  // namespace vellix

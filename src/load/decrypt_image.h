@@ -11,7 +11,7 @@ namespace vellix {
 // doc holds an image whose trailer names /Encrypt (read_trailer ran). Finds
 // the encryption dictionary, opens it with the empty user password or
 // options.password, and replaces doc.data with the plain image; doc.security
-// keeps the cipher. 0, or -1 with the message set (name stands for the file).
-int decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options);
+// keeps the cipher. False with the message set (name stands for the file).
+[[nodiscard]] bool decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options);
 
 }  // namespace vellix

@@ -37,11 +37,11 @@ void clear_doc(PdfDoc& doc) {
     doc.catalog_num = -1;
 }
 
-int load_pipeline(PdfDoc& doc, const char* name, const LoadOptions& options) {
+bool load_pipeline(PdfDoc& doc, const char* name, const LoadOptions& options) {
     doc.len = static_cast<std::int64_t>(doc.data.size());
     read_trailer(doc);
     if (doc.encrypted && options.decrypt) {
-        if (decrypt_image(doc, name, options) != 0) return -1;
+        if (!decrypt_image(doc, name, options)) return false;
         // The plain image is loaded like any file; only its security is kept.
         auto security = std::move(doc.security);
         FileImage plain = std::move(doc.data);
@@ -57,11 +57,11 @@ int load_pipeline(PdfDoc& doc, const char* name, const LoadOptions& options) {
     build_object_index(doc);
     if (doc.objs.empty()) {
         set_error("no PDF objects found \u2014 not a PDF: %s", name);
-        return -1;
+        return false;
     }
     if (doc.encrypted) {
         set_error("encrypted PDFs are not supported: %s", name);
-        return -1;
+        return false;
     }
     WalkBudget tree_budget = page_tree_budget(doc);
     return load_page_tree(doc, tree_budget);
@@ -84,56 +84,56 @@ WalkBudget page_tree_budget(const PdfDoc& doc) {
     return WalkBudget(text_bytes);
 }
 
-int doc_load_image(std::vector<std::uint8_t> image, const char* name, PdfDoc& doc) {
+bool doc_load_image(std::vector<std::uint8_t> image, const char* name, PdfDoc& doc) {
     return doc_load_image(std::move(image), name, doc, LoadOptions{});
 }
 
-int doc_load_image(std::vector<std::uint8_t> image, const char* name, PdfDoc& doc,
-                   const LoadOptions& options) {
+bool doc_load_image(std::vector<std::uint8_t> image, const char* name, PdfDoc& doc,
+                    const LoadOptions& options) {
     return doc_load_file_image(FileImage(std::move(image)), name, doc, options);
 }
 
-int doc_load_file_image(FileImage image, const char* name, PdfDoc& doc,
-                        const LoadOptions& options) {
+bool doc_load_file_image(FileImage image, const char* name, PdfDoc& doc,
+                         const LoadOptions& options) {
     clear_doc(doc);
     if (!name) name = "";
     if (image.empty()) {
         set_error("empty input file: %s", name);
-        return -1;
+        return false;
     }
     doc.data = std::move(image);
-    int rc = -1;
+    bool ok = false;
     try {
-        rc = load_pipeline(doc, name, options);
+        ok = load_pipeline(doc, name, options);
     } catch (const std::bad_alloc&) {
         set_error("out of memory");
-        rc = -1;
+        ok = false;
     }
-    if (rc != 0) release_doc(doc);
-    return rc;
+    if (!ok) release_doc(doc);
+    return ok;
 }
 
-int doc_load(const char* path, PdfDoc& doc) {
+bool doc_load(const char* path, PdfDoc& doc) {
     return doc_load(path, doc, LoadOptions{});
 }
 
-int doc_load(const char* path, PdfDoc& doc, const LoadOptions& options) {
+bool doc_load(const char* path, PdfDoc& doc, const LoadOptions& options) {
     clear_doc(doc);
     if (!path) {
         set_error("NULL path argument");
-        return -1;
+        return false;
     }
     FileImage image;
     switch (read_file_image(path, image)) {
         case Intake::CannotOpen:
             set_error("cannot open %s", path);
-            return -1;
+            return false;
         case Intake::Empty:
             set_error("empty input file: %s", path);
-            return -1;
+            return false;
         case Intake::ReadError:
             set_error("read error on %s", path);
-            return -1;
+            return false;
         case Intake::Ok:
             break;
     }

@@ -78,17 +78,17 @@ struct PdfDoc {
     }
 };
 
-// Loads the file at path: 0 when it is loaded and has at least one page;
-// -1 with the error text set otherwise, after which doc owns nothing.
-[[nodiscard]] int doc_load(const char* path, PdfDoc& doc);
-[[nodiscard]] int doc_load(const char* path, PdfDoc& doc, const LoadOptions& options);
+// Loads the file at path: true when it is loaded and has at least one page;
+// false with the error text set otherwise, after which doc owns nothing.
+[[nodiscard]] bool doc_load(const char* path, PdfDoc& doc);
+[[nodiscard]] bool doc_load(const char* path, PdfDoc& doc, const LoadOptions& options);
 
 // Loads a file image already in memory; name stands for the path in messages.
-[[nodiscard]] int doc_load_image(std::vector<std::uint8_t> image, const char* name, PdfDoc& doc);
-[[nodiscard]] int doc_load_image(std::vector<std::uint8_t> image, const char* name, PdfDoc& doc,
-                                 const LoadOptions& options);
+[[nodiscard]] bool doc_load_image(std::vector<std::uint8_t> image, const char* name, PdfDoc& doc);
+[[nodiscard]] bool doc_load_image(std::vector<std::uint8_t> image, const char* name, PdfDoc& doc,
+                                  const LoadOptions& options);
 // The same for an image read or mapped from a file.
-[[nodiscard]] int doc_load_file_image(FileImage image, const char* name, PdfDoc& doc,
-                                      const LoadOptions& options);
+[[nodiscard]] bool doc_load_file_image(FileImage image, const char* name, PdfDoc& doc,
+                                       const LoadOptions& options);
 
 }  // namespace vellix

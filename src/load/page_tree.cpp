@@ -278,18 +278,18 @@ void fail_no_pages_ref(std::int64_t catalog) {
 
 }  // namespace
 
-int load_page_tree(PdfDoc& doc, WalkBudget& budget) {
+bool load_page_tree(PdfDoc& doc, WalkBudget& budget) {
     const std::int64_t catalog = choose_catalog(doc);
     doc.catalog_num = catalog;
     const ObjEntry* cat = doc.find(catalog);
     if (!cat) {
         fail_no_pages_ref(catalog);
-        return -1;
+        return false;
     }
     const std::int64_t root = tree_root(doc, *cat);
     if (root < 0) {
         fail_no_pages_ref(catalog);
-        return -1;
+        return false;
     }
     TreeWalker walker(doc, budget);
     switch (walker.walk(root)) {
@@ -297,21 +297,21 @@ int load_page_tree(PdfDoc& doc, WalkBudget& budget) {
             set_error(
                 "page tree uses inline page dictionaries in /Kids \u2014 pages must be indirect "
                 "objects");
-            return -1;
+            return false;
         case Walk::Broken:
             set_error(
                 "could not resolve the page tree (obj %ld is not a /Pages or /Page object, or tree "
                 "is broken)",
                 static_cast<long>(root));
-            return -1;
+            return false;
         case Walk::Ok:
             break;
     }
     if (doc.pages.empty()) {
         set_error("document has no pages");
-        return -1;
+        return false;
     }
-    return 0;
+    return true;
 }
 
 }  // namespace vellix

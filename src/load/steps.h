@@ -58,9 +58,9 @@ void build_object_index(PdfDoc& doc);
 // True for a file stream whose dictionary names /ObjStm.
 bool is_object_stream(const PdfDoc& doc, const ObjEntry& e);
 
-// Chooses the catalog and walks the page tree into pages; 0, or -1 with the
+// Chooses the catalog and walks the page tree into pages; false with the
 // message set.
-[[nodiscard]] int load_page_tree(PdfDoc& doc, WalkBudget& budget);
+[[nodiscard]] bool load_page_tree(PdfDoc& doc, WalkBudget& budget);
 
 // The budget of the page-tree walk: the file and the members' texts.
 WalkBudget page_tree_budget(const PdfDoc& doc);

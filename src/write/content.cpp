@@ -160,11 +160,6 @@ PageContent inline_stream(const PdfDoc& doc, Bytes buf, std::int64_t dict_pos, s
 
 }  // namespace
 
-PageContent gather_page_content(const PdfDoc& doc, const ObjEntry& page, ByteBuf& scratch) {
-    ObjCache cache(doc);
-    return gather_page_content(cache, page, scratch);
-}
-
 void DecodedStreams::remember(const PageContent& content, std::uint64_t off) {
     if (content.decoded_num >= 0) at_.try_emplace(content.decoded_num, off, content.data.size());
 }

@@ -50,12 +50,10 @@ class DecodedStreams {
     std::unordered_map<std::int64_t, std::pair<std::uint64_t, std::uint64_t>> at_;
 };
 
-// Unreadable contents give empty data; content too large to gather sets cut
-// (or fails scratch). scratch must be empty.
-PageContent gather_page_content(const PdfDoc& doc, const ObjEntry& page, ByteBuf& scratch);
-// The same through the call's cache; a stream known decodes no second time.
-// With keep_stored, a page's one Flate stream is taken as stored too, with
-// its filter entries.
+// Through the call's cache: unreadable contents give empty data; content too
+// large to gather sets cut (or fails scratch). scratch must be empty. A
+// stream known decodes no second time. With keep_stored, a page's one Flate
+// stream is taken as stored too, with its filter entries.
 PageContent gather_page_content(ObjCache& cache, const ObjEntry& page, ByteBuf& scratch,
                                 const DecodedStreams* known = nullptr, bool keep_stored = false);
 

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <optional>
 #include <string>
-#include <tuple>
 
 #include "base/error.h"
 #include "crypt/body_strings.h"
 #include "crypt/encryption_params.h"
 #include "crypt/object_methods.h"
+#include "crypt/rewritten_objects.h"
 #include "lex/dict.h"
 #include "lex/tokens.h"
 #include "lex/value.h"
@@ -24,16 +24,6 @@ namespace vellix {
 namespace {
 
 using ByteVec = std::vector<std::uint8_t>;
-
-Bytes span_of(Bytes b, std::int64_t from, std::int64_t to) {
-    return b.subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
-}
-
-std::string padded(std::int64_t v, std::size_t width) {
-    std::string s = std::to_string(v);
-    if (s.size() < width) s.insert(0, width - s.size(), '0');
-    return s;
-}
 
 class Encryptor {
   public:
@@ -53,7 +43,7 @@ class Encryptor {
     ByteBuf& out_;
     std::int64_t trailer_dict_ = -1;
     std::int64_t xref_stream_ = -1;  // the object number of a cross-reference stream
-    std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> offsets_;  // num, gen, offset
+    std::vector<WrittenObject> written_;
     std::string text_;
     ByteVec data_;
     ValueTree tree_;
@@ -61,12 +51,9 @@ class Encryptor {
 
 bool Encryptor::object(const ObjEntry& e) {
     const Bytes b = doc_.image();
-    std::int64_t p = e.hdr_off;
-    const std::int64_t num = parse_int_at(b, p);
-    const std::int64_t gen = parse_int_at(b, p);
-    p = skip_ws(b, p, doc_.len);
-    if (num < 0 || gen < 0 || !kw_at(b, p, "obj")) return false;
-    const std::int64_t body = p + 3;
+    const auto header = read_object_header(b, e.hdr_off);
+    if (!header) return false;
+    const std::int64_t num = header->num, gen = header->gen, body = header->body;
     const ObjectCipher& c = sec_.cipher;
     const EncryptionParams& params = c.params();
     std::uint64_t seq = 0;
@@ -84,10 +71,10 @@ bool Encryptor::object(const ObjEntry& e) {
             return true;
         }
         c.encrypt(stream_method(tree_.root(), params, type), num, gen, seq++,
-                  span_of(b, e.data_off, e.data_end), data_);
-        rewrite_strings(span_of(b, body, e.stream_kw_off), strings,
+                  TextSpan{b, e.data_off, e.data_end}.bytes(), data_);
+        rewrite_strings(TextSpan{b, body, e.stream_kw_off}.bytes(), strings,
                         static_cast<std::int64_t>(data_.size()), text_);
-        offsets_.emplace_back(num, gen, static_cast<std::int64_t>(out_.len()));
+        written_.push_back({num, gen, static_cast<std::int64_t>(out_.len())});
         add(std::to_string(num) + " " + std::to_string(gen) + " obj\n");
         add(text_);
         add("stream\n");
@@ -97,9 +84,9 @@ bool Encryptor::object(const ObjEntry& e) {
     }
     // A signature's /Contents stays as it is, as in the input.
     (void)tree_.parse(b, body, e.endobj_off);
-    rewrite_strings(span_of(b, body, e.endobj_off), strings, -1, text_,
+    rewrite_strings(TextSpan{b, body, e.endobj_off}.bytes(), strings, -1, text_,
                     signature_plain_key(tree_.root()));
-    offsets_.emplace_back(num, gen, static_cast<std::int64_t>(out_.len()));
+    written_.push_back({num, gen, static_cast<std::int64_t>(out_.len())});
     add(std::to_string(num) + " " + std::to_string(gen) + " obj\n");
     add(text_);
     add("endobj\n");
@@ -133,15 +120,12 @@ bool Encryptor::run() {
 
 bool Encryptor::trailer() {
     const Bytes b = doc_.image();
-    std::int64_t size = 0;
-    for (const auto& [num, gen, off] : offsets_) size = std::max(size, num + 1);
-    if (xref_stream_ >= 0) size = std::max(size, xref_stream_ + 1);
-    const std::int64_t enc_num = size;
-    offsets_.emplace_back(enc_num, 0, static_cast<std::int64_t>(out_.len()));
+    const std::int64_t enc_num = table_size(written_, xref_stream_ + 1);
+    written_.push_back({enc_num, 0, static_cast<std::int64_t>(out_.len())});
     add(std::to_string(enc_num) + " 0 obj\n");
     add(encryption_dict_text(sec_.cipher.params()));
     add("\nendobj\n");
-    size = enc_num + 1;
+    std::int64_t size = enc_num + 1;
 
     std::string keys;
     (void)tree_.parse(b, trailer_dict_, doc_.len);
@@ -153,15 +137,8 @@ bool Encryptor::trailer() {
             hex_string(sec_.id1.empty() ? id0 : sec_.id1) + "]";
 
     if (xref_stream_ < 0) {
-        std::vector<std::pair<std::int64_t, std::int64_t>> table(static_cast<std::size_t>(size),
-                                                                 {-1, 0});
-        for (const auto& [num, gen, off] : offsets_)
-            table[static_cast<std::size_t>(num)] = {off, gen};
         const auto xref = static_cast<std::int64_t>(out_.len());
-        add("xref\n0 " + std::to_string(size) + "\n");
-        for (const auto& [off, gen] : table)
-            add(off < 0 ? std::string("0000000000 65535 f\r\n")
-                        : padded(off, 10) + " " + padded(gen, 5) + " n\r\n");
+        add(xref_table_text(written_, size));
         add("trailer\n<< /Size " + std::to_string(size) + keys + " >>\nstartxref\n" +
             std::to_string(xref) + "\n%%EOF\n");
         return true;
@@ -175,8 +152,8 @@ bool Encryptor::trailer() {
         std::max<std::size_t>(entries.size(), static_cast<std::size_t>(size))));
     for (auto& x : entries)
         if (x.type == 1) x = XrefEntry{};
-    for (const auto& [num, gen, off] : offsets_)
-        entries[static_cast<std::size_t>(num)] = XrefEntry{1, off, gen};
+    for (const WrittenObject& o : written_)
+        entries[static_cast<std::size_t>(o.num)] = XrefEntry{1, o.offset, o.gen};
     const auto xref = static_cast<std::int64_t>(out_.len());
     entries[static_cast<std::size_t>(xref_stream_)] = XrefEntry{1, xref, 0};
     const std::string data = encode_xref_entries(entries);

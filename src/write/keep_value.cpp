@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #include "base/format_number.h"
@@ -11,41 +12,26 @@
 namespace vellix {
 namespace {
 
+using K = Value::Kind;
+// The kept kind of each parsed kind, in the order of ValueKind.
+constexpr Value::Kind kKeptKind[] = {K::Null,   K::Bool,  K::Number, K::Number, K::Name,
+                                     K::String, K::Array, K::Dict,   K::Ref,    K::Keyword};
+static_assert(std::size(kKeptKind) == static_cast<std::size_t>(ValueKind::Other) + 1);
+
 // The mutable copy of a parsed value; the parser has bounded its depth.
 Value from_view(const ValueView& v) {
     Value out;
+    out.kind = kKeptKind[static_cast<std::size_t>(v.kind())];
     switch (v.kind()) {
         case ValueKind::Null:
-            out.kind = Value::Kind::Null;
-            break;
-        case ValueKind::Bool:
-            out.kind = Value::Kind::Bool;
-            out.text = std::string(v.text());
-            break;
-        case ValueKind::Integer:
-        case ValueKind::Real:
-            out.kind = Value::Kind::Number;
-            out.text = std::string(v.text());
-            out.number = v.number().value_or(0);
-            break;
-        case ValueKind::Name:
-            out.kind = Value::Kind::Name;
-            out.text = std::string(v.text());
-            break;
-        case ValueKind::String:
-            out.kind = Value::Kind::String;
-            out.text = std::string(v.text());
             break;
         case ValueKind::Ref:
-            out.kind = Value::Kind::Ref;
             out.ref = v.ref() ? v.ref()->num : 0;
             break;
         case ValueKind::Array:
-            out.kind = Value::Kind::Array;
             for (const ValueView item : v.items()) out.items.push_back(from_view(item));
             break;
         case ValueKind::Dict:
-            out.kind = Value::Kind::Dict;
             for (const ValueView::Entry e : v.entries()) {
                 const std::string key(e.key.text());
                 if (out.get(key)) continue;  // a repeated key: the first one counts
@@ -53,9 +39,9 @@ Value from_view(const ValueView& v) {
                 out.items.push_back(from_view(e.value));
             }
             break;
-        case ValueKind::Other:
-            out.kind = Value::Kind::Keyword;
+        default:  // a scalar: its bytes, and a number's value
             out.text = std::string(v.text());
+            out.number = v.number().value_or(0);
             break;
     }
     return out;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string_view>
 
 #include "base/error.h"
@@ -42,36 +43,24 @@ PaperSides orient_paper(double w, double h, double ew, double eh, PaperOrientati
     return {w, h};
 }
 
-void anchor_fractions(PageAnchor a, double& fx, double& fy) {
-    switch (a) {
-        case PageAnchor::center:
-            break;
-        case PageAnchor::top:
-            fy = 1;
-            break;
-        case PageAnchor::bottom:
-            fy = 0;
-            break;
-        case PageAnchor::left:
-            fx = 0;
-            break;
-        case PageAnchor::right:
-            fx = 1;
-            break;
-        case PageAnchor::top_left:
-            fx = 0, fy = 1;
-            break;
-        case PageAnchor::top_right:
-            fx = 1, fy = 1;
-            break;
-        case PageAnchor::bottom_left:
-            fx = 0, fy = 0;
-            break;
-        case PageAnchor::bottom_right:
-            fx = 1, fy = 0;
-            break;
-    }
-}
+// Where the anchor puts the page in the spare room, per axis: 0 at the left
+// or bottom, 1 at the right or top; in the order of PageAnchor.
+struct AnchorFractions {
+    double x, y;
+};
+constexpr AnchorFractions kAnchorFractions[] = {
+    {0.5, 0.5},  // center
+    {0.5, 1},    // top
+    {0.5, 0},    // bottom
+    {0, 0.5},    // left
+    {1, 0.5},    // right
+    {0, 1},      // top_left
+    {1, 1},      // top_right
+    {0, 0},      // bottom_left
+    {1, 0},      // bottom_right
+};
+static_assert(std::size(kAnchorFractions) ==
+              static_cast<std::size_t>(PageAnchor::bottom_right) + 1);
 
 }  // namespace
 
@@ -111,8 +100,10 @@ std::optional<PagePlacement> place_page(const PageInfo& info, std::int64_t rotat
     const double eh = turned ? info.width : info.height;
 
     // The spare room is split by the anchor; the centre is the calls' own.
-    double fx = 0.5, fy = 0.5;
-    anchor_fractions(options.align, fx, fy);
+    const auto a = static_cast<std::size_t>(options.align);
+    const AnchorFractions anchor =
+        a < std::size(kAnchorFractions) ? kAnchorFractions[a] : kAnchorFractions[0];
+    const double fx = anchor.x, fy = anchor.y;
     const double top = options.margin[0], right = options.margin[1];
     const double bottom = options.margin[2], left = options.margin[3];
     if (target.mode == ScaleMode::Fit) {
@@ -193,10 +184,6 @@ std::string form_operator(double scale, double tx, double ty) {
     p += put_f(p, ty);
     put(" cm /F0 Do Q\n");
     return std::string(text, p);
-}
-
-void place_form(ByteBuf& buf, double scale, double tx, double ty) {
-    buf_str(buf, form_operator(scale, tx, ty));
 }
 
 std::string form_matrix(const PageInfo& info, std::int64_t rotation) {

@@ -50,9 +50,6 @@ std::optional<PagePlacement> place_page(const PageInfo& info, std::int64_t rotat
 // "q s 0 0 s tx ty cm /F0 Do Q\n".
 std::string form_operator(double scale, double tx, double ty);
 
-// Appends form_operator(scale, tx, ty) to buf.
-void place_form(ByteBuf& buf, double scale, double tx, double ty);
-
 // The form's /Matrix entries "a b c d e f" that turn the page by its
 // rotation, or "" for none.
 std::string form_matrix(const PageInfo& info, std::int64_t rotation);

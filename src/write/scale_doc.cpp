@@ -426,11 +426,11 @@ bool build_output(const PdfDoc& doc, const ScaleTarget& target, ByteBuf& out) {
     return build_output(doc, target, out, output_limit(static_cast<std::int64_t>(doc.data.size())));
 }
 
-int scale_doc(const PdfDoc& doc, const char* out_path, const ScaleTarget& target,
-              const ScaleOptions& options) {
+bool scale_doc(const PdfDoc& doc, const char* out_path, const ScaleTarget& target,
+               const ScaleOptions& options) {
     if (!out_path) {
         set_error("NULL path argument");
-        return 0;
+        return false;
     }
     // Stream data copied unchanged goes out from the input image itself.
     ByteBuf buf;
@@ -438,9 +438,9 @@ int scale_doc(const PdfDoc& doc, const char* out_path, const ScaleTarget& target
     if (!build_output_slices(doc, target, options, buf, slices,
                              output_limit(static_cast<std::int64_t>(doc.data.size()))) ||
         !write_file_atomic(out_path, slices))
-        return 0;
+        return false;
     clear_error();
-    return 1;
+    return true;
 }
 
 }  // namespace vellix

@@ -42,9 +42,10 @@ std::uint64_t output_limit(std::int64_t input_len);
 // The same with the limit output_limit(size of the input).
 [[nodiscard]] bool build_output(const PdfDoc& doc, const ScaleTarget& target, ByteBuf& out);
 
-// Builds the output and replaces out_path with it atomically. 1 on success
-// (error text emptied), 0 on failure (message set; out_path untouched).
-[[nodiscard]] int scale_doc(const PdfDoc& doc, const char* out_path, const ScaleTarget& target,
-                            const ScaleOptions& options = {});
+// Builds the output and replaces out_path with it atomically. True on
+// success (error text emptied), false on failure (message set; out_path
+// untouched).
+[[nodiscard]] bool scale_doc(const PdfDoc& doc, const char* out_path, const ScaleTarget& target,
+                             const ScaleOptions& options = {});
 
 }  // namespace vellix

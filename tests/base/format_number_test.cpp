@@ -109,25 +109,21 @@ TEST(FmtG, AgreesWithPrintfInTheCLocale) {
         EXPECT_EQ(fmt_g(v), printf_text("%g", v)) << printf_text("%a", v);
 }
 
-TEST(FmtLd, IntegersAndZeroPadding) {
+TEST(FmtLd, Integers) {
     struct Case {
         std::int64_t v;
         const char* ld;
-        const char* padded;
     };
     const Case cases[] = {
-        {0, "0", "0000000000"},
-        {17, "17", "0000000017"},
-        {-5, "-5", "-000000005"},
-        {1234567890, "1234567890", "1234567890"},
-        {12345678901, "12345678901", "12345678901"},
-        {INT64_MAX, "9223372036854775807", "9223372036854775807"},
-        {INT64_MIN, "-9223372036854775808", "-9223372036854775808"},
+        {0, "0"},
+        {17, "17"},
+        {-5, "-5"},
+        {1234567890, "1234567890"},
+        {12345678901, "12345678901"},
+        {INT64_MAX, "9223372036854775807"},
+        {INT64_MIN, "-9223372036854775808"},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(vellix::fmt_ld(c.v), c.ld);
-        EXPECT_EQ(vellix::fmt_010ld(c.v), c.padded) << c.ld;
-    }
+    for (const Case& c : cases) EXPECT_EQ(vellix::fmt_ld(c.v), c.ld);
 }
 
 // A host with a decimal comma: printf follows it, our texts must not.

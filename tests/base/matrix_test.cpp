@@ -1,4 +1,4 @@
-// The affine matrix: concatenation order, inversion, points and rectangles
+// The affine matrix: concatenation order, points and rectangles
 // mapped, against values worked out by hand.
 #include "base/matrix.h"
 
@@ -40,23 +40,6 @@ TEST(Matrix, ConcatAppliesFirstThenSecond) {
     // Associative, as a chain of cm operators is.
     const Matrix shear{1, 0.5, 0.25, 1, 3, -2};
     expect_near(concat(concat(turn, shear), move), concat(turn, concat(shear, move)), "assoc");
-}
-
-TEST(Matrix, InvertUndoesTheMapping) {
-    const Matrix cases[] = {
-        {2, 0, 0, 3, 5, -7},
-        {0, -1, 1, 0, 0, 612},
-        {0.7516, 0.1, -0.2, 0.7516, 12.5, 190.95},
-    };
-    for (const Matrix& m : cases) {
-        const auto inv = invert(m);
-        ASSERT_TRUE(inv.has_value());
-        expect_near(concat(m, *inv), Matrix{}, "m then inverse");
-        expect_near(concat(*inv, m), Matrix{}, "inverse then m");
-    }
-    EXPECT_FALSE(invert(Matrix{1, 2, 2, 4, 0, 0}).has_value());
-    EXPECT_FALSE(invert(Matrix{0, 0, 0, 0, 1, 1}).has_value());
-    EXPECT_FALSE(invert(Matrix{1e300, 0, 0, 1e300, 0, 0}).has_value());
 }
 
 TEST(Matrix, RectangleMapsToItsBoundingBox) {

@@ -93,7 +93,7 @@ TEST(HostileEncryption, RefusedWithAReason) {
                             c.trailer);
         const std::string path = dir.file("h.pdf", pdf);
         vellix::PdfDoc doc;
-        ASSERT_EQ(vellix::doc_load(path.c_str(), doc, vellix::LoadOptions{true, "pw"}), -1);
+        ASSERT_FALSE(vellix::doc_load(path.c_str(), doc, vellix::LoadOptions{true, "pw"}));
         const std::string msg = vellix::error_text();
         EXPECT_NE(msg.find(c.message), std::string::npos) << msg;
         EXPECT_TRUE(msg.ends_with(": " + path)) << msg;

@@ -82,7 +82,7 @@ TEST(FileKeys, EveryRevisionMatchesQpdf) {
         for (const std::string& pw : {c.user, c.owner}) {
             PdfDoc doc;
             LoadOptions o{true, pw};
-            ASSERT_EQ(vellix::doc_load(file.c_str(), doc, o), 0) << vellix::error_text();
+            ASSERT_TRUE(vellix::doc_load(file.c_str(), doc, o)) << vellix::error_text();
             ASSERT_TRUE(doc.security);
             EXPECT_EQ(hex(doc.security->cipher.file_key()), want) << pw;
             EXPECT_EQ(doc.security->cipher.params().r, c.r);
@@ -95,15 +95,14 @@ TEST(FileKeys, EveryRevisionMatchesQpdf) {
             EXPECT_FALSE(doc.encrypted);
         }
         PdfDoc doc;
-        EXPECT_EQ(vellix::doc_load(file.c_str(), doc, LoadOptions{true, "not it"}),
-                  c.user.empty() ? 0 : -1);
+        EXPECT_EQ(vellix::doc_load(file.c_str(), doc, LoadOptions{true, "not it"}), c.user.empty());
         if (!c.user.empty()) {
             EXPECT_NE(std::string(vellix::error_text()).find("wrong password"), std::string::npos);
         }
         EXPECT_EQ(vellix::doc_load(file.c_str(), doc, LoadOptions{true, std::nullopt}),
-                  c.user.empty() ? 0 : -1);
+                  c.user.empty());
         // The calls themselves keep refusing encrypted files.
-        EXPECT_EQ(vellix::doc_load(file.c_str(), doc), -1);
+        EXPECT_FALSE(vellix::doc_load(file.c_str(), doc));
         EXPECT_EQ(std::string(vellix::error_text()), "encrypted PDFs are not supported: " + file);
     }
 }

@@ -21,24 +21,23 @@ TEST(Bounds, ThousandfoldStreamStopsAtTheDecoderCapacity) {
     const auto* z = reinterpret_cast<const std::uint8_t*>(bomb.data());
     struct {
         std::uint64_t cap;
-        int rc;
+        bool ok;
         std::uint64_t produced;
     } const cases[] = {
-        {decoded, 0, decoded},  // exactly enough room
-        {decoded - 1, -1, 0},   // one byte short: nothing usable
-        {std::uint64_t{1} << 20, -1, 0},
+        {decoded, true, decoded},  // exactly enough room
+        {decoded - 1, false, 0},   // one byte short: nothing usable
+        {std::uint64_t{1} << 20, false, 0},
     };
     auto out = std::make_unique<std::uint8_t[]>(decoded);
     for (const auto& c : cases) {
         std::uint64_t produced = 12345;
-        EXPECT_EQ(vellix::inflate_decompress(z, bomb.size(), out.get(), c.cap, &produced), c.rc)
+        EXPECT_EQ(vellix::inflate_decompress(z, bomb.size(), out.get(), c.cap, &produced), c.ok)
             << "capacity " << c.cap;
         EXPECT_EQ(produced, c.produced) << "capacity " << c.cap;
     }
     std::uint64_t produced = 1;
-    EXPECT_EQ(vellix::inflate_decompress(z, bomb.size(), out.get(), vellix::kInflateMaxCapacity + 1,
-                                         &produced),
-              -1);
+    EXPECT_FALSE(vellix::inflate_decompress(z, bomb.size(), out.get(),
+                                            vellix::kInflateMaxCapacity + 1, &produced));
     EXPECT_EQ(produced, 0u);
 }
 
@@ -46,13 +45,12 @@ TEST(Bounds, ThousandfoldStreamStopsAtTheDecoderCapacity) {
 // 40 MiB, so a 16 MiB limit stops it and a 64 MiB one lets it through.
 TEST(Bounds, OutputImageStopsAtItsLimit) {
     vellix::PdfDoc doc;
-    ASSERT_EQ(vellix::doc_load_image(
-                  [] {
-                      const std::string s = vhostile::many_bombs(40, std::uint64_t{1} << 20);
-                      return std::vector<std::uint8_t>(s.begin(), s.end());
-                  }(),
-                  "bombs", doc),
-              0)
+    ASSERT_TRUE(vellix::doc_load_image(
+        [] {
+            const std::string s = vhostile::many_bombs(40, std::uint64_t{1} << 20);
+            return std::vector<std::uint8_t>(s.begin(), s.end());
+        }(),
+        "bombs", doc))
         << vellix::error_text();
     const vellix::ScaleTarget a4{vellix::ScaleMode::Fit, 595.28, 841.89, 1.0};
     struct {

@@ -66,7 +66,7 @@ Outcome scale_a4(const std::string& in, const std::string& out) {
     // The command's kept document of the same file: built wherever the pages
     // alone are, and sound.
     vellix::PdfDoc doc;
-    if (vellix::doc_load(in.c_str(), doc) == 0) {
+    if (vellix::doc_load(in.c_str(), doc)) {
         vellix::ScaleOptions keep;
         keep.keep_document = true;
         keep.annotations = vellix::AnnotationMode::Live;

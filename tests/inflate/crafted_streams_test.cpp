@@ -407,12 +407,13 @@ TEST(InflateCrafted, EachCornerOfTheFormat) {
                 c.out)
                 << c.name;
         }
-        // The public call: 0 with the bytes for the end of the data or
-        // malformed data, -1 and nothing for the rest.
+        // The public call: true with the bytes for the end of the data or
+        // malformed data, false and nothing for the rest.
         std::uint64_t produced = 77;
-        const int rc = vellix::inflate_decompress(z.data(), z.size(), out.data(), c.cap, &produced);
+        const bool ok =
+            vellix::inflate_decompress(z.data(), z.size(), out.data(), c.cap, &produced);
         const bool usable = c.stop == InflateStop::Done || c.stop == InflateStop::Malformed;
-        EXPECT_EQ(rc, usable ? 0 : -1) << c.name;
+        EXPECT_EQ(ok, usable) << c.name;
         EXPECT_EQ(produced, usable ? c.out.size() : 0u) << c.name;
         // The slow model agrees, so it can judge damaged streams below.
         vtest::ReferenceInflate ref(z.data(), z.size(), c.cap);
@@ -424,9 +425,8 @@ TEST(InflateCrafted, CapacityLimit) {
     const auto z = BitWriter().block(true, 0).raw({1, 0, 0xFE, 0xFF, 'k'}).bytes();
     auto big = std::make_unique_for_overwrite<std::uint8_t[]>(vellix::kInflateMaxCapacity);
     std::uint64_t produced = 0;
-    EXPECT_EQ(vellix::inflate_decompress(z.data(), z.size(), big.get(), vellix::kInflateMaxCapacity,
-                                         &produced),
-              0);
+    EXPECT_TRUE(vellix::inflate_decompress(z.data(), z.size(), big.get(),
+                                           vellix::kInflateMaxCapacity, &produced));
     EXPECT_EQ(produced, 1u);
     EXPECT_EQ(big[0], 'k');
     // Refused before anything is read or written.

@@ -112,7 +112,7 @@ TEST(InflateDamaged, FixedCodeFromTwoThreads) {
             std::uint64_t produced = 0;
             all = all &&
                   vellix::inflate_decompress(reinterpret_cast<const std::uint8_t*>(z.data()),
-                                             z.size(), out.data(), out.size(), &produced) == 0 &&
+                                             z.size(), out.data(), out.size(), &produced) &&
                   produced == data.size() && std::memcmp(out.data(), data.data(), data.size()) == 0;
         }
         ok[t] = all;

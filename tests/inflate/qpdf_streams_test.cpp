@@ -59,7 +59,7 @@ TEST(DecodedStreamCorpus, SameBytesAsQpdf) {
     for (const auto& row : rows) {
         const std::string file = row.path().string();
         vellix::PdfDoc doc;
-        ASSERT_EQ(vellix::doc_load(file.c_str(), doc), 0) << row.file;
+        ASSERT_TRUE(vellix::doc_load(file.c_str(), doc)) << row.file;
         std::size_t taken = 0;
         for (const auto& e : doc.objs) {
             if (taken == kStreamsPerFile) break;

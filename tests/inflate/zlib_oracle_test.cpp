@@ -62,22 +62,22 @@ std::string skewed(std::size_t n, unsigned seed) {
 
 // Decodes into a heap block of exactly cap bytes, so writing past it is
 // caught by the address sanitizer.
-int decode(const std::string& z, std::uint64_t cap, std::string& out) {
+bool decode(const std::string& z, std::uint64_t cap, std::string& out) {
     auto buf = std::make_unique_for_overwrite<std::uint8_t[]>(cap ? cap : 1);
     std::uint64_t produced = 99;
-    const int r = vellix::inflate_decompress(reinterpret_cast<const std::uint8_t*>(z.data()),
-                                             z.size(), buf.get(), cap, &produced);
+    const bool r = vellix::inflate_decompress(reinterpret_cast<const std::uint8_t*>(z.data()),
+                                              z.size(), buf.get(), cap, &produced);
     out.assign(reinterpret_cast<char*>(buf.get()), produced);
     return r;
 }
 
 void expect_round_trip(const std::string& name, const std::string& data, const std::string& z) {
     std::string out;
-    ASSERT_EQ(decode(z, data.size(), out), 0) << name;
+    ASSERT_TRUE(decode(z, data.size(), out)) << name;
     ASSERT_EQ(out.size(), data.size()) << name;
     ASSERT_TRUE(out == data) << name;
     if (!data.empty()) {
-        EXPECT_EQ(decode(z, data.size() - 1, out), -1) << name << ": one byte short";
+        EXPECT_FALSE(decode(z, data.size() - 1, out)) << name << ": one byte short";
         EXPECT_EQ(out.size(), 0u) << name;
     }
 }

@@ -83,15 +83,15 @@ TEST(Corpus, PageCountsMatchQpdf) {
         SCOPED_TRACE(row.file);
         const std::string path = row.path().string();
         PdfDoc doc;
-        const int rc = vellix::doc_load(path.c_str(), doc);
+        const bool ok = vellix::doc_load(path.c_str(), doc);
         if (row.get("encrypted") == "yes") {
-            EXPECT_EQ(rc, -1);
+            EXPECT_FALSE(ok);
             EXPECT_EQ(std::string(vellix::error_text()),
                       "encrypted PDFs are not supported: " + path);
             continue;
         }
         if (const auto it = kRefused.find(row.file); it != kRefused.end()) {
-            EXPECT_EQ(rc, -1);
+            EXPECT_FALSE(ok);
             EXPECT_EQ(std::string(vellix::error_text()), it->second);
             continue;
         }
@@ -99,11 +99,11 @@ TEST(Corpus, PageCountsMatchQpdf) {
         const int want = differs != kCountDiffers.end() ? differs->second : qpdf_pages(row.path());
         if (want == 0) {
             // Damaged beyond the page tree: qpdf finds no pages, we refuse.
-            EXPECT_EQ(rc, -1);
+            EXPECT_FALSE(ok);
             continue;
         }
-        EXPECT_EQ(rc, 0) << vellix::error_text();
-        if (rc != 0) continue;
+        EXPECT_TRUE(ok) << vellix::error_text();
+        if (!ok) continue;
         EXPECT_EQ(static_cast<int>(doc.pages.size()), want);
         ++checked;
     }
@@ -119,7 +119,7 @@ TEST(Corpus, PageBoxesMatchPdfinfo) {
         if (want == expected.end() || !qpdf_reads(row) || kRefused.count(row.file)) continue;
         SCOPED_TRACE(row.file);
         PdfDoc doc;
-        if (vellix::doc_load(row.path().string().c_str(), doc) != 0) continue;
+        if (!vellix::doc_load(row.path().string().c_str(), doc)) continue;
         for (const Expected& e : want->second) {
             SCOPED_TRACE("page " + std::to_string(e.page));
             if (static_cast<std::size_t>(e.page) > doc.pages.size()) {
@@ -154,7 +154,7 @@ TEST(Corpus, EveryFileLoadsOrGivesAMessage) {
     for (const auto& row : vtest::corpus_manifest()) {
         SCOPED_TRACE(row.file);
         PdfDoc doc;
-        if (vellix::doc_load(row.path().string().c_str(), doc) == 0) {
+        if (vellix::doc_load(row.path().string().c_str(), doc)) {
             EXPECT_FALSE(doc.pages.empty());
             for (const auto& p : doc.pages) ASSERT_TRUE(p.width > 0 && p.height > 0);
         } else {

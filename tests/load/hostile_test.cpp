@@ -60,7 +60,7 @@ TEST(Hostile, Messages) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto l = ltest::load(c.file);
-        EXPECT_EQ(l.rc, c.message.empty() ? 0 : -1) << l.error;
+        EXPECT_EQ(l.ok, c.message.empty()) << l.error;
         EXPECT_EQ(l.error, c.message);
     }
 }
@@ -140,7 +140,7 @@ TEST(Hostile, NestedObjectsEndInAMessage) {
     }
     text += std::to_string(n) + " 0 obj << /Type /Page >> endobj\n";
     const auto l = ltest::load(text);
-    EXPECT_EQ(l.rc, -1);
+    EXPECT_FALSE(l.ok);
     EXPECT_EQ(l.error, broken(2));
 }
 
@@ -170,7 +170,7 @@ TEST(Hostile, TwentyThousandPages) {
     }
     objs.push_back({2, "<< /Type /Pages /Kids [" + kids + "] >>"});
     const auto l = ltest::load(vtest::make_pdf(objs));
-    ASSERT_EQ(l.rc, 0) << l.error;
+    ASSERT_TRUE(l.ok) << l.error;
     EXPECT_EQ(l.doc.pages.size(), 20000u);
     EXPECT_EQ(l.doc.objs.size(), 200002u);
 }
@@ -187,7 +187,7 @@ TEST(Hostile, EveryTruncation) {
                                            vtest::zlib_compress("6 0 (x)"))}});
     for (std::size_t n = 1; n < full.size(); ++n) {
         const auto l = ltest::load(full.substr(0, n));
-        if (l.rc != 0) {
+        if (!l.ok) {
             ASSERT_FALSE(l.error.empty()) << n;
         } else {
             ASSERT_FALSE(l.doc.pages.empty()) << n;

@@ -48,7 +48,7 @@ TEST(Intake, FailureMessages) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PdfDoc doc;
-        EXPECT_EQ(vellix::doc_load(c.path, doc), -1);
+        EXPECT_FALSE(vellix::doc_load(c.path, doc));
         EXPECT_EQ(std::string(vellix::error_text()), c.message);
         EXPECT_TRUE(owns_nothing(doc));
     }
@@ -59,9 +59,9 @@ TEST(Intake, LoadsFileAndImageAlike) {
     const std::string pdf = vtest::one_page_pdf("/MediaBox [0 0 200 100]");
     const std::string path = dir.file("a.pdf", pdf);
     PdfDoc from_file;
-    ASSERT_EQ(vellix::doc_load(path.c_str(), from_file), 0) << vellix::error_text();
+    ASSERT_TRUE(vellix::doc_load(path.c_str(), from_file)) << vellix::error_text();
     const auto from_image = ltest::load(pdf);
-    ASSERT_EQ(from_image.rc, 0) << from_image.error;
+    ASSERT_TRUE(from_image.ok) << from_image.error;
     EXPECT_EQ(from_file.data, from_image.doc.data);
     ASSERT_EQ(from_file.pages.size(), 1u);
     EXPECT_EQ(from_file.pages[0].width, 200);
@@ -70,7 +70,7 @@ TEST(Intake, LoadsFileAndImageAlike) {
     EXPECT_EQ(from_file.root_num, 1);
 
     // A failed load into a loaded document leaves it owning nothing.
-    EXPECT_EQ(vellix::doc_load_image({}, "empty", from_file), -1);
+    EXPECT_FALSE(vellix::doc_load_image({}, "empty", from_file));
     EXPECT_TRUE(owns_nothing(from_file));
 }
 
@@ -85,9 +85,9 @@ TEST(Intake, MappedFileLoadsAsItsImage) {
     pdf.insert(at, "%" + std::string(vellix::kMapFilesFrom, ' ') + "\n");
     const std::string path = dir.file("big.pdf", pdf);
     PdfDoc from_file;
-    ASSERT_EQ(vellix::doc_load(path.c_str(), from_file), 0) << vellix::error_text();
+    ASSERT_TRUE(vellix::doc_load(path.c_str(), from_file)) << vellix::error_text();
     const auto from_image = ltest::load(pdf);
-    ASSERT_EQ(from_image.rc, 0) << from_image.error;
+    ASSERT_TRUE(from_image.ok) << from_image.error;
     EXPECT_EQ(from_file.data, from_image.doc.data);
     ASSERT_EQ(from_file.pages.size(), 1u);
     EXPECT_EQ(from_file.pages[0].width, 200);
@@ -104,14 +104,14 @@ TEST(Intake, FileLargerThanMemory) {
     std::filesystem::resize_file(path, std::uint64_t{8} << 40, ec);
     if (ec) GTEST_SKIP() << "no sparse files here: " << ec.message();
     PdfDoc doc;
-    EXPECT_EQ(vellix::doc_load(path.c_str(), doc), -1);
+    EXPECT_FALSE(vellix::doc_load(path.c_str(), doc));
     EXPECT_EQ(std::string(vellix::error_text()), "read error on " + path);
     EXPECT_TRUE(owns_nothing(doc));
 }
 
 TEST(Intake, EmptyImage) {
     PdfDoc doc;
-    EXPECT_EQ(vellix::doc_load_image({}, "mem", doc), -1);
+    EXPECT_FALSE(vellix::doc_load_image({}, "mem", doc));
     EXPECT_STREQ(vellix::error_text(), "empty input file: mem");
 }
 

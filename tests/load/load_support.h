@@ -15,17 +15,17 @@ inline std::vector<std::uint8_t> bytes_of(const std::string& s) {
     return std::vector<std::uint8_t>(s.begin(), s.end());
 }
 
-// doc_load_image on the text; the result code and the message.
+// doc_load_image on the text; whether it loaded, and the message.
 struct Loaded {
     vellix::PdfDoc doc;
-    int rc = -1;
+    bool ok = false;
     std::string error;
 };
 
 inline Loaded load(const std::string& pdf) {
     Loaded l;
-    l.rc = vellix::doc_load_image(bytes_of(pdf), "t.pdf", l.doc);
-    l.error = l.rc == 0 ? "" : vellix::error_text();
+    l.ok = vellix::doc_load_image(bytes_of(pdf), "t.pdf", l.doc);
+    l.error = l.ok ? "" : vellix::error_text();
     return l;
 }
 

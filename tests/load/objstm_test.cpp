@@ -167,7 +167,7 @@ TEST(ObjStm, PageTreeInsideObjectStreams) {
                        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Rotate 90 >>"},
                        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>"}};
     const auto l = ltest::load(vtest::make_pdf({{9, objstm(m, true)}}, "/Root 1 0 R"));
-    ASSERT_EQ(l.rc, 0) << l.error;
+    ASSERT_TRUE(l.ok) << l.error;
     ASSERT_EQ(l.doc.pages.size(), 1u);
     EXPECT_EQ(l.doc.pages[0].obj_num, 3);
     EXPECT_EQ(l.doc.pages[0].rotate, 90);

@@ -113,7 +113,7 @@ TEST(OwnKeys, NestedKeysAreNotTheDictionarys) {
         SCOPED_TRACE(c.name);
         const std::string pdf = vtest::make_pdf(c.objs);
         const auto l = ltest::load(pdf);
-        ASSERT_EQ(l.rc, 0) << l.error;
+        ASSERT_TRUE(l.ok) << l.error;
         ASSERT_EQ(static_cast<int>(l.doc.pages.size()), c.pages);
         const vellix::PageInfo& p = l.doc.pages[0];
         EXPECT_EQ(p.width, c.width);

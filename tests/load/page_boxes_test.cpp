@@ -13,8 +13,8 @@ struct Box {
 
 Box page_box(const std::string& entries, const std::vector<vtest::Obj>& more = {}) {
     const auto l = ltest::load(vtest::one_page_pdf(entries, more));
-    EXPECT_EQ(l.rc, 0) << l.error;
-    if (l.rc != 0 || l.doc.pages.empty()) return {-1, -1, -1, -1};
+    EXPECT_TRUE(l.ok) << l.error;
+    if (!l.ok || l.doc.pages.empty()) return {-1, -1, -1, -1};
     const auto& p = l.doc.pages[0];
     return {p.x0, p.y0, p.width, p.height};
 }
@@ -74,7 +74,7 @@ TEST(PageBoxes, ArrayCutOffByTheDictionaryEnd) {
         "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
         "2 0 obj << /Type /Pages /Kids [3 0 R] >> endobj\n"
         "3 0 obj << /Type /Page /MediaBox [0 0 70 80 endobj\n");
-    ASSERT_EQ(l.rc, 0) << l.error;
+    ASSERT_TRUE(l.ok) << l.error;
     EXPECT_EQ(l.doc.pages[0].width, 70);
     EXPECT_EQ(l.doc.pages[0].height, 80);
 }

@@ -101,7 +101,7 @@ TEST(PageTree, Messages) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto l = ltest::load(vtest::make_pdf(c.objs, c.trailer));
-        EXPECT_EQ(l.rc, -1);
+        EXPECT_FALSE(l.ok);
         EXPECT_EQ(l.error, c.message);
         EXPECT_TRUE(l.doc.objs.empty() && l.doc.pages.empty());
     }
@@ -145,7 +145,7 @@ TEST(PageTree, CatalogChoice) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto l = ltest::load(vtest::make_pdf(c.objs, c.trailer));
-        ASSERT_EQ(l.rc, 0) << l.error;
+        ASSERT_TRUE(l.ok) << l.error;
         EXPECT_EQ(l.doc.catalog_num, c.catalog);
         EXPECT_EQ(page_nums(l.doc), std::vector<std::int64_t>{7});
         EXPECT_EQ(l.doc.pages[0].rotate, 0);
@@ -165,7 +165,7 @@ TEST(PageTree, OrderRotationAndKids) {
         {9, "<< /Type /Page-x >>"},
         {10, kPage},
     }));
-    ASSERT_EQ(l.rc, 0) << l.error;
+    ASSERT_TRUE(l.ok) << l.error;
     // Depth-first, left to right; a page listed twice comes twice.
     EXPECT_EQ(page_nums(l.doc), (std::vector<std::int64_t>{3, 6, 7, 10, 9, 3}));
     std::vector<std::int64_t> rot;
@@ -204,7 +204,7 @@ TEST(PageTree, KidsArrays) {
             EXPECT_EQ(l.error, "document has no pages");
             continue;
         }
-        ASSERT_EQ(l.rc, 0) << l.error;
+        ASSERT_TRUE(l.ok) << l.error;
         EXPECT_EQ(page_nums(l.doc), c.pages);
     }
 }
@@ -216,7 +216,7 @@ TEST(PageTree, KidListCapacity) {
     for (int i = 0; i < 20000; ++i) kids += "3 ";
     const auto l = ltest::load(vtest::make_pdf(
         {{1, kCatalog}, {2, "<< /Type /Pages /Kids [" + kids + "] >>"}, {3, kPage}}));
-    ASSERT_EQ(l.rc, 0) << l.error;
+    ASSERT_TRUE(l.ok) << l.error;
     const vellix::ObjEntry* node = l.doc.find(2);
     ASSERT_NE(node, nullptr);
     const auto cap = static_cast<std::size_t>((node->endobj_off - node->hdr_off) / 4 + 4096);
@@ -236,7 +236,7 @@ TEST(PageTree, InheritedBoxesAndResources) {
         {8, kPage},                                                    // nearest usable media
         {9, "<< /Type /Page /MediaBox [0 0 50 60] >>"},                // own media
     }));
-    ASSERT_EQ(l.rc, 0) << l.error;
+    ASSERT_TRUE(l.ok) << l.error;
     struct Want {
         double x0, y0, w, h;
     } want[] = {
@@ -253,7 +253,7 @@ TEST(PageTree, InheritedBoxesAndResources) {
         EXPECT_EQ(p.resources_owner, 2);
     }
     const auto root_page = ltest::load(vtest::make_pdf({{7, kPage}}, "/Root 7 0 R"));
-    ASSERT_EQ(root_page.rc, 0);
+    ASSERT_TRUE(root_page.ok);
     EXPECT_EQ(root_page.doc.pages[0].resources_owner, -1);
     EXPECT_EQ(root_page.doc.pages[0].width, 595);
     EXPECT_EQ(root_page.doc.pages[0].height, 842);
@@ -269,7 +269,7 @@ TEST(PageTree, DeepTreeAndManyKids) {
     }
     text += std::to_string(depth + 2) + " 0 obj << /Type /Page /MediaBox [0 0 7 9] >> endobj\n";
     const auto deep = ltest::load(text);
-    ASSERT_EQ(deep.rc, 0) << deep.error;
+    ASSERT_TRUE(deep.ok) << deep.error;
     ASSERT_EQ(deep.doc.pages.size(), 1u);
     EXPECT_EQ(deep.doc.pages[0].width, 7);
 
@@ -278,7 +278,7 @@ TEST(PageTree, DeepTreeAndManyKids) {
     for (int i = 0; i < 1000000; ++i) kids += "3 0 R ";
     const auto wide = ltest::load(vtest::make_pdf(
         {{1, kCatalog}, {2, "<< /Type /Pages /Kids [" + kids + "] >>"}, {3, kPage}}));
-    ASSERT_EQ(wide.rc, 0) << wide.error;
+    ASSERT_TRUE(wide.ok) << wide.error;
     EXPECT_EQ(wide.doc.pages.size(), 1000000u);
 }
 

@@ -274,7 +274,7 @@ TEST(Scan, ObjectsInsideStreamDataDefineNothing) {
         {9, std::to_string(inner.size())},
     });
     const auto l = ltest::load(pdf);
-    ASSERT_EQ(l.rc, 0) << l.error;
+    ASSERT_TRUE(l.ok) << l.error;
     ASSERT_EQ(l.doc.pages.size(), 1u);
     EXPECT_EQ(l.doc.pages[0].width, 200);
     const auto* len = l.doc.find(9);
@@ -316,7 +316,7 @@ TEST(Scan, AttachedUncompressedPdf) {
     }
     ASSERT_EQ(want.size(), 8u);
     vellix::PdfDoc doc;
-    ASSERT_EQ(vellix::doc_load(out.c_str(), doc), 0) << vellix::error_text();
+    ASSERT_TRUE(vellix::doc_load(out.c_str(), doc)) << vellix::error_text();
     std::vector<std::int64_t> got;
     for (const auto& pg : doc.pages) got.push_back(pg.obj_num);
     EXPECT_EQ(got, want);

@@ -19,7 +19,7 @@ TEST(ValueCorpus, EveryDictionaryReadsBack) {
     vellix::ValueTree tree, again;
     for (const auto& f : std::filesystem::directory_iterator(vtest::corpus_dir() / "dev")) {
         vellix::PdfDoc doc;
-        if (vellix::doc_load(f.path().c_str(), doc) != 0) continue;
+        if (!vellix::doc_load(f.path().c_str(), doc)) continue;
         SCOPED_TRACE(f.path().filename().string());
         for (const vellix::ObjEntry& e : doc.objs) {
             const vellix::TextSpan r = vellix::dict_range(doc, e);

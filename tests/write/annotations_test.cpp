@@ -23,8 +23,8 @@ const ScaleTarget kSame{ScaleMode::Percent, 0, 0, 1.0};
 
 std::string build(const std::string& pdf, const ScaleTarget& target = kSame) {
     vellix::PdfDoc doc;
-    if (vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "fixture.pdf",
-                               doc) != 0) {
+    if (!vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "fixture.pdf",
+                                doc)) {
         ADD_FAILURE() << vellix::error_text();
         return {};
     }

@@ -56,7 +56,7 @@ std::string build(const vellix::PdfDoc& doc, bool compact, bool keep = false) {
 
 bool load(const std::string& image, vellix::PdfDoc& doc) {
     return vellix::doc_load_image(std::vector<std::uint8_t>(image.begin(), image.end()), "output",
-                                  doc) == 0;
+                                  doc);
 }
 
 // The decoded data of stream num of doc, or "<none>".
@@ -257,7 +257,7 @@ FileCheck check_file(const vtest::CorpusRow& row) {
     FileCheck r;
     r.file = row.file;
     vellix::PdfDoc doc;
-    if (vellix::doc_load(row.path().string().c_str(), doc) != 0) return r;
+    if (!vellix::doc_load(row.path().string().c_str(), doc)) return r;
     const std::string classic = build(doc, false), compact = build(doc, true);
     r.in = doc.data.size();
     r.classic = classic.size();
@@ -304,7 +304,7 @@ FileCheck check_file(const vtest::CorpusRow& row) {
     vellix::ScaleOptions compact_only;
     compact_only.compact = true;
     const std::string written = tmp.join("written.pdf");
-    if (vellix::scale_doc(doc, written.c_str(), kA4, compact_only) != 1 ||
+    if (!vellix::scale_doc(doc, written.c_str(), kA4, compact_only) ||
         vtest::read_file(written) != compact)
         r.problems.push_back("the written file is not the built image");
     // With the document's parts and live annotations kept too, as the command

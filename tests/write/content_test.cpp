@@ -9,6 +9,7 @@
 #include "load/doc.h"
 #include "support/fixture.h"
 #include "write/content.h"
+#include "write/obj_cache.h"
 
 namespace {
 
@@ -18,9 +19,8 @@ using vtest::stream;
 using vtest::zlib_compress;
 
 void load(const std::string& pdf, vellix::PdfDoc& doc) {
-    ASSERT_EQ(
-        vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "fixture", doc),
-        0);
+    ASSERT_TRUE(
+        vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "fixture", doc));
 }
 
 struct Gathered {
@@ -37,7 +37,8 @@ Gathered gather(const std::string& pdf) {
     const vellix::ObjEntry* page = doc.find(doc.pages[0].obj_num);
     if (page == nullptr) return g;
     vellix::ByteBuf scratch;
-    const vellix::PageContent c = vellix::gather_page_content(doc, *page, scratch);
+    vellix::ObjCache cache(doc);
+    const vellix::PageContent c = vellix::gather_page_content(cache, *page, scratch);
     g.data.assign(reinterpret_cast<const char*>(c.data.data()), c.data.size());
     g.filter_entries = c.filter_entries;
     const auto* first = doc.data.data();

@@ -187,7 +187,7 @@ FileResult check_file(const vtest::CorpusRow& row, const std::vector<ExpectedSiz
     auto problem = [&](const std::string& what) { res.problems.push_back(what); };
 
     vellix::PdfDoc doc;
-    if (vellix::doc_load(in.c_str(), doc) != 0) return res;
+    if (!vellix::doc_load(in.c_str(), doc)) return res;
     res.loaded = true;
     const auto displayed = displayed_sizes(doc);
     const auto n = static_cast<std::int64_t>(doc.pages.size());
@@ -301,7 +301,7 @@ TEST(CorpusOutputSetup, MostFilesLoad) {
     int loaded = 0;
     for (const vtest::CorpusRow& row : rows) {
         vellix::PdfDoc doc;
-        loaded += vellix::doc_load(row.path().c_str(), doc) == 0;
+        loaded += vellix::doc_load(row.path().c_str(), doc);
     }
     EXPECT_GT(loaded, static_cast<int>(rows.size()) / 2);
 }

@@ -80,9 +80,8 @@ struct Output {
 void build_pdf(Output& out, vellix::KeepReport& report, const std::string& pdf,
                const vellix::ScaleTarget& target, bool attachments = true) {
     vellix::PdfDoc in;
-    ASSERT_EQ(
-        vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "kept.pdf", in),
-        0);
+    ASSERT_TRUE(
+        vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "kept.pdf", in));
     vellix::ScaleOptions options;
     options.keep_document = true;
     options.annotations = vellix::AnnotationMode::Live;
@@ -91,9 +90,8 @@ void build_pdf(Output& out, vellix::KeepReport& report, const std::string& pdf,
     vellix::ByteBuf buf;
     ASSERT_TRUE(vellix::build_output(in, target, options, buf, std::uint64_t{1} << 30));
     out.text.assign(reinterpret_cast<const char*>(buf.data()), buf.len());
-    ASSERT_EQ(vellix::doc_load_image(std::vector<std::uint8_t>(out.text.begin(), out.text.end()),
-                                     "out.pdf", out.doc),
-              0);
+    ASSERT_TRUE(vellix::doc_load_image(std::vector<std::uint8_t>(out.text.begin(), out.text.end()),
+                                       "out.pdf", out.doc));
 }
 
 void build(Output& out, vellix::KeepReport& report, bool attachments = true) {

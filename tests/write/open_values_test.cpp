@@ -22,9 +22,8 @@ struct Copied {
 Copied copy_resources(const std::string& pdf) {
     vellix::PdfDoc doc;
     Copied c;
-    EXPECT_EQ(
-        vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "fixture", doc),
-        0);
+    EXPECT_TRUE(
+        vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "fixture", doc));
     if (doc.pages.empty()) return c;
     const vellix::ResourcePlan plan = vellix::ResourcePlan::collect(doc, 10);
     c.suffix = plan.resources_suffix(doc, 0);

@@ -92,7 +92,7 @@ TEST(OutputHash, CorpusFilesGiveThePinnedBytes) {
     for (const CorpusCase& c : kCorpusCases) {
         const std::string path = (vtest::corpus_dir() / c.file).string();
         vellix::PdfDoc doc;
-        if (vellix::doc_load(path.c_str(), doc) != 0) {
+        if (!vellix::doc_load(path.c_str(), doc)) {
             ADD_FAILURE() << c.file << ": " << vellix::error_text();
             continue;
         }
@@ -155,9 +155,8 @@ TEST(OutputHash, FixturesGiveThePinnedBytes) {
     for (const FixtureCase& c : fixture_cases()) {
         for (const auto& [target, expected] : {std::pair{&kA4, c.a4}, std::pair{&kHalf, c.half}}) {
             vellix::PdfDoc doc;
-            ASSERT_EQ(vellix::doc_load_image(std::vector<std::uint8_t>(c.pdf.begin(), c.pdf.end()),
-                                             "fixture.pdf", doc),
-                      0)
+            ASSERT_TRUE(vellix::doc_load_image(
+                std::vector<std::uint8_t>(c.pdf.begin(), c.pdf.end()), "fixture.pdf", doc))
                 << c.name << ": " << vellix::error_text();
             const Pinned got = output_of(doc, *target);
             EXPECT_TRUE(got.len == expected.len && got.hash == expected.hash)

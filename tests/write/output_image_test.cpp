@@ -161,8 +161,8 @@ TEST(OutputImage, WrittenFileIsTheBuiltImage) {
     const std::string out = dir.join("out.pdf");
     ASSERT_EQ(vellix_to_size(in.c_str(), out.c_str(), 0), 1) << vellix_last_error();
     vellix::PdfDoc doc;
-    ASSERT_EQ(vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "in", doc),
-              0);
+    ASSERT_TRUE(
+        vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "in", doc));
     ByteBuf built;
     ASSERT_TRUE(vellix::build_output(doc, {vellix::ScaleMode::Fit, 595.28, 841.89, 1}, built));
     const std::string written = vtest::read_file(out);
@@ -174,7 +174,7 @@ TEST(OutputImage, WrittenFileIsTheBuiltImage) {
     compact.compact = true;
     const vellix::ScaleTarget a4{vellix::ScaleMode::Fit, 595.28, 841.89, 1};
     ASSERT_TRUE(vellix::build_output(doc, a4, compact, built, UINT64_MAX));
-    ASSERT_EQ(vellix::scale_doc(doc, out.c_str(), a4, compact), 1);
+    ASSERT_TRUE(vellix::scale_doc(doc, out.c_str(), a4, compact));
     EXPECT_EQ(vtest::read_file(out), std::string(built.view()));
     EXPECT_NE(std::string(built.view()).find(image), std::string::npos);
 

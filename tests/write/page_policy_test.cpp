@@ -144,9 +144,8 @@ const std::string kBoxesPage = vtest::one_page_pdf(
 
 vellix::PdfDoc load(const std::string& pdf) {
     vellix::PdfDoc doc;
-    EXPECT_EQ(
-        vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "boxes.pdf", doc),
-        0)
+    EXPECT_TRUE(
+        vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "boxes.pdf", doc))
         << vellix::error_text();
     return doc;
 }

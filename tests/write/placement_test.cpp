@@ -191,8 +191,8 @@ TEST(Placement, EffectiveRotation) {
                     c.page_rotate + " >>"},
         });
         vellix::PdfDoc doc;
-        ASSERT_EQ(
-            vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "t", doc), 0)
+        ASSERT_TRUE(
+            vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "t", doc))
             << vellix::error_text();
         const PageInfo& info = doc.pages.at(0);
         EXPECT_EQ(vellix::effective_rotation(doc, doc.find(info.obj_num), info), c.expected);
@@ -268,11 +268,9 @@ TEST(Placement, HeaderCarriesLengthAndEntriesUncut) {
                      " >> stream\n");
 }
 
-TEST(Placement, PlaceFormAppendsTheOperator) {
-    vellix::ByteBuf buf;
-    buf_str(buf, "abc");
-    vellix::place_form(buf, 0.5, -3, 1e15);
-    EXPECT_EQ(buf.view(), "abcq 0.5000 0 0 0.5000 -3 1000000000000000.0000 cm /F0 Do Q\n");
+TEST(Placement, FormOperatorPrintsHugeOffsetsWhole) {
+    EXPECT_EQ(vellix::form_operator(0.5, -3, 1e15),
+              "q 0.5000 0 0 0.5000 -3 1000000000000000.0000 cm /F0 Do Q\n");
 }
 
 }  // namespace

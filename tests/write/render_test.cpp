@@ -165,7 +165,7 @@ void check_fit(const vellix::PdfDoc& doc, const std::string& in, const std::stri
                Renderer renderer, const vellix::ScaleOptions& options = {}) {
     const vellix::ScaleTarget target{vellix::ScaleMode::Fit, width, height, 1.0};
     const std::string out = (dir / ("fit-" + label + ".pdf")).string();
-    if (vellix::scale_doc(doc, out.c_str(), target, options) != 1) {
+    if (!vellix::scale_doc(doc, out.c_str(), target, options)) {
         problems.push_back(label + ": scaling failed: " + vellix::error_text());
         return;
     }
@@ -244,21 +244,21 @@ FileCheck check_file(const vtest::CorpusRow& row) {
     r.file = row.file;
     vellix::PdfDoc doc;
     const std::string in = row.path().string();
-    if (vellix::doc_load(in.c_str(), doc) != 0) return r;
+    if (!vellix::doc_load(in.c_str(), doc)) return r;
     r.loaded = true;
     vtest::TempDir tmp;
     const std::string out = tmp.join("out.pdf");
     vellix::ScaleTarget target;
     target.mode = vellix::ScaleMode::Percent;
     target.factor = 1.0;
-    if (vellix::scale_doc(doc, out.c_str(), target) != 1) {
+    if (!vellix::scale_doc(doc, out.c_str(), target)) {
         r.problems.push_back(std::string("scaling failed: ") + vellix::error_text());
         return r;
     }
     const int pages = std::min(kMaxPages, static_cast<int>(doc.pages.size()));
     check_qpdf(out, "", r.problems);
     const std::string kept = tmp.join("kept.pdf");
-    if (vellix::scale_doc(doc, kept.c_str(), target, kept_options()) != 1) {
+    if (!vellix::scale_doc(doc, kept.c_str(), target, kept_options())) {
         r.problems.push_back(std::string("kept: scaling failed: ") + vellix::error_text());
         return r;
     }
@@ -300,7 +300,7 @@ FileCheck check_fit_file(const vtest::CorpusRow& row, const FitPart& fit) {
     r.file = row.file;
     vellix::PdfDoc doc;
     const std::string in = row.path().string();
-    if (vellix::doc_load(in.c_str(), doc) != 0) return r;
+    if (!vellix::doc_load(in.c_str(), doc)) return r;
     r.loaded = true;
     vtest::TempDir tmp;
     // Only an input that renders is compared, as at 100 percent.

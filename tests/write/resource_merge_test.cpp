@@ -15,8 +15,8 @@ TEST(ResourceMerge, NamesGoIntoBothDictionaries) {
     const std::string pdf = vtest::one_page_pdf("/MediaBox [0 0 10 10]",
                                                 {{5, "<< /Im0 9 0 R >>"}, {6, "<< /MC0 8 0 R >>"}});
     vellix::PdfDoc doc;
-    ASSERT_EQ(
-        vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "t.pdf", doc), 0);
+    ASSERT_TRUE(
+        vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "t.pdf", doc));
     // References are shown renumbered by 100.
     const auto replace = [](std::int64_t n) { return std::to_string(n + 100) + " 0 R"; };
     struct Case {

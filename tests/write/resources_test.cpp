@@ -29,9 +29,8 @@ struct Planned {
 Planned plan_for(const std::string& pdf) {
     vellix::PdfDoc doc;
     Planned p;
-    EXPECT_EQ(
-        vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "fixture", doc),
-        0);
+    EXPECT_TRUE(
+        vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "fixture", doc));
     const auto n = static_cast<std::int64_t>(doc.pages.size());
     p.first = 3 * n + 3;
     const vellix::ResourcePlan plan = vellix::ResourcePlan::collect(doc, p.first);
@@ -292,8 +291,8 @@ TEST(ResourcePlan, NestedResourcesKeyIsNotTheNodes) {
         {6, stream("", "BT /F1 12 Tf 20 100 Td (kept) Tj ET")},
     });
     vellix::PdfDoc doc;
-    ASSERT_EQ(vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "t", doc),
-              0);
+    ASSERT_TRUE(
+        vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "t", doc));
     EXPECT_EQ(doc.pages.at(0).resources_owner, 2);
     const Planned p = plan_for(pdf);
     EXPECT_EQ(p.suffixes.at(0), " /Resources << /Font << /F1 6 0 R >> >>");

@@ -51,9 +51,8 @@ const std::string kOnePageOutput =
 
 vellix::PdfDoc load(const std::string& pdf) {
     vellix::PdfDoc doc;
-    EXPECT_EQ(
-        vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "test.pdf", doc),
-        0)
+    EXPECT_TRUE(
+        vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "test.pdf", doc))
         << vellix::error_text();
     return doc;
 }

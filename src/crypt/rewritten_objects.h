@@ -1,0 +1,40 @@
+// What the decrypting and the encrypting passes share about the objects they
+// write again: the header each is read from, and the classic
+// cross-reference table written after them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lex/bytes.h"
+
+namespace vellix {
+
+// An "N G obj" header: the generation is at most 65535, and the body starts
+// just past "obj".
+struct ObjectHeader {
+    std::int64_t num = 0;
+    std::int64_t gen = 0;
+    std::int64_t body = 0;
+};
+
+// The header whose first digit is at hdr, or nothing.
+std::optional<ObjectHeader> read_object_header(Bytes b, std::int64_t hdr);
+
+// Where one written object starts.
+struct WrittenObject {
+    std::int64_t num = 0;
+    std::int64_t gen = 0;
+    std::int64_t offset = 0;
+};
+
+// One past the largest object number written, at least least.
+std::int64_t table_size(const std::vector<WrittenObject>& objects, std::int64_t least);
+
+// "xref", the subsection "0 size" and one row per number below size: the
+// last object written with that number, or a free row.
+std::string xref_table_text(const std::vector<WrittenObject>& objects, std::int64_t size);
+
+}  // namespace vellix
