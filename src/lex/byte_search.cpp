@@ -45,6 +45,16 @@ std::uint64_t drop_first(std::uint64_t mask) {
     }
 }
 
+// Whether the n bytes at a and b agree: short middles (most patterns here
+// are keywords and names of a few bytes) are compared in line.
+bool same_middle(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+    if (n > 8) return std::memcmp(a, b, n) == 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (a[k] != b[k]) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::int64_t search_bytes(Bytes buf, std::int64_t from, std::int64_t to, std::string_view pat) {
@@ -74,7 +84,7 @@ std::int64_t search_bytes(Bytes buf, std::int64_t from, std::int64_t to, std::st
                 _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, f), _mm_cmpeq_epi8(z, l))));
             while (hits != 0) {
                 const std::int64_t j = i + std::countr_zero(hits);
-                if (std::memcmp(p + j + 1, q + 1, static_cast<std::size_t>(m - 2)) == 0) return j;
+                if (same_middle(p + j + 1, q + 1, static_cast<std::size_t>(m - 2))) return j;
                 hits &= hits - 1;
             }
         }
@@ -88,7 +98,7 @@ std::int64_t search_bytes(Bytes buf, std::int64_t from, std::int64_t to, std::st
             zero_bytes(load_word(p + i) ^ first) & zero_bytes(load_word(p + i + m - 1) ^ last);
         while (hits != 0) {
             const std::int64_t j = i + first_flagged(hits);
-            if (std::memcmp(p + j + 1, q + 1, middle) == 0) return j;
+            if (same_middle(p + j + 1, q + 1, middle)) return j;
             hits = drop_first(hits);
         }
     }

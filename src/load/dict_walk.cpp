@@ -3,6 +3,12 @@
 // an ordinary byte, a '<', '>' or '(' as the very last byte the end.
 #include "load/dict_walk.h"
 
+#include <algorithm>
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "lex/token.h"
 #include "lex/tokens.h"
 
@@ -13,6 +19,28 @@ namespace {
 // Bytes walked between budget checks: small enough that a walk stops soon
 // after the budget runs out, large enough that checking costs nothing.
 constexpr std::int64_t kChunk = 4096;
+
+// The bytes the walk acts on; every other byte is a step of one.
+constexpr bool is_walk_stop(std::uint8_t c) {
+    return c == '<' || c == '>' || c == '(';
+}
+
+// The first position in [i, stop) that holds a byte the walk acts on, or
+// stop: sixteen bytes at a time where the processor has the instructions.
+std::int64_t next_walk_stop(const std::uint8_t* p, std::int64_t i, std::int64_t stop) {
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'), op = _mm_set1_epi8('(');
+    for (; i + 16 <= stop; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt)),
+                                         _mm_cmpeq_epi8(v, op));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if (mask != 0) return i + std::countr_zero(mask);
+    }
+#endif
+    while (i < stop && !is_walk_stop(p[i])) ++i;
+    return i;
+}
 
 class Walker {
   public:
@@ -25,6 +53,9 @@ class Walker {
 
     std::uint8_t at(std::int64_t i) const { return buf_[static_cast<std::size_t>(i)]; }
     std::int64_t len() const { return len_; }
+
+    // The first position whose payment takes from the budget.
+    std::int64_t next_due() const { return paid_to_ + kChunk; }
 
     // False once the budget is spent; called at least every kChunk bytes.
     bool pay(std::int64_t upto) {
@@ -66,6 +97,17 @@ std::int64_t stream_kw_after(Bytes buf, std::int64_t pos, WalkBudget& budget) {
     std::int64_t i = pos;
     while (i < len) {
         if (!w.pay(i)) return -1;
+        // A run of ordinary bytes in one loop, up to where the next payment
+        // falls due: the payments and the walk's result are those of a walk
+        // byte by byte.
+        if (!is_walk_stop(w.at(i))) {
+            i = next_walk_stop(buf.data(), i, std::min(len, w.next_due()));
+            if (i == len) {
+                w.pay(len - 1);
+                break;
+            }
+            continue;
+        }
         const std::uint8_t c = w.at(i);
         if ((c == '<' || c == '>' || c == '(') && i + 1 >= len) return -1;
         if (c == '<') {

@@ -17,26 +17,38 @@ FileImage FileImage::mapped(const std::uint8_t* base, std::size_t size) {
     return f;
 }
 
-FileImage::~FileImage() {
-    unmap();
+FileImage FileImage::filled(std::unique_ptr<std::uint8_t[]> block, std::size_t size) {
+    FileImage f;
+    f.block_ = std::move(block);
+    f.map_size_ = size;
+    return f;
 }
 
-void FileImage::unmap() {
+FileImage::~FileImage() {
+    release();
+}
+
+void FileImage::release() {
     if (map_) ::munmap(const_cast<std::uint8_t*>(map_), map_size_);
     map_ = nullptr;
+    block_.reset();
     map_size_ = 0;
 }
 
 FileImage::FileImage(FileImage&& other) noexcept
-    : bytes_(std::move(other.bytes_)), map_(other.map_), map_size_(other.map_size_) {
+    : bytes_(std::move(other.bytes_)),
+      block_(std::move(other.block_)),
+      map_(other.map_),
+      map_size_(other.map_size_) {
     other.map_ = nullptr;
     other.map_size_ = 0;
 }
 
 FileImage& FileImage::operator=(FileImage&& other) noexcept {
     if (this != &other) {
-        unmap();
+        release();
         bytes_ = std::move(other.bytes_);
+        block_ = std::move(other.block_);
         map_ = other.map_;
         map_size_ = other.map_size_;
         other.map_ = nullptr;

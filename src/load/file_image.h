@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vellix {
@@ -18,6 +19,9 @@ class FileImage {
     FileImage(std::vector<std::uint8_t> bytes);  // NOLINT(google-explicit-constructor)
     // Takes over a read-only mapping of size bytes at base.
     static FileImage mapped(const std::uint8_t* base, std::size_t size);
+    // Takes over a block of size bytes that the caller has filled (so that
+    // reading a file into it needs no zero-filling first).
+    static FileImage filled(std::unique_ptr<std::uint8_t[]> block, std::size_t size);
     ~FileImage();
     FileImage(FileImage&& other) noexcept;
     FileImage& operator=(FileImage&& other) noexcept;
@@ -25,8 +29,11 @@ class FileImage {
     FileImage(const FileImage& other);
     FileImage& operator=(const FileImage& other);
 
-    const std::uint8_t* data() const { return map_ ? map_ : bytes_.data(); }
-    std::size_t size() const { return map_ ? map_size_ : bytes_.size(); }
+    const std::uint8_t* data() const {
+        if (map_) return map_;
+        return block_ ? block_.get() : bytes_.data();
+    }
+    std::size_t size() const { return map_ || block_ ? map_size_ : bytes_.size(); }
     bool empty() const { return size() == 0; }
     const std::uint8_t* begin() const { return data(); }
     const std::uint8_t* end() const { return data() + size(); }
@@ -37,10 +44,11 @@ class FileImage {
     friend bool operator==(const FileImage& a, const FileImage& b);
 
   private:
-    void unmap();
+    void release();
     std::vector<std::uint8_t> bytes_;
+    std::unique_ptr<std::uint8_t[]> block_;
     const std::uint8_t* map_ = nullptr;
-    std::size_t map_size_ = 0;
+    std::size_t map_size_ = 0;  // of the mapping or of the block
 };
 
 }  // namespace vellix

@@ -1,5 +1,6 @@
 // File intake: open without blocking (a FIFO must not hang the call), insist
-// on a regular file, take the size, and read it all into one image.
+// on a regular file, take the size, and read it all into one image (or map
+// a large one).
 #include "load/intake.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -41,9 +43,10 @@ Intake read_file_image(const char* path, FileImage& out) {
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return Intake::CannotOpen;
     if (st.st_size <= 0) return Intake::Empty;
     const auto size = static_cast<std::uint64_t>(st.st_size);
-    std::vector<std::uint8_t> image;
     // Mapped or read, the image must fit: a mapping filled at once is memory too.
-    if (size > image.max_size() || !fits_in_memory(size)) return Intake::ReadError;
+    if (size > std::vector<std::uint8_t>().max_size() || !fits_in_memory(size)) {
+        return Intake::ReadError;
+    }
     if (size >= kMapFilesFrom) {
         // A private read-only mapping, filled now so that the scans do not
         // fault page by page; the pages stay the page cache's own.
@@ -55,20 +58,24 @@ Intake read_file_image(const char* path, FileImage& out) {
             return Intake::Ok;
         }
     }
+    // Read into memory that is not zero-filled first: every byte is
+    // written by the read, or the intake fails.
+    const auto want = static_cast<std::size_t>(size);
+    std::unique_ptr<std::uint8_t[]> block;
     try {
-        image.resize(static_cast<std::size_t>(size));
+        block = std::make_unique_for_overwrite<std::uint8_t[]>(want);
     } catch (const std::bad_alloc&) {
         return Intake::ReadError;
     }
     std::size_t got = 0;
-    while (got < image.size()) {
-        const ssize_t n = ::read(fd.get(), image.data() + got, image.size() - got);
+    while (got < want) {
+        const ssize_t n = ::read(fd.get(), block.get() + got, want - got);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
     }
-    if (got < image.size()) return Intake::ReadError;
-    out = FileImage(std::move(image));
+    if (got < want) return Intake::ReadError;
+    out = FileImage::filled(std::move(block), want);
     return Intake::Ok;
 }
 

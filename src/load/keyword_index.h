@@ -17,6 +17,13 @@ namespace vellix {
 // linear in the buffer.
 std::int64_t find_bytes(Bytes buf, std::int64_t from, std::string_view pat);
 
+// Whether the k bytes at p, known to spell a keyword, stand by the keyword
+// boundary rule: no letter or digit just before or just after them.
+inline bool keyword_bounded(Bytes buf, std::int64_t p, std::int64_t k) {
+    if (p > 0 && is_alnum(buf[static_cast<std::size_t>(p - 1)])) return false;
+    return p + k == ssize(buf) || !is_alnum(buf[static_cast<std::size_t>(p + k)]);
+}
+
 class KeywordIndex {
   public:
     // Every position at or after from where kw stands by the keyword
@@ -57,6 +64,43 @@ class KeywordAhead {
     // to_ is the end of the buffer nothing more follows.
     std::int64_t lo_ = 0, to_ = 0;
     std::vector<std::int64_t> found_;
+};
+
+// The keywords obj and endobj, told apart among the occurrences of the
+// bytes "obj" (which every endobj holds) found by one search: the object
+// scan asks for the next header keyword and for the endobj after each body,
+// both from positions that increase, so each byte is searched once.
+class ObjKeywords {
+  public:
+    explicit ObjKeywords(Bytes buf) : buf_(buf) {}
+
+    // The first keyword obj at or after from, or -1. Later questions of
+    // either kind start at or after from.
+    std::int64_t next_obj(std::int64_t from);
+    // The first keyword endobj at or after from, or -1.
+    std::int64_t next_endobj(std::int64_t from);
+    // Nothing before x is asked for again, and nothing from here to x is
+    // searched: the scan has jumped over it.
+    void jump_to(std::int64_t x);
+
+  private:
+    static constexpr std::uint8_t kObj = 1, kEndobj = 2;
+    struct Hit {
+        std::int64_t pos;  // of the bytes "obj"
+        std::uint8_t kinds;
+    };
+    std::uint8_t kinds_at(std::int64_t p) const;
+    // The first hit at or after min_pos of the kind, from the hit at index
+    // at on, searching further as needed; at is left on it.
+    std::int64_t first(std::size_t& at, std::int64_t min_pos, std::uint8_t kind);
+    std::int64_t search(std::int64_t min_pos, std::uint8_t kind) const;
+    void trim();
+
+    Bytes buf_;
+    // Every occurrence of "obj" in [lo_, to_), from hits_[head_] on.
+    std::vector<Hit> hits_;
+    std::size_t head_ = 0, endobj_at_ = 0;
+    std::int64_t lo_ = 0, to_ = 0, endobj_from_ = 0;
 };
 
 // A whole-file KeywordIndex made at its first use: a scan that measured

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "lex/byte_search.h"
 #include "lex/token.h"
 #include "lex/tokens.h"
 #include "load/dict_walk.h"
@@ -174,6 +175,7 @@ class Scanner {
           kw_(kw),
           budget_(budget),
           strings_(b_, len_),
+          words_(b_),
           endstreams_(b_, "endstream"),
           lookahead_left_(len_ / kLookaheadBytesPerKeyword + kLookaheadFloor) {}
 
@@ -186,7 +188,7 @@ class Scanner {
         doc_.objs.push_back(e);
     }
     std::int64_t sound_end(const ObjEntry& e);
-    std::int64_t end_by_next_object(const ObjEntry& e, std::int64_t ref, std::int64_t& hdr);
+    std::int64_t end_by_next_object(const ObjEntry& e, std::int64_t ref);
 
     PdfDoc& doc_;
     Bytes b_;
@@ -194,6 +196,7 @@ class Scanner {
     ScanKeywords& kw_;
     WalkBudget& budget_;
     StringGuard strings_;
+    ObjKeywords words_;
     KeywordAhead endstreams_;
     std::int64_t lookahead_left_;
 };
@@ -216,24 +219,18 @@ std::int64_t Scanner::sound_end(const ObjEntry& e) {
         if (fresh) it->second = length_value(b_, le.hdr_off);
         return end_by_length(b_, e.data_off, it->second, kw_.spaces);
     }
-    std::int64_t hdr = -1;
-    const std::int64_t end = end_by_next_object(e, sl.ref, hdr);
-    if (end < 0) return -1;
-    // The length object must become an entry, or a later one of its number
-    // would be read instead: a value that is no dictionary, an endobj after
-    // it, room in the list. The stream's own endobj is asked for first, so
-    // that the questions keep increasing.
-    if (doc_.objs.size() + 2 > kMaxEntries) return -1;
-    if (kw_.endobj_ahead.first_from(end + 1) < 0) return -1;
-    return kw_.endobj_ahead.first_from(hdr) >= 0 ? end : -1;
+    // The stream's own endobj follows its endstream, and the length
+    // object's follows its value: both are part of the pattern.
+    return doc_.objs.size() + 2 <= kMaxEntries ? end_by_next_object(e, sl.ref) : -1;
 }
 
 // The length object right after the stream: an endstream keyword e, then
-// endobj, then the header "ref G obj" whose value V has the data end at
-// data_off + V with only white-space before e. Every endstream after the
-// data start is a candidate (the data may hold some), within a budget.
-// hdr is set to just past that header's keyword obj.
-std::int64_t Scanner::end_by_next_object(const ObjEntry& e, std::int64_t ref, std::int64_t& hdr) {
+// endobj, then the header "ref G obj" whose value V (no dictionary, an
+// endobj after it) has the data end at data_off + V with only white-space
+// before e. No entry numbered ref comes before it, so it becomes the entry
+// the stream-extent pass would read. Every endstream after the data start
+// is a candidate (the data may hold some), within a budget.
+std::int64_t Scanner::end_by_next_object(const ObjEntry& e, std::int64_t ref) {
     std::int64_t tries = 0;
     for (std::int64_t k = endstreams_.first_from(e.data_off);
          k >= 0 && lookahead_left_ > 0 && tries < kLookaheadPerStream;
@@ -260,9 +257,10 @@ std::int64_t Scanner::end_by_next_object(const ObjEntry& e, std::int64_t ref, st
         if (!h || h->num != ref || h->first_digit != q) continue;
         const std::int64_t body = skip_ws(b_, p + 3, limit);
         if (body >= limit || at(body) == '<') continue;
+        const std::int64_t closing = search_bytes(b_, p + 3, limit, "endobj");
+        if (closing < 0 || !keyword_bounded(b_, closing, 6)) continue;
         const std::int64_t end = end_by_length(b_, e.data_off, length_value(b_, q), kw_.spaces);
         if (end < 0 || kw_.spaces.skip(end) != k) continue;
-        hdr = p + 3;
         return end;
     }
     return -1;
@@ -275,10 +273,10 @@ void Scanner::run() {
     // Jump from one "obj" candidate to the next; each is tested by the
     // keyword rule in increasing order, as a byte-wise scan would.
     while (i <= len_ - 4 && objs.size() < kMaxEntries) {
-        const std::int64_t p = find_bytes(b_, i, "obj");
+        const std::int64_t p = words_.next_obj(i);
         if (p < 0 || p > len_ - 4) break;
         i = p + 1;
-        if (p < 2 || !kw_at(b_, p, "obj")) continue;
+        if (p < 2) continue;
         const auto h = header_before(b_, p);
         if (!h || strings_.inside(p)) continue;
         ObjEntry e;
@@ -297,16 +295,17 @@ void Scanner::run() {
                     // Measured: headers inside the data would only be
                     // pruned, so the data is not searched for them.
                     e.data_end = end;
-                    e.endobj_off = kw_.endobj_ahead.first_from(end + 1);
+                    words_.jump_to(end);
+                    e.endobj_off = words_.next_endobj(end + 1);
                     i = std::max(i, end);
                 }
                 push(e);
                 strings_.enter(body, k);
                 continue;
             }
-            e.endobj_off = kw_.endobj_ahead.first_from(body);
+            e.endobj_off = words_.next_endobj(body);
         } else {
-            e.endobj_off = kw_.endobj_ahead.first_from(p + 3);
+            e.endobj_off = words_.next_endobj(p + 3);
         }
         if (e.endobj_off >= 0) {
             push(e);

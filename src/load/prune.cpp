@@ -22,8 +22,11 @@ class DataRanges {
                 ranges_.emplace_back(e.data_off, e.data_end);
             }
         }
-        std::sort(ranges_.begin(), ranges_.end(),
-                  [](const Range& a, const Range& b) { return a.first < b.first; });
+        // In scan order the starts nearly always increase already.
+        const auto by_start = [](const Range& a, const Range& b) { return a.first < b.first; };
+        if (!std::is_sorted(ranges_.begin(), ranges_.end(), by_start)) {
+            std::sort(ranges_.begin(), ranges_.end(), by_start);
+        }
         max_end_.reserve(ranges_.size());
         std::int64_t m = -1;
         for (const Range& r : ranges_) {
@@ -32,18 +35,27 @@ class DataRanges {
         }
     }
 
-    // True when some range starts at or before off and ends after it.
-    bool covers(std::int64_t off) const {
-        const auto it =
-            std::upper_bound(ranges_.begin(), ranges_.end(), off,
-                             [](std::int64_t v, const Range& r) { return v < r.first; });
-        if (it == ranges_.begin()) return false;
-        return max_end_[static_cast<std::size_t>(it - ranges_.begin()) - 1] > off;
+    // True when some range starts at or before off and ends after it. The
+    // ranges that start at or before off are counted from those of the last
+    // question when off has not decreased (entries come in scan order).
+    bool covers(std::int64_t off) {
+        if (off < last_off_) {
+            const auto it =
+                std::upper_bound(ranges_.begin(), ranges_.end(), off,
+                                 [](std::int64_t v, const Range& r) { return v < r.first; });
+            upto_ = static_cast<std::size_t>(it - ranges_.begin());
+        } else {
+            while (upto_ < ranges_.size() && ranges_[upto_].first <= off) ++upto_;
+        }
+        last_off_ = off;
+        return upto_ > 0 && max_end_[upto_ - 1] > off;
     }
 
   private:
     std::vector<Range> ranges_;
     std::vector<std::int64_t> max_end_;
+    std::int64_t last_off_ = -1;
+    std::size_t upto_ = 0;  // ranges starting at or before last_off_
 };
 
 }  // namespace
@@ -52,7 +64,7 @@ void prune_objects(PdfDoc& doc) {
     auto& objs = doc.objs;
     // Built once, before anything is removed: the ranges of streams removed
     // below still hide the headers inside their data.
-    const DataRanges data(objs);
+    DataRanges data(objs);
     std::size_t i = 0;
     while (i < objs.size()) {
         const ObjEntry& e = objs[i];

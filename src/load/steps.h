@@ -16,13 +16,12 @@ namespace vellix {
 // the first entry per number, the white-space runs and length objects read.
 struct ScanKeywords {
     explicit ScanKeywords(Bytes image)
-        : endobj_ahead(image, "endobj"),
-          endobj(image, "endobj"),
+        : endobj(image, "endobj"),
           endstream(image, "endstream"),
           first(ssize(image)),
           spaces(image) {}
-    KeywordAhead endobj_ahead;  // for the scan, which asks from increasing positions
-    LazyKeywordIndex endobj;    // for the streams the scan could not measure
+    // For the streams the scan could not measure.
+    LazyKeywordIndex endobj;
     LazyKeywordIndex endstream;
     FirstEntries first;
     SpaceRuns spaces;

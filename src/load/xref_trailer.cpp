@@ -66,8 +66,10 @@ std::int64_t read_chain_object(PdfDoc& doc, ValueTree& tree, std::int64_t from) 
 void read_trailers(PdfDoc& doc, ValueTree& tree, std::int64_t x) {
     const Bytes b = doc.image();
     const std::int64_t len = doc.len;
-    const KeywordIndex trailers = KeywordIndex::of_keyword(b, "trailer");
-    const KeywordIndex startxrefs = KeywordIndex::of_keyword(b, "startxref");
+    // Only what stands at or after x is asked for: the bytes before the
+    // table (most of the file) are not searched.
+    const KeywordIndex trailers = KeywordIndex::of_keyword(b, "trailer", x);
+    const KeywordIndex startxrefs = KeywordIndex::of_keyword(b, "startxref", x);
     const auto& at = trailers.positions();
     for (std::size_t i = 0; i < at.size(); ++i) {
         const std::int64_t t = at[i];
