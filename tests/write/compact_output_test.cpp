@@ -244,11 +244,7 @@ std::vector<vtest::Image> render(const std::string& pdf, int pages, const fs::pa
                        &status);
     std::vector<vtest::Image> images;
     if (status != 0) return images;
-    std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().filename().string().rfind(prefix + "-", 0) == 0) files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    for (const auto& f : files)
+    for (const auto& f : vtest::rendered_files(dir, prefix))
         if (auto img = vtest::read_pnm(f)) images.push_back(std::move(*img));
     return images;
 }
