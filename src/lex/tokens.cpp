@@ -70,13 +70,13 @@ std::int64_t find_kw(Bytes buf, std::int64_t from, std::string_view kw) {
     const std::int64_t k = static_cast<std::int64_t>(kw.size());
     if (k == 0) return -1;
     std::int64_t i = from < 0 ? 0 : from;
-    // memmem returns candidates in increasing order, so checking each one in
-    // turn gives the first match of a byte-by-byte scan.
+    // Candidates come in increasing order, so checking each one in turn
+    // gives the first match of a byte-by-byte scan. (The search sets up
+    // nothing per call and passes over plain bytes many at a time: a
+    // search for the last trailer reads a whole image file.)
     while (i <= len - k) {
-        const void* hit =
-            memmem(at(buf, i), static_cast<std::size_t>(len - i), kw.data(), kw.size());
-        if (!hit) return -1;
-        const std::int64_t p = static_cast<const std::uint8_t*>(hit) - buf.data();
+        const std::int64_t p = search_bytes(buf, i, len, kw);
+        if (p < 0) return -1;
         if (kw_bounded(buf, p, k)) return p;
         i = p + 1;
     }

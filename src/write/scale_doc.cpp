@@ -60,6 +60,56 @@ std::string form_identity(Bytes data) {
            " " + fmt_ld(static_cast<std::int64_t>(data.size()));
 }
 
+// The inverse of form_matrix(info, rotation): undoes a form's own turn.
+std::string form_matrix_inverse(const PageInfo& info, std::int64_t rotation) {
+    switch (rotation) {
+        case 90:
+            return "0 1 -1 0 " + fmt_f(info.width) + " 0";
+        case 180:
+            return "-1 0 0 -1 " + fmt_f(info.width) + " " + fmt_f(info.height);
+        case 270:
+            return "0 -1 1 0 0 " + fmt_f(info.height);
+        default:
+            return {};
+    }
+}
+
+bool same_box(const PageInfo& a, const PageInfo& b) {
+    return a.x0 == b.x0 && a.y0 == b.y0 && a.width == b.width && a.height == b.height;
+}
+
+// Whether box a lies within box b (both in the content's coordinates).
+bool box_within(const PageInfo& a, const PageInfo& b) {
+    return a.x0 >= b.x0 && a.y0 >= b.y0 && a.x0 + a.width <= b.x0 + b.width &&
+           a.y0 + a.height <= b.y0 + b.height;
+}
+
+// A form of compact output that holds a stored stream's bytes, with the
+// box and turn it was written for.
+struct HeldForm {
+    std::int64_t num;
+    PageInfo info;
+    std::int64_t rotation;
+};
+
+// The drawing of a page that shows the stored stream of form held:
+// the page's placement and its own turn, its box as a clip (when it is
+// not the form's), then the form's turn undone, as the form redoes it.
+std::string operator_through(const PageInfo& info, const PagePlacement& placed,
+                             const HeldForm& held) {
+    const std::string scale = fmt_f(placed.scale);
+    std::string out =
+        "q " + scale + " 0 0 " + scale + " " + fmt_f(placed.tx) + " " + fmt_f(placed.ty) + " cm";
+    if (const std::string m = form_matrix(info, placed.rotation); !m.empty())
+        out += " " + m + " cm";
+    if (!same_box(info, held.info))
+        out += " " + fmt_f(info.x0) + " " + fmt_f(info.y0) + " " + fmt_f(info.width) + " " +
+               fmt_f(info.height) + " re W n";
+    if (const std::string m = form_matrix_inverse(held.info, held.rotation); !m.empty())
+        out += " " + m + " cm";
+    return out + " /F0 Do Q\n";
+}
+
 // The page with the chosen box in place of its visible one.
 PageInfo with_box(const PdfDoc& doc, const PageInfo& info, PageBoxKind kind) {
     if (kind == PageBoxKind::crop) return info;
@@ -121,6 +171,9 @@ class Assembler {
     std::vector<std::int64_t> offsets_;
     // Compact output: the first number written for each form or drawing text.
     std::unordered_map<std::string, std::int64_t> shared_forms_, shared_ops_;
+    // Compact output: the form that holds a stored stream's bytes, by the
+    // stream and the entries besides its geometry.
+    std::unordered_map<std::string, HeldForm> held_forms_;
     ObjCache cache_;
     DecodedStreams decoded_;
     ByteBuf scratch_;  // each page's gathered content in turn
@@ -234,20 +287,35 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
         filters + plan.resources_suffix(doc_, i, !on_page) + plan.group_entry(i);
     const std::uint64_t form_len = data.size() + (on_page ? 0 : annots.size());
     const std::string header = form_header(info, placed->rotation, form_len, extra);
-    std::string op = form_operator(placed->scale, placed->tx, placed->ty);
-    if (on_page) op += annotations_on_page(info, *placed, annots);
 
     const auto p = 3 * static_cast<std::int64_t>(i) + 3;
     const std::int64_t own_f = p + 1, own_c = p + 2;
     std::int64_t f = own_f, c = own_c;
-    if (options_.compact) {
+    const HeldForm* through = nullptr;
+    if (options_.compact && in_input(data) && (on_page || annots.empty())) {
         // Pages that show one stored stream the same way (a document that
-        // repeats its pages) share one form, and pages placed alike share
-        // the stream that draws it; the numbers left over hold null.
-        if (in_input(data) && (on_page || annots.empty()))
-            f = shared_number(shared_forms_, header + form_identity(data), own_f);
-        c = shared_number(shared_ops_, op, own_c);
+        // repeats its pages) share one form. A page that shows it with
+        // another box or turn draws the form that holds it, when its box
+        // lies within that form's: the stream's bytes are written once.
+        const std::string identity = form_identity(data);
+        const auto same = shared_forms_.find(header + identity);
+        const auto held = held_forms_.find(identity + extra);
+        if (same != shared_forms_.end()) {
+            f = same->second;
+        } else if (held != held_forms_.end() && box_within(info, held->second.info)) {
+            through = &held->second;
+            f = through->num;
+        } else {
+            shared_forms_.emplace(header + identity, own_f);
+            held_forms_.try_emplace(identity + extra, HeldForm{own_f, info, placed->rotation});
+        }
     }
+    std::string op = through ? operator_through(info, *placed, *through)
+                             : form_operator(placed->scale, placed->tx, placed->ty);
+    if (on_page) op += annotations_on_page(info, *placed, annots);
+    // Pages placed alike share the stream that draws their form; the
+    // numbers left over hold null.
+    if (options_.compact) c = shared_number(shared_ops_, op, own_c);
     start_object(p);
     add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ");
     out_.append_f(placed->media_w);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,22 @@ std::vector<unsigned> lit_ab() {
 BitWriter after_ab() {
     BitWriter w;
     w.block(false, 0).raw({2, 0, 0xFD, 0xFF, 'a', 'b'});
+    return w;
+}
+
+// After "ab", a final dynamic block with the codes of lengths lit and dist.
+BitWriter dynamic_after_ab(const std::vector<unsigned>& lit, const std::vector<unsigned>& dist) {
+    BitWriter w = after_ab();
+    w.block(true, 2);
+    dyn_codes(w, lit, dist);
+    return w;
+}
+
+// The same with the code of lit_ab(), then its symbols syms.
+BitWriter ab_symbols(const std::vector<unsigned>& dist, std::initializer_list<unsigned> syms) {
+    BitWriter w = dynamic_after_ab(lit_ab(), dist);
+    const Coder lit(lit_ab());
+    for (const unsigned sym : syms) lit.put(w, sym);
     return w;
 }
 
@@ -242,9 +259,7 @@ std::vector<Case> cases() {
          [] {
              std::vector<unsigned> lit(257, 0);
              lit['a'] = lit['b'] = 1;
-             auto w = after_ab().block(true, 2);
-             dyn_codes(w, lit, {1});
-             return w.bits(0, 16).bytes();
+             return dynamic_after_ab(lit, {1}).bits(0, 16).bytes();
          },
          InflateStop::Malformed, "ab"},
         {"incomplete literal/length code of two codes",
@@ -252,82 +267,48 @@ std::vector<Case> cases() {
              std::vector<unsigned> lit(257, 0);
              lit['a'] = 1;
              lit[256] = 2;
-             auto w = after_ab().block(true, 2);
-             dyn_codes(w, lit, {1});
-             return w.bits(0, 16).bytes();
+             return dynamic_after_ab(lit, {1}).bits(0, 16).bytes();
          },
          InflateStop::Malformed, "ab"},
         {"over-subscribed literal/length code",
          [] {
              std::vector<unsigned> lit(257, 0);
              lit['a'] = lit['b'] = lit[256] = 1;
-             auto w = after_ab().block(true, 2);
-             dyn_codes(w, lit, {1});
-             return w.bits(0, 16).bytes();
+             return dynamic_after_ab(lit, {1}).bits(0, 16).bytes();
          },
          InflateStop::Malformed, "ab"},
         {"incomplete distance code of two codes",
          [] {
-             auto w = after_ab().block(true, 2);
-             dyn_codes(w, lit_ab(), {1, 2});
-             return w.bits(0, 16).bytes();
+             return dynamic_after_ab(lit_ab(), {1, 2}).bits(0, 16).bytes();
          },
          InflateStop::Malformed, "ab"},
         // A lone 1-bit distance code is accepted: "ab" + 'a' + copy of 3 at distance 1.
         {"single one-bit distance code",
          [] {
-             auto w = after_ab().block(true, 2);
-             dyn_codes(w, lit_ab(), {1});
-             const Coder lit(lit_ab());
-             lit.put(w, 'a');
-             lit.put(w, 257);
+             auto w = ab_symbols({1}, {'a', 257});
              w.code(0, 1);
-             lit.put(w, 256);
+             Coder(lit_ab()).put(w, 256);
              return w.bytes();
          },
          InflateStop::Done, "abaaaa"},
         {"unused half of a one-bit distance code",
          [] {
-             auto w = after_ab().block(true, 2);
-             dyn_codes(w, lit_ab(), {1});
-             const Coder lit(lit_ab());
-             lit.put(w, 'a');
-             lit.put(w, 257);
-             w.code(1, 1).bits(0, 16);
-             return w.bytes();
+             return ab_symbols({1}, {'a', 257}).code(1, 1).bits(0, 16).bytes();
          },
          InflateStop::Malformed, "aba"},
         {"unused half of a one-bit distance code, input ends before 15 bits",
          [] {
-             auto w = after_ab().block(true, 2);
-             dyn_codes(w, lit_ab(), {1});
-             const Coder lit(lit_ab());
-             lit.put(w, 'a');
-             lit.put(w, 257);
-             w.code(1, 1);
-             return w.bytes();
+             return ab_symbols({1}, {'a', 257}).code(1, 1).bytes();
          },
          InflateStop::InputExhausted, "*"},
         {"literals only with an empty distance code",
          [] {
-             auto w = after_ab().block(true, 2);
-             dyn_codes(w, lit_ab(), {0});
-             const Coder lit(lit_ab());
-             lit.put(w, 'b');
-             lit.put(w, 'a');
-             lit.put(w, 256);
-             return w.bytes();
+             return ab_symbols({0}, {'b', 'a', 256}).bytes();
          },
          InflateStop::Done, "abba"},
         {"a copy with an empty distance code",
          [] {
-             auto w = after_ab().block(true, 2);
-             dyn_codes(w, lit_ab(), {0});
-             const Coder lit(lit_ab());
-             lit.put(w, 'b');
-             lit.put(w, 257);
-             w.bits(0, 16);
-             return w.bytes();
+             return ab_symbols({0}, {'b', 257}).bits(0, 16).bytes();
          },
          InflateStop::Malformed, "abb"},
         {"fixed distance code 30",

@@ -54,18 +54,26 @@ TEST(Intake, FailureMessages) {
     }
 }
 
-TEST(Intake, LoadsFileAndImageAlike) {
-    vtest::TempDir dir;
-    const std::string pdf = vtest::one_page_pdf("/MediaBox [0 0 200 100]");
-    const std::string path = dir.file("a.pdf", pdf);
-    PdfDoc from_file;
+// pdf (one page of 200 x 100) loaded from a file and from memory: the same
+// image and the same page.
+void load_both_ways(vtest::TempDir& dir, const std::string& pdf, PdfDoc& from_file,
+                    ltest::Loaded& from_image) {
+    const std::string path = dir.file("in.pdf", pdf);
     ASSERT_TRUE(vellix::doc_load(path.c_str(), from_file)) << vellix::error_text();
-    const auto from_image = ltest::load(pdf);
+    from_image = ltest::load(pdf);
     ASSERT_TRUE(from_image.ok) << from_image.error;
     EXPECT_EQ(from_file.data, from_image.doc.data);
     ASSERT_EQ(from_file.pages.size(), 1u);
     EXPECT_EQ(from_file.pages[0].width, 200);
     EXPECT_EQ(from_file.pages[0].height, 100);
+}
+
+TEST(Intake, LoadsFileAndImageAlike) {
+    vtest::TempDir dir;
+    PdfDoc from_file;
+    ltest::Loaded from_image;
+    ASSERT_NO_FATAL_FAILURE(
+        load_both_ways(dir, vtest::one_page_pdf("/MediaBox [0 0 200 100]"), from_file, from_image));
     EXPECT_EQ(from_file.catalog_num, 1);
     EXPECT_EQ(from_file.root_num, 1);
 
@@ -76,21 +84,16 @@ TEST(Intake, LoadsFileAndImageAlike) {
 
 // A file past the size from which files are mapped loads as its image does.
 TEST(Intake, MappedFileLoadsAsItsImage) {
-    vtest::TempDir dir;
     std::string pdf = vtest::one_page_pdf("/MediaBox [0 0 200 100]");
     const std::size_t at = pdf.find("xref");
     // A comment line of blanks before the table moves startxref: the loader
     // finds the objects by scanning, and the comment pushes the file past
     // the mapping size.
     pdf.insert(at, "%" + std::string(vellix::kMapFilesFrom, ' ') + "\n");
-    const std::string path = dir.file("big.pdf", pdf);
+    vtest::TempDir dir;
     PdfDoc from_file;
-    ASSERT_TRUE(vellix::doc_load(path.c_str(), from_file)) << vellix::error_text();
-    const auto from_image = ltest::load(pdf);
-    ASSERT_TRUE(from_image.ok) << from_image.error;
-    EXPECT_EQ(from_file.data, from_image.doc.data);
-    ASSERT_EQ(from_file.pages.size(), 1u);
-    EXPECT_EQ(from_file.pages[0].width, 200);
+    ltest::Loaded from_image;
+    ASSERT_NO_FATAL_FAILURE(load_both_ways(dir, pdf, from_file, from_image));
     PdfDoc moved = std::move(from_file);  // the mapping moves with the document
     EXPECT_EQ(moved.data, from_image.doc.data);
     EXPECT_TRUE(from_file.data.empty());

@@ -93,4 +93,14 @@ ImageDiff compare_images(const Image& a, const Image& b, int threshold) {
     return d;
 }
 
+std::vector<std::filesystem::path> rendered_files(const std::filesystem::path& dir,
+                                                  const std::string& prefix) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().filename().string().rfind(prefix + "-", 0) == 0) files.push_back(e.path());
+    // The renderers pad page numbers to one width, so names sort as pages do.
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 }  // namespace vtest

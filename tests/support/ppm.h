@@ -18,6 +18,11 @@ struct Image {
 // Nothing when the file is missing or not an 8-bit P5/P6 image.
 std::optional<Image> read_pnm(const std::filesystem::path& p);
 
+// The files a renderer wrote into dir for prefix ("prefix-1.ppm", ...), in
+// page order.
+std::vector<std::filesystem::path> rendered_files(const std::filesystem::path& dir,
+                                                  const std::string& prefix);
+
 struct ImageDiff {
     bool comparable = false;  // same channels, sizes within one pixel
     double mean_abs = 0;      // mean absolute sample difference, 0..255

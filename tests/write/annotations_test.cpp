@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "load/doc.h"
 #include "support/fixture.h"
+#include "support/load_fixture.h"
 #include "support/ppm.h"
 #include "write/scale_doc.h"
 
@@ -23,9 +24,8 @@ const ScaleTarget kSame{ScaleMode::Percent, 0, 0, 1.0};
 
 std::string build(const std::string& pdf, const ScaleTarget& target = kSame) {
     vellix::PdfDoc doc;
-    if (!vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "fixture.pdf",
-                                doc)) {
-        ADD_FAILURE() << vellix::error_text();
+    if (const auto loaded = vtest::load_fixture(pdf, doc); !loaded) {
+        ADD_FAILURE() << loaded.message();
         return {};
     }
     vellix::ByteBuf out;

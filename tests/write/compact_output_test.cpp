@@ -244,11 +244,7 @@ std::vector<vtest::Image> render(const std::string& pdf, int pages, const fs::pa
                        &status);
     std::vector<vtest::Image> images;
     if (status != 0) return images;
-    std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().filename().string().rfind(prefix + "-", 0) == 0) files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    for (const auto& f : files)
+    for (const auto& f : vtest::rendered_files(dir, prefix))
         if (auto img = vtest::read_pnm(f)) images.push_back(std::move(*img));
     return images;
 }
@@ -322,6 +318,52 @@ FileCheck check_file(const vtest::CorpusRow& row) {
     if (2 * r.compact > 3 * r.in)
         r.problems.push_back(std::to_string(r.compact) + " bytes from " + std::to_string(r.in));
     return r;
+}
+
+// Pages that show one stored stream with other boxes or turns: its bytes
+// are written once for the pages whose box lies within the first form's,
+// and every page draws what the classic output draws.
+TEST(CompactOutput, StoredStreamIsWrittenOnceAcrossBoxesAndTurns) {
+    int tools = 0;
+    vtest::run_command("command -v pdftoppm && command -v pdfinfo && command -v qpdf", &tools);
+    if (tools != 0) GTEST_SKIP() << "pdftoppm, pdfinfo or qpdf missing";
+    const std::string ops =
+        "0 0 1 rg 10 10 120 200 re f 1 0 0 rg 150 220 130 160 re f 0 g 4 w 0 0 m 300 400 l S";
+    const std::string page = "<< /Type /Page /Parent 2 0 R /Contents 3 0 R /MediaBox ";
+    const std::string pdf = vtest::make_pdf({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [10 0 R 11 0 R 12 0 R 13 0 R 14 0 R] /Count 5 >>"},
+        {3, stream("/Filter /FlateDecode", zlib_compress(ops))},
+        {10, page + "[0 0 300 400] >>"},
+        {11, page + "[0 0 300 400] /Rotate 90 >>"},
+        {12, page + "[0 0 300 400] /CropBox [20 30 200 300] >>"},
+        {13, page + "[0 0 300 400] /CropBox [20 30 200 300] /Rotate 270 >>"},
+        {14, page + "[0 0 500 500] >>"},  // larger than the first form's box
+    });
+    vellix::PdfDoc doc;
+    ASSERT_TRUE(load(pdf, doc));
+    const std::string kept = build(doc, true, true), classic = build(doc, false);
+    ASSERT_FALSE(kept.empty()) << vellix::error_text();
+    vellix::PdfDoc back;
+    ASSERT_TRUE(load(kept, back));
+    int copies = 0;
+    for (std::int64_t n = 1; n < 40; ++n) copies += decoded(back, n) == ops ? 1 : 0;
+    EXPECT_EQ(copies, 2);
+
+    vtest::TempDir tmp;
+    const std::string kpath = tmp.file("kept.pdf", kept);
+    const std::string cpath = tmp.file("classic.pdf", classic);
+    EXPECT_EQ(qpdf_check(kpath), "");
+    EXPECT_EQ(pdfinfo_pages(kpath), 5);
+    const auto want = render(cpath, 5, tmp.path(), "classic");
+    const auto got = render(kpath, 5, tmp.path(), "kept");
+    ASSERT_EQ(want.size(), 5u);
+    ASSERT_EQ(got.size(), 5u);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        const vtest::ImageDiff d = vtest::compare_images(want[i], got[i], 64);
+        EXPECT_TRUE(d.comparable) << "page " << i + 1;
+        EXPECT_LE(d.frac_over, 0.001) << "page " << i + 1;
+    }
 }
 
 TEST(CompactOutput, EveryCorpusFileChecksOut) {

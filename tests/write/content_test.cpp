@@ -8,6 +8,7 @@
 #include "base/bytebuf.h"
 #include "load/doc.h"
 #include "support/fixture.h"
+#include "support/load_fixture.h"
 #include "write/content.h"
 #include "write/obj_cache.h"
 
@@ -19,8 +20,7 @@ using vtest::stream;
 using vtest::zlib_compress;
 
 void load(const std::string& pdf, vellix::PdfDoc& doc) {
-    ASSERT_TRUE(
-        vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "fixture", doc));
+    ASSERT_TRUE(vtest::load_fixture(pdf, doc));
 }
 
 struct Gathered {

@@ -15,6 +15,7 @@
 #include "load/doc.h"
 #include "load/object_text.h"
 #include "support/fixture.h"
+#include "support/load_fixture.h"
 #include "write/keep_value.h"
 #include "write/scale_doc.h"
 
@@ -80,8 +81,7 @@ struct Output {
 void build_pdf(Output& out, vellix::KeepReport& report, const std::string& pdf,
                const vellix::ScaleTarget& target, bool attachments = true) {
     vellix::PdfDoc in;
-    ASSERT_TRUE(
-        vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "kept.pdf", in));
+    ASSERT_TRUE(vtest::load_fixture(pdf, in));
     vellix::ScaleOptions options;
     options.keep_document = true;
     options.annotations = vellix::AnnotationMode::Live;
@@ -104,6 +104,18 @@ std::vector<double> nums(const Value* v) {
 
 // New page 1 is object 3, new page 2 object 6. Page 1 (box [100 200 400
 // 600], turned by 90) shows (x, y) at (y - 200, 400 - x).
+// qpdf --check finds nothing to say about pdf (skipped without qpdf).
+void expect_qpdf_clean(const std::string& pdf) {
+    vtest::TempDir tmp;
+    const std::string path = tmp.file("kept.pdf", pdf);
+    int status = 0;
+    const std::string check =
+        vtest::run_command("command -v qpdf >/dev/null && qpdf --check " + path + " 2>&1", &status);
+    if (check.empty()) GTEST_SKIP() << "qpdf missing";
+    EXPECT_EQ(status, 0) << check;
+    EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
+}
+
 TEST(KeptDocument, AnnotationsLandOnTheirNewPages) {
     Output out;
     vellix::KeepReport report;
@@ -189,14 +201,7 @@ TEST(KeptDocument, CatalogPartsAreMappedOrLeftOut) {
     ASSERT_FALSE(report.dropped.empty());
     EXPECT_EQ(report.dropped[0].first, "structure tree");
 
-    vtest::TempDir tmp;
-    const std::string path = tmp.file("kept.pdf", out.text);
-    int status = 0;
-    const std::string check =
-        vtest::run_command("command -v qpdf >/dev/null && qpdf --check " + path + " 2>&1", &status);
-    if (check.empty()) GTEST_SKIP() << "qpdf missing";
-    EXPECT_EQ(status, 0) << check;
-    EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
+    expect_qpdf_clean(out.text);
 }
 
 TEST(KeptDocument, AttachmentsKeptOrLeftOut) {
@@ -330,14 +335,7 @@ TEST(KeptDocument, SharedAnnotationsFollowEachPagesPlacement) {
     EXPECT_EQ(report.annotations, 3);
     EXPECT_EQ(report.links, 1);
 
-    vtest::TempDir tmp;
-    const std::string path = tmp.file("shared.pdf", out.text);
-    int status = 0;
-    const std::string check =
-        vtest::run_command("command -v qpdf >/dev/null && qpdf --check " + path + " 2>&1", &status);
-    if (check.empty()) GTEST_SKIP() << "qpdf missing";
-    EXPECT_EQ(status, 0) << check;
-    EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
+    expect_qpdf_clean(out.text);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "base/bytebuf.h"
 #include "load/doc.h"
 #include "support/fixture.h"
+#include "support/load_fixture.h"
 #include "write/resources.h"
 
 namespace {
@@ -22,8 +23,7 @@ struct Copied {
 Copied copy_resources(const std::string& pdf) {
     vellix::PdfDoc doc;
     Copied c;
-    EXPECT_TRUE(
-        vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "fixture", doc));
+    EXPECT_TRUE(vtest::load_fixture(pdf, doc));
     if (doc.pages.empty()) return c;
     const vellix::ResourcePlan plan = vellix::ResourcePlan::collect(doc, 10);
     c.suffix = plan.resources_suffix(doc, 0);

@@ -11,6 +11,7 @@
 
 #include "load/doc.h"
 #include "support/fixture.h"
+#include "support/load_fixture.h"
 #include "vellix.h"
 #include "write/output_image.h"
 #include "write/scale_doc.h"
@@ -161,8 +162,7 @@ TEST(OutputImage, WrittenFileIsTheBuiltImage) {
     const std::string out = dir.join("out.pdf");
     ASSERT_EQ(vellix_to_size(in.c_str(), out.c_str(), 0), 1) << vellix_last_error();
     vellix::PdfDoc doc;
-    ASSERT_TRUE(
-        vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "in", doc));
+    ASSERT_TRUE(vtest::load_fixture(pdf, doc));
     ByteBuf built;
     ASSERT_TRUE(vellix::build_output(doc, {vellix::ScaleMode::Fit, 595.28, 841.89, 1}, built));
     const std::string written = vtest::read_file(out);

@@ -11,6 +11,7 @@
 #include "base/error.h"
 #include "load/doc.h"
 #include "support/fixture.h"
+#include "support/load_fixture.h"
 #include "support/ppm.h"
 #include "write/placement.h"
 #include "write/scale_doc.h"
@@ -144,9 +145,7 @@ const std::string kBoxesPage = vtest::one_page_pdf(
 
 vellix::PdfDoc load(const std::string& pdf) {
     vellix::PdfDoc doc;
-    EXPECT_TRUE(
-        vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "boxes.pdf", doc))
-        << vellix::error_text();
+    EXPECT_TRUE(vtest::load_fixture(pdf, doc));
     return doc;
 }
 

@@ -14,6 +14,7 @@
 #include "base/error.h"
 #include "load/page_rotation.h"
 #include "support/fixture.h"
+#include "support/load_fixture.h"
 
 namespace {
 
@@ -191,9 +192,7 @@ TEST(Placement, EffectiveRotation) {
                     c.page_rotate + " >>"},
         });
         vellix::PdfDoc doc;
-        ASSERT_TRUE(
-            vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "t", doc))
-            << vellix::error_text();
+        ASSERT_TRUE(vtest::load_fixture(pdf, doc));
         const PageInfo& info = doc.pages.at(0);
         EXPECT_EQ(vellix::effective_rotation(doc, doc.find(info.obj_num), info), c.expected);
     }

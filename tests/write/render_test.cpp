@@ -83,11 +83,7 @@ std::vector<vtest::Image> render(const std::string& pdf, int first, int last, do
     }
     std::vector<vtest::Image> images;
     if (status != 0) return images;
-    std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().filename().string().rfind(prefix + "-", 0) == 0) files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    for (const auto& f : files) {
+    for (const auto& f : vtest::rendered_files(dir, prefix)) {
         auto img = vtest::read_pnm(f);
         if (!img) return {};
         images.push_back(std::move(*img));
@@ -239,13 +235,20 @@ void check_qpdf(const std::string& out, const std::string& label,
         problems.push_back(label + "qpdf --check: " + check.substr(0, 400));
 }
 
+// The row's file loaded into doc, its path in in; r.loaded says whether it
+// loaded.
+bool load_row(const vtest::CorpusRow& row, FileCheck& r, vellix::PdfDoc& doc, std::string& in) {
+    r.file = row.file;
+    in = row.path().string();
+    r.loaded = vellix::doc_load(in.c_str(), doc);
+    return r.loaded;
+}
+
 FileCheck check_file(const vtest::CorpusRow& row) {
     FileCheck r;
-    r.file = row.file;
     vellix::PdfDoc doc;
-    const std::string in = row.path().string();
-    if (!vellix::doc_load(in.c_str(), doc)) return r;
-    r.loaded = true;
+    std::string in;
+    if (!load_row(row, r, doc, in)) return r;
     vtest::TempDir tmp;
     const std::string out = tmp.join("out.pdf");
     vellix::ScaleTarget target;
@@ -297,11 +300,9 @@ constexpr std::size_t kParts = 1 + std::size(kFits);
 
 FileCheck check_fit_file(const vtest::CorpusRow& row, const FitPart& fit) {
     FileCheck r;
-    r.file = row.file;
     vellix::PdfDoc doc;
-    const std::string in = row.path().string();
-    if (!vellix::doc_load(in.c_str(), doc)) return r;
-    r.loaded = true;
+    std::string in;
+    if (!load_row(row, r, doc, in)) return r;
     vtest::TempDir tmp;
     // Only an input that renders is compared, as at 100 percent.
     if (render_input(row.file, in, 1, tmp.path(), r.renderer).empty()) return r;

@@ -7,6 +7,7 @@
 
 #include "load/doc.h"
 #include "support/fixture.h"
+#include "support/load_fixture.h"
 #include "write/xobject_merge.h"
 
 namespace {
@@ -15,8 +16,7 @@ TEST(ResourceMerge, NamesGoIntoBothDictionaries) {
     const std::string pdf = vtest::one_page_pdf("/MediaBox [0 0 10 10]",
                                                 {{5, "<< /Im0 9 0 R >>"}, {6, "<< /MC0 8 0 R >>"}});
     vellix::PdfDoc doc;
-    ASSERT_TRUE(
-        vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "t.pdf", doc));
+    ASSERT_TRUE(vtest::load_fixture(pdf, doc));
     // References are shown renumbered by 100.
     const auto replace = [](std::int64_t n) { return std::to_string(n + 100) + " 0 R"; };
     struct Case {

@@ -9,6 +9,7 @@
 #include "base/bytebuf.h"
 #include "load/doc.h"
 #include "support/fixture.h"
+#include "support/load_fixture.h"
 #include "vellix.h"
 #include "write/resources.h"
 
@@ -29,8 +30,7 @@ struct Planned {
 Planned plan_for(const std::string& pdf) {
     vellix::PdfDoc doc;
     Planned p;
-    EXPECT_TRUE(
-        vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "fixture", doc));
+    EXPECT_TRUE(vtest::load_fixture(pdf, doc));
     const auto n = static_cast<std::int64_t>(doc.pages.size());
     p.first = 3 * n + 3;
     const vellix::ResourcePlan plan = vellix::ResourcePlan::collect(doc, p.first);
@@ -291,8 +291,7 @@ TEST(ResourcePlan, NestedResourcesKeyIsNotTheNodes) {
         {6, stream("", "BT /F1 12 Tf 20 100 Td (kept) Tj ET")},
     });
     vellix::PdfDoc doc;
-    ASSERT_TRUE(
-        vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "t", doc));
+    ASSERT_TRUE(vtest::load_fixture(pdf, doc));
     EXPECT_EQ(doc.pages.at(0).resources_owner, 2);
     const Planned p = plan_for(pdf);
     EXPECT_EQ(p.suffixes.at(0), " /Resources << /Font << /F1 6 0 R >> >>");

@@ -21,6 +21,7 @@
 
 #include "base/error.h"
 #include "support/fixture.h"
+#include "support/load_fixture.h"
 #include "vellix.h"
 #include "write/atomic_write.h"
 
@@ -51,9 +52,7 @@ const std::string kOnePageOutput =
 
 vellix::PdfDoc load(const std::string& pdf) {
     vellix::PdfDoc doc;
-    EXPECT_TRUE(
-        vellix::doc_load_image(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), "test.pdf", doc))
-        << vellix::error_text();
+    EXPECT_TRUE(vtest::load_fixture(pdf, doc));
     return doc;
 }
 
