@@ -9,6 +9,7 @@
 #include <string>
 
 #include "lex/tokens.h"
+#include "lex/value.h"
 #include "support/fixture.h"
 
 namespace {
@@ -101,13 +102,17 @@ TEST(ParseLength, DirectIndirectAndArrayValues) {
         {"reference", "<< /Length 7 0 R >>", -1, -1, 7},
         {"R touching a letter", "<< /Length 7 0 Rx >>", -1, 7, -1},
         {"R ends the window", "<< /Length 7 0 R", -1, -1, 7},
-        {"R without generation", "<< /Length 12 R >>", -1, 12, -1},
-        {"negative then good", "<< /Length -1 /Length 50 >>", -1, 50, -1},
-        {"name then good", "<< /Length /X /Length 50 >>", -1, 50, -1},
+        {"R without generation", "<< /Length 12 R >>", -1, -1, 12},
+        {"comment inside the reference", "<< /Length 7 %x\n 0 R >>", -1, -1, 7},
+        {"R followed by a name", "<< /Length 7 0 R/Filter /FlateDecode >>", -1, -1, 7},
+        {"only the first of a repeated key", "<< /Length -1 /Length 50 >>", -1, -1, -1},
+        {"first is a name", "<< /Length /X /Length 50 >>", -1, -1, -1},
         {"array last wins", "<< /Length [ 10 20 ] >>", -1, 20, -1},
-        {"unusable array", "<< /Length [ -5 x ] /Length 9 >>", -1, 9, -1},
-        {"bracket passed over", "<< /Length[1 2] >>", -1, 1, -1},
-        {"bracket examined", "<< /Length [1 2] >>", -1, 2, -1},
+        {"unusable array", "<< /Length [ -5 x ] /Length 9 >>", -1, -1, -1},
+        {"array right after the name", "<< /Length[1 2] >>", -1, 2, -1},
+        {"nested in another entry", "<< /DecodeParms << /Length 3 >> /Length 9 >>", -1, 9, -1},
+        {"inside a string", "<< /T (/Length 3) /Length 9 >>", -1, 9, -1},
+        {"a value, not a key", "<< /K /Length 3 >>", -1, -1, -1},
         {"array to window end", "<< /Length [ 4 5", -1, 5, -1},
         {"only white-space", "<< /Length    ", -1, -1, -1},
         {"longer name", "<< /Length1 5 /Length 9 >>", -1, 9, -1},
@@ -116,7 +121,7 @@ TEST(ParseLength, DirectIndirectAndArrayValues) {
         {"window cuts the value", "<< /Length 120 >>", 13, 12, -1},
         {"window cuts the reference", "<< /Length 7 0 R >>", 15, 7, -1},
         {"generation not a digit", "<< /Length 7 -0 R >>", -1, 7, -1},
-        {"name inside an array", "<< /Length [ /Length] 5 >>", -1, 5, -1},
+        {"name inside an array", "<< /Length [ /Length] 5 >>", -1, -1, -1},
         {"array inside array", "<< /Length [ /Length [ 3 ] ] >>", -1, 3, -1},
         {"long run saturates", "<< /Length 12345678901234567890 >>", -1, vellix::kIntSaturated, -1},
     };
@@ -129,57 +134,44 @@ TEST(ParseLength, DirectIndirectAndArrayValues) {
     }
 }
 
-// parse_length as defined: every /Length in turn, and an array read by trying
-// every position anew.
+// parse_length as defined: the value of the dictionary's own /Length in the
+// object model, and an array read by trying every position anew.
 void naive_parse_length(Bytes b, std::int64_t to, std::int64_t& length, std::int64_t& ref) {
     length = ref = -1;
+    vellix::ValueTree tree;
+    (void)tree.parse(b, 0, to);
+    const vellix::ValueView value = tree.root().get("Length");
+    if (!value) return;
     const Bytes w = b.first(static_cast<std::size_t>(to));
     auto at = [&](std::int64_t i) { return w[static_cast<std::size_t>(i)]; };
-    for (std::int64_t k = vellix::find_name(w, 0, to, "Length"); k >= 0;
-         k = vellix::find_name(w, k + 1, to, "Length")) {
-        std::int64_t v = vellix::skip_ws(w, k + 8, to);
-        if (k + 8 >= to || v >= to) return;
-        if (at(v) == '[') {
-            std::int64_t seen = -1;
-            for (std::int64_t i = v + 1; i < to && at(i) != ']';) {
-                std::int64_t q = i;
-                const std::int64_t n = vellix::parse_int_at(w, q);
-                if (q == i) {
-                    ++i;
-                    continue;
-                }
-                if (n >= 0) seen = n;
-                i = q;
+    std::int64_t v = value.span().from;
+    if (at(v) == '[') {
+        for (std::int64_t i = v + 1; i < to && at(i) != ']';) {
+            std::int64_t q = i;
+            const std::int64_t n = vellix::parse_int_at(w, q);
+            if (q == i) {
+                ++i;
+                continue;
             }
-            if (seen >= 0) {
-                length = seen;
-                return;
-            }
-        } else if (vellix::is_digit(at(v)) || at(v) == '-') {
-            const std::int64_t n = vellix::parse_int_at(w, v);
-            if (n < 0) continue;
-            std::int64_t r = vellix::skip_ws(w, v, to);
-            if (r < to && vellix::is_digit(at(r))) {
-                vellix::parse_int_at(w, r);
-                r = vellix::skip_ws(w, r, to);
-                if (r < to && at(r) == 'R' && (r + 1 == to || !vellix::is_alnum(at(r + 1)))) {
-                    ref = n;
-                    return;
-                }
-            }
-            length = n;
-            return;
+            if (n >= 0) length = n;
+            i = q;
         }
+    } else if (const auto r = value.ref()) {
+        ref = r->num;
+    } else if (vellix::is_digit(at(v)) || at(v) == '-') {
+        const std::int64_t n = vellix::parse_int_at(w, v);
+        if (n >= 0) length = n;
     }
 }
 
 TEST(ParseLength, ArraysAgreeWithRetryingEveryPosition) {
     // Arrays that never close, names inside arrays and negative numbers are
     // where skipping ahead could go wrong.
-    const char* pieces[] = {"/Length", " ", "[", "]", "5", "-3", "x", " 0 R", "\n", "/L", "-"};
+    const char* pieces[] = {">>", "/Length", " ",    "[",  "]",  "5",
+                            "-3", "x",       " 0 R", "\n", "/L", "-"};
     std::mt19937 rng(777);
     for (int round = 0; round < 5000; ++round) {
-        std::string s;
+        std::string s = "<<";
         const int n = static_cast<int>(rng() % 14);
         for (int i = 0; i < n; ++i) s += pieces[rng() % std::size(pieces)];
         const Bytes b = as_bytes(s);
