@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lex/dict.h"
+#include "lex/reference.h"
 #include "lex/tokens.h"
 #include "lex/value.h"
 #include "load/decoded_stream.h"
@@ -181,7 +182,8 @@ PageContent gather_page_content(ObjCache& cache, const ObjEntry& page, ByteBuf& 
     const ValueView v = cache.get(page, "Contents");
     if (v.is_array()) return stream_array(cache, cache.read(v.span()), scratch, known, keep_stored);
     if (v.is_dict()) return inline_stream(doc, r.buf, v.span().from, r.to);
-    const std::int64_t num = named_object(v);
+    const auto ref = v.ref();  // or a bare number standing for one
+    const std::int64_t num = ref ? ref->num : referenced_number(v.span());
     const ObjEntry* e = num > 0 ? doc.find(num) : nullptr;
     if (e == nullptr) return {};
     if (e->is_stream) return single_stream(cache, *e, scratch, known, keep_stored);

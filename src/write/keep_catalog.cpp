@@ -1,10 +1,14 @@
 // Choosing the catalog entries a kept document carries, and finding /Info.
 #include "write/keep_catalog.h"
 
+#include <algorithm>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/format_number.h"
 #include "lex/byte_search.h"
+#include "lex/bytes.h"
 #include "lex/token.h"
 #include "lex/tokens.h"
 #include "lex/value.h"
@@ -47,9 +51,25 @@ std::int64_t find_info(const PdfDoc& doc) {
             info = ref->num;
         }
     };
-    for (std::int64_t at = find_kw(b, 0, "trailer"); at >= 0; at = find_kw(b, at + 7, "trailer")) {
-        const Token t = next_token(b, at + 7, ssize(b));
-        if (t.kind == TokKind::DictOpen) consider(TextSpan{b, t.start, ssize(b)});
+    // Trailers lie between objects: the search passes over stream data
+    // (which in an image-heavy file is nearly all of it), one gap at a time.
+    std::vector<std::pair<std::int64_t, std::int64_t>> data;
+    for (const ObjEntry& e : doc.objs)
+        if (e.is_stream && !e.in_objstm && e.data_off >= 0 && e.data_end > e.data_off)
+            data.emplace_back(e.data_off, e.data_end);
+    std::sort(data.begin(), data.end());
+    data.emplace_back(ssize(b), ssize(b));
+    std::int64_t from = 0;
+    for (const auto& [data_from, data_to] : data) {
+        const Bytes gap = b.first(static_cast<std::size_t>(std::clamp(data_from, from, ssize(b))));
+        for (std::int64_t at = find_kw(gap, from, "trailer"); at >= 0;
+             at = find_kw(gap, at + 7, "trailer")) {
+            // A keyword at the gap's end must end there in the file too.
+            if (at + 7 < ssize(b) && is_alnum(b[static_cast<std::size_t>(at + 7)])) continue;
+            const Token t = next_token(b, at + 7, ssize(b));
+            if (t.kind == TokKind::DictOpen) consider(TextSpan{b, t.start, ssize(b)});
+        }
+        from = std::max(from, data_to);
     }
     for (const ObjEntry& e : doc.objs) {
         if (!e.is_stream || e.in_objstm) continue;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "lex/bytes.h"
 #include "load/classify.h"
 #include "write/annotations.h"
 
@@ -21,13 +20,6 @@ struct ObjCache::Index {
     std::unordered_map<std::string, ValueView> by_decoded;
     bool keyed = false, decoded = false;
 };
-
-std::int64_t named_object(const ValueView& v) {
-    if (const auto r = v.ref()) return r->num;
-    if (v.is(ValueKind::Integer) && is_digit(static_cast<std::uint8_t>(v.text()[0])))
-        return *v.integer();
-    return -1;
-}
 
 ObjCache::ObjCache(const PdfDoc& doc)
     : doc_(doc),

@@ -23,11 +23,6 @@
 
 namespace vellix {
 
-// The object a value names: a reference's number, or a bare object number
-// (a reference whose "G R" went missing, as damaged files have it); -1 for
-// anything else.
-std::int64_t named_object(const ValueView& v);
-
 class ObjCache {
   public:
     explicit ObjCache(const PdfDoc& doc);

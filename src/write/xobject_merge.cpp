@@ -6,6 +6,7 @@
 
 #include "lex/bytes.h"
 #include "lex/ref_scan.h"
+#include "lex/reference.h"
 #include "lex/value.h"
 #include "write/annotations.h"
 
@@ -59,7 +60,7 @@ XObjectSlot locate_subdict(ObjCache& cache, const TextSpan& res, std::string_vie
     s.kind = XObjectSlot::Kind::ReplaceValue;
     s.value = v.span();
     const PdfDoc& doc = cache.doc();
-    if (const std::int64_t num = named_object(v); num >= 0) {
+    if (const std::int64_t num = referenced_number(v.span()); num >= 0) {
         if (const ObjEntry* e = doc.find(num); e && !e->is_stream) {
             s.referenced = object_dict(doc, *e);
             if (!s.referenced.empty()) s.keys = keys_of(cache, s.referenced);
