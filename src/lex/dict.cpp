@@ -1,6 +1,6 @@
-// Dictionary extents, the top-level /Type and the /Length value. Each scan has its own view of PDF
-// syntax: the extent scans step over literal strings only, the /Type scan also over hex strings and
-// comments.
+// Dictionary extents, the values of own keys and the /Length value. The
+// extent scan steps over literal strings only; the own keys are read on the
+// shared tokenizer, as the object model reads them.
 #include "lex/dict.h"
 
 #include <array>
@@ -26,28 +26,6 @@ std::int64_t skip_literal(Bytes buf, std::int64_t i, std::int64_t end) {
     return literal_string_end(buf, i - 1, end);
 }
 
-// Position of the first CR or LF in [i, end), or -1.
-std::int64_t find_eol(Bytes buf, std::int64_t i, std::int64_t end) {
-    for (; i < end; ++i) {
-        const std::uint8_t c = byte_at(buf, i);
-        if (c == '\r' || c == '\n') return i;
-    }
-    return -1;
-}
-
-// The bytes the top-level /Type scan acts on; every other byte is stepped over.
-constexpr std::array<bool, 256> kTopSpecial = [] {
-    std::array<bool, 256> t{};
-    for (const char c : {'%', '(', '<', '>', '/'}) t[static_cast<std::uint8_t>(c)] = true;
-    return t;
-}();
-
-std::int64_t find_byte(Bytes buf, std::int64_t i, std::int64_t end, char c) {
-    if (i >= end) return -1;
-    const void* hit = std::memchr(buf.data() + i, c, static_cast<std::size_t>(end - i));
-    return hit ? static_cast<const std::uint8_t*>(hit) - buf.data() : -1;
-}
-
 }  // namespace
 
 std::int64_t dict_end_at(Bytes buf, std::int64_t pos) {
@@ -71,61 +49,6 @@ std::int64_t dict_end_at(Bytes buf, std::int64_t pos) {
             if (i < 0) return -1;
         } else {
             ++i;
-        }
-    }
-    return -1;
-}
-
-std::int64_t find_name_top(Bytes buf, std::int64_t from, std::int64_t to) {
-    const std::int64_t w = to < ssize(buf) ? to : ssize(buf);
-    if (from < 0) from = 0;
-    if (w <= from) return -1;
-    std::int64_t depth = 0;
-    std::int64_t i = from;
-    while (i < w) {
-        const std::uint8_t c = byte_at(buf, i);
-        switch (c) {
-            case '%':
-                // The line break that ends a comment is an ordinary byte.
-                i = find_eol(buf, i + 1, w);
-                if (i < 0) return -1;
-                break;
-            case '(':
-                if (i + 1 >= w) return -1;
-                i = skip_literal(buf, i + 1, w);
-                if (i < 0) return -1;
-                break;
-            case '<':
-                if (i + 1 >= w) return -1;
-                if (byte_at(buf, i + 1) == '<') {
-                    ++depth;
-                    i += 2;
-                } else {
-                    i = find_byte(buf, i + 1, w, '>');
-                    if (i < 0) return -1;
-                    ++i;
-                }
-                break;
-            case '>':
-                if (i + 1 < w && byte_at(buf, i + 1) == '>') {
-                    if (depth > 0) --depth;
-                    i += 2;
-                } else {
-                    ++i;
-                }
-                break;
-            case '/':
-                if (depth <= 1 && i + 5 <= w && std::memcmp(buf.data() + i + 1, "Type", 4) == 0 &&
-                    (i + 5 == w || !continues_name(byte_at(buf, i + 5)))) {
-                    return i;
-                }
-                ++i;
-                break;
-            default:
-                // Runs of bytes that mean nothing here are passed in one go.
-                ++i;
-                while (i < w && !kTopSpecial[byte_at(buf, i)]) ++i;
-                break;
         }
     }
     return -1;
@@ -191,6 +114,45 @@ constexpr std::array<bool, 256> kNameByte = [] {
         t[static_cast<std::uint8_t>(c)] = false;
     return t;
 }();
+
+// next_token for the tokens most dictionaries are made of (names, numbers,
+// brackets), read without a call; anything else (a string, a comment, a lone
+// '<' or '>') is left to next_token itself. The same tokens either way.
+Token quick_token(Bytes buf, std::int64_t pos, std::int64_t to) {
+    const auto at = [&](std::int64_t i) { return buf[static_cast<std::size_t>(i)]; };
+    std::int64_t i = pos;
+    while (i < to && is_pdf_ws(at(i))) ++i;
+    if (i >= to) return Token{TokKind::End, to, to};
+    const std::uint8_t c = at(i);
+    if (c == '/' || kNameByte[c]) {
+        std::int64_t j = i + 1;
+        while (j < to && kNameByte[at(j)]) ++j;
+        return Token{c == '/' ? TokKind::Name : TokKind::Regular, i, j};
+    }
+    if (c == '[') return Token{TokKind::ArrOpen, i, i + 1};
+    if (c == ']') return Token{TokKind::ArrClose, i, i + 1};
+    if (i + 1 < to && at(i + 1) == c) {
+        if (c == '<') return Token{TokKind::DictOpen, i, i + 2};
+        if (c == '>') return Token{TokKind::DictClose, i, i + 2};
+    }
+    return next_token(buf, i, to);
+}
+
+bool is_r(Bytes buf, const Token& t) {
+    return t.kind == TokKind::Regular && t.end - t.start == 1 &&
+           buf[static_cast<std::size_t>(t.start)] == 'R';
+}
+
+// The end of a one-token value whose token is v: past the R when v begins
+// "N G R" or "N R" (reference_end's rule), else v's end.
+std::int64_t scalar_end(Bytes buf, const Token& v, std::int64_t to) {
+    if (!is_digits_token(buf, v)) return v.end;
+    const Token g = quick_token(buf, v.end, to);
+    if (is_r(buf, g)) return g.end;
+    if (!is_digits_token(buf, g)) return v.end;
+    const Token r = quick_token(buf, g.end, to);
+    return is_r(buf, r) ? r.end : v.end;
+}
 
 // The end of the dictionary or array that opens at open when it is plain:
 // names, numbers and references in containers that close in order, with no
@@ -293,24 +255,27 @@ bool walk_entries(const TextSpan& dict, const Token& open, std::span<const std::
     std::int64_t pos = open.end;
     std::size_t wanted = drop_absent(dict, pos, keys, out);
     while (wanted > 0) {
-        const Token k = next_token(buf, pos, to);
+        const Token k = quick_token(buf, pos, to);
         if (k.kind == TokKind::End || k.kind == TokKind::DictClose || is_framing_keyword(buf, k))
             return true;
         const bool is_key = k.kind == TokKind::Name;
-        const Token v = is_key ? next_token(buf, k.end, to) : k;
+        const Token v = is_key ? quick_token(buf, k.end, to) : k;
         if (is_key &&
             (v.kind == TokKind::End || v.kind == TokKind::DictClose || is_framing_keyword(buf, v)))
             return true;
         ParseResult r{ParseStatus::Ok, v.start, -1};
-        if (v.kind == TokKind::ArrOpen || v.kind == TokKind::DictOpen)
+        if (v.kind == TokKind::ArrOpen || v.kind == TokKind::DictOpen) {
             r.end = plain_container_end(buf, v.start, to);
-        const bool plain = r.end >= 0;
-        if (!plain) r = value_extent(buf, v, to);
-        const TextSpan value{buf, r.start, r.end};
-        if (!plain && (v.kind == TokKind::ArrOpen || v.kind == TokKind::DictOpen)) {
-            if (r.status == ParseStatus::TooDeep || may_reach_depth_limit(value)) return false;
-            if (v.kind == TokKind::ArrOpen && holds_dict_close(value)) return false;
+            if (r.end < 0) {
+                r = value_extent(buf, v, to);
+                const TextSpan walked{buf, r.start, r.end};
+                if (r.status == ParseStatus::TooDeep || may_reach_depth_limit(walked)) return false;
+                if (v.kind == TokKind::ArrOpen && holds_dict_close(walked)) return false;
+            }
+        } else {
+            r.end = scalar_end(buf, v, to);
         }
+        const TextSpan value{buf, r.start, r.end};
         if (r.status != ParseStatus::Ok) {
             // Cut short: nothing follows, this entry is the last.
             if (is_key) drop_found(token_text(buf, k).substr(1), value, keys, out);
@@ -327,12 +292,13 @@ bool walk_entries(const TextSpan& dict, const Token& open, std::span<const std::
 void own_entries(const TextSpan& dict, std::span<const std::string_view> keys,
                  std::span<TextSpan> out, ValueTree& scratch) {
     for (TextSpan& o : out) o = TextSpan{};
-    const Token open = next_token(dict.buf, dict.from, dict.to);
+    const TextSpan d{dict.buf, dict.from, std::min(dict.to, ssize(dict.buf))};
+    const Token open = next_token(d.buf, d.from, d.to);
     if (open.kind == TokKind::DictOpen) {
         // A text with more bytes than a tree has nodes could be cut by the
         // tree where the walk is not.
-        if (dict.size() >= kMaxValueNodes || !walk_entries(dict, open, keys, out)) {
-            (void)scratch.parse(dict);
+        if (d.size() >= kMaxValueNodes || !walk_entries(d, open, keys, out)) {
+            (void)scratch.parse(d);
             for (std::size_t i = 0; i < keys.size(); ++i)
                 if (looked_for(out[i])) out[i] = scratch.root().get(keys[i]).span();
         }

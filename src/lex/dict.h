@@ -18,10 +18,6 @@ class ValueTree;
 // (nesting counted, literal strings stepped over), or -1.
 std::int64_t dict_end_at(Bytes buf, std::int64_t pos);
 
-// Position of the slash of the first "/Type" at dictionary depth 0 or 1 inside
-// [from, min(to, size)), stepping over strings and comments, or -1.
-std::int64_t find_name_top(Bytes buf, std::int64_t from, std::int64_t to);
-
 // The values of keys among the own entries of the dictionary that starts
 // dict, as the object model's get gives them: the first entry of a repeated
 // key, nothing nested in another entry; out[i] is empty when keys[i] is not

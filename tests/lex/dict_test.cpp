@@ -1,4 +1,4 @@
-// Dictionary extents, the stream keyword, the top-level /Type and /Length.
+// Dictionary extents, the values of own keys and /Length.
 #include "lex/dict.h"
 
 #include <gtest/gtest.h>
@@ -56,36 +56,72 @@ TEST(DictEndAt, Extents) {
     }
 }
 
-TEST(FindNameTop, TypeOfTheOutermostDictionary) {
+// own_entries as the object model answers: the tree's get on the same text.
+std::string tree_answer(const std::string& in, const char* key) {
+    vellix::ValueTree tree;
+    const Bytes b = as_bytes(in);
+    (void)tree.parse(b, 0, vellix::ssize(b));
+    return std::string(tree.root().get(key).text());
+}
+
+std::string walk_answer(const std::string& in, const char* key) {
+    vellix::ValueTree scratch;
+    const Bytes b = as_bytes(in);
+    return std::string(
+        vellix::own_entry_span(vellix::TextSpan{b, 0, vellix::ssize(b)}, key, scratch).view());
+}
+
+TEST(OwnEntries, TheDictionarysOwnKeysOnly) {
+    // The dictionary's level and 255 more are within the tree's limit; one
+    // more ends the dictionary there.
+    const auto nested = [](int n) {
+        return "<< /A " + std::string(static_cast<std::size_t>(n), '[') +
+               std::string(static_cast<std::size_t>(n), ']') + " /K 1 >>";
+    };
     struct Case {
         const char* name;
         std::string in;
-        std::int64_t from, to, want;
-    };
-    const std::int64_t all = 1 << 20;
-    const Case cases[] = {
-        {"nested type passed over", "<< /Font << /Type /Font >> /Type /Page >>", 0, all, 27},
-        {"in a string", "<< /Title (/Type) /Type /Page >>", 0, all, 18},
-        {"in a comment", "<< % /Type\n /Type /Pages >>", 0, all, 12},
-        {"longer name", "<< /Types [] >>", 0, all, -1},
-        {"in a hex string", "<< /A </Type> >>", 0, all, -1},
-        {"depth 0", "/Type /Page", 0, all, 0},
-        {"ends at window", "<< /Typex", 0, 8, 3},
-        {"window past buffer", "<< /Type", 0, all, 3},
-        {"window before from", "<< /Type >>", 5, 3, -1},
-        {"comment to window end", "<< % /Type", 0, all, -1},
-        {"hex string unclosed", "<< <00 /Type", 0, all, -1},
-        {"string unclosed", "<< (a) (b /Type", 0, all, -1},
-        {"backslash last in window", "<< (a\\", 0, all, -1},
-        {"< last in window", "<< <", 0, all, -1},
-        {"( last in window", "<< (", 0, all, -1},
-        {"depth never below zero", ">> >> << << /Type >>", 0, all, -1},
-        {"depth counted from from", "<< << /A 1 /Type /X >>", 6, all, 11},
-        {"cr ends a comment", "<<%x\r/Type>>", 0, all, 5},
-        {"> then > across window end", "<< << >>/Type", 0, 7, -1},
+        const char* want;  // the value of /K
+    } cases[] = {
+        {"plain", "<< /A 1 /K 2 >>", "2"},
+        {"nested in a dictionary", "<< /A << /K 1 >> /K 2 >>", "2"},
+        {"nested in an array", "<< /A [<< /K 1 >>] /K [1 2] >>", "[1 2]"},
+        {"in a string", "<< /T (/K 1) /K 2 >>", "2"},
+        {"in a hex string", "<< /T </K> /K 2 >>", "2"},
+        {"in a comment", "<< % /K 1\n /K 2 >>", "2"},
+        {"a value, not a key", "<< /S /K /X 3 >>", ""},
+        {"the first of a repeated key", "<< /K 1 /K 2 >>", "1"},
+        {"a reference", "<< /K 12 0 R /X 1 >>", "12 0 R"},
+        {"a non-name where a key belongs", "<< 5 0 R /K 2 >>", "2"},
+        {"a stray closer as the value", "<< /K ] /X 1 >>", "]"},
+        {"key without a value", "<< /X 1 /K >>", ""},
+        {"an array closed by the dictionary's closer", "<< /A [1 >> /K 2 >>", ""},
+        {"an unclosed array", "<< /K [1 2 endobj", "[1 2 "},
+        {"a framing keyword ends the dictionary", "<< /A 1 endobj /K 2 >>", ""},
+        {"not a dictionary", "[/K 1]", ""},
+        {"nesting at the limit before the key", nested(255), "1"},
+        {"nesting past the limit", nested(256), ""},
+        {"a longer name", "<< /KK 1 >>", ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(vellix::find_name_top(as_bytes(c.in), c.from, c.to), c.want) << c.name;
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(walk_answer(c.in, "K"), c.want);
+        EXPECT_EQ(tree_answer(c.in, "K"), c.want);
+    }
+}
+
+TEST(OwnEntries, AgreesWithTheTree) {
+    // Closers, strings and keys in every order: where the walk could end a
+    // value otherwise than the tree does.
+    const char* pieces[] = {"/K ",  "/A ",  "<< ",   ">> ",   "[ ",      "] ", "1 ",
+                            "0 R ", "(x) ", "(>>) ", "% c\n", "endobj ", "/K"};
+    std::mt19937 rng(4242);
+    for (int round = 0; round < 20000; ++round) {
+        std::string s = "<< ";
+        const int n = static_cast<int>(rng() % 12);
+        for (int i = 0; i < n; ++i) s += pieces[rng() % std::size(pieces)];
+        ASSERT_EQ(walk_answer(s, "K"), tree_answer(s, "K")) << "'" << s << "'";
+        ASSERT_EQ(walk_answer(s, "A"), tree_answer(s, "A")) << "'" << s << "'";
     }
 }
 
