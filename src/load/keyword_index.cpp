@@ -45,7 +45,7 @@ std::int64_t KeywordIndex::first_within(std::int64_t from, std::int64_t to,
 std::int64_t KeywordAhead::search(std::int64_t from) const {
     const auto k = static_cast<std::int64_t>(kw_.size());
     for (std::int64_t p = find_bytes(buf_, from, kw_); p >= 0; p = find_bytes(buf_, p + 1, kw_)) {
-        if (keyword_bounded(buf_, p, k)) return p;
+        if (!bounded_ || keyword_bounded(buf_, p, k)) return p;
     }
     return -1;
 }

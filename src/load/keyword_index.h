@@ -50,7 +50,10 @@ class KeywordIndex {
 // answered by a search of its own.
 class KeywordAhead {
   public:
-    KeywordAhead(Bytes buf, std::string_view kw) : buf_(buf), kw_(kw) {}
+    // With bounded false, every occurrence of the bytes counts, whatever
+    // stands next to them.
+    KeywordAhead(Bytes buf, std::string_view kw, bool bounded = true)
+        : buf_(buf), kw_(kw), bounded_(bounded) {}
 
     // The first position at or after from where the keyword stands, or -1.
     std::int64_t first_from(std::int64_t from);
@@ -60,6 +63,7 @@ class KeywordAhead {
 
     Bytes buf_;
     std::string_view kw_;
+    bool bounded_;
     // Every keyword position in [lo_, to_) is in found_, in order; when
     // to_ is the end of the buffer nothing more follows.
     std::int64_t lo_ = 0, to_ = 0;

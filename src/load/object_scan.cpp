@@ -158,9 +158,9 @@ class StringGuard {
 // it examine at most one endstream keyword per this many bytes of input
 // (plus a floor), and at most kLookaheadPerStream for one stream, however
 // often they fail.
-constexpr std::int64_t kLookaheadBytesPerKeyword = 16;
+constexpr std::int64_t kLookaheadBytesPerKeyword = 64;
 constexpr std::int64_t kLookaheadFloor = 1024;
-constexpr std::int64_t kLookaheadPerStream = 1024;
+constexpr std::int64_t kLookaheadPerStream = 64;
 // How far past an endstream keyword the length object's header may stand.
 constexpr std::int64_t kLookaheadWindow = 256;
 
@@ -176,7 +176,7 @@ class Scanner {
           budget_(budget),
           strings_(b_, len_),
           words_(b_),
-          endstreams_(b_, "endstream"),
+          endstreams_(b_, "endstream", false),
           lookahead_left_(len_ / kLookaheadBytesPerKeyword + kLookaheadFloor) {}
 
     void run();
@@ -224,12 +224,13 @@ std::int64_t Scanner::sound_end(const ObjEntry& e) {
     return doc_.objs.size() + 2 <= kMaxEntries ? end_by_next_object(e, sl.ref) : -1;
 }
 
-// The length object right after the stream: an endstream keyword e, then
-// endobj, then the header "ref G obj" whose value V (no dictionary, an
+// The length object right after the stream: the bytes endstream at e,
+// then endobj, then the header "ref G obj" whose value V (no dictionary, an
 // endobj after it) has the data end at data_off + V with only white-space
 // before e. No entry numbered ref comes before it, so it becomes the entry
 // the stream-extent pass would read. Every endstream after the data start
-// is a candidate (the data may hold some), within a budget.
+// is a candidate (the data may hold some, and its last byte may touch the
+// keyword, as the measuring allows), within a budget.
 std::int64_t Scanner::end_by_next_object(const ObjEntry& e, std::int64_t ref) {
     std::int64_t tries = 0;
     for (std::int64_t k = endstreams_.first_from(e.data_off);

@@ -232,6 +232,10 @@ TEST(Scan, MeasuredStreamDataIsNotSearched) {
         {"length object right after the stream",
          stream_obj(1, "4 0 R") + "4 0 obj\n" + exact + "\nendobj\n",
          {1, 4}},
+        {"data touching endstream, length object right after",
+         "1 0 obj\n<< /Length 4 0 R >>\nstream\n" + kInnerFile + "xendstream\nendobj\n4 0 obj\n" +
+             std::to_string(kInnerFile.size() + 1) + "\nendobj\n",
+         {1, 4}},
         {"length object before the stream",
          "4 0 obj\n" + exact + "\nendobj\n" + stream_obj(1, "4 0 R"),
          {4, 1}},
