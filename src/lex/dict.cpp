@@ -1,13 +1,16 @@
-// Dictionary extents, the top-level /Type and the /Length value. Each scan has its own view of PDF
-// syntax: the extent scans step over literal strings only, the /Type scan also over hex strings and
-// comments.
+// Dictionary extents, the values of own keys and the /Length value. The
+// extent scan steps over literal strings only; the own keys are read on the
+// shared tokenizer, as the object model reads them.
 #include "lex/dict.h"
 
 #include <array>
 #include <cstring>
 
+#include "lex/byte_search.h"
+#include "lex/reference.h"
 #include "lex/token.h"
 #include "lex/tokens.h"
+#include "lex/value.h"
 
 namespace vellix {
 
@@ -21,28 +24,6 @@ std::uint8_t byte_at(Bytes buf, std::int64_t i) {
 // the position after the closing ')', or -1 when the string runs to end.
 std::int64_t skip_literal(Bytes buf, std::int64_t i, std::int64_t end) {
     return literal_string_end(buf, i - 1, end);
-}
-
-// Position of the first CR or LF in [i, end), or -1.
-std::int64_t find_eol(Bytes buf, std::int64_t i, std::int64_t end) {
-    for (; i < end; ++i) {
-        const std::uint8_t c = byte_at(buf, i);
-        if (c == '\r' || c == '\n') return i;
-    }
-    return -1;
-}
-
-// The bytes the top-level /Type scan acts on; every other byte is stepped over.
-constexpr std::array<bool, 256> kTopSpecial = [] {
-    std::array<bool, 256> t{};
-    for (const char c : {'%', '(', '<', '>', '/'}) t[static_cast<std::uint8_t>(c)] = true;
-    return t;
-}();
-
-std::int64_t find_byte(Bytes buf, std::int64_t i, std::int64_t end, char c) {
-    if (i >= end) return -1;
-    const void* hit = std::memchr(buf.data() + i, c, static_cast<std::size_t>(end - i));
-    return hit ? static_cast<const std::uint8_t*>(hit) - buf.data() : -1;
 }
 
 }  // namespace
@@ -68,61 +49,6 @@ std::int64_t dict_end_at(Bytes buf, std::int64_t pos) {
             if (i < 0) return -1;
         } else {
             ++i;
-        }
-    }
-    return -1;
-}
-
-std::int64_t find_name_top(Bytes buf, std::int64_t from, std::int64_t to) {
-    const std::int64_t w = to < ssize(buf) ? to : ssize(buf);
-    if (from < 0) from = 0;
-    if (w <= from) return -1;
-    std::int64_t depth = 0;
-    std::int64_t i = from;
-    while (i < w) {
-        const std::uint8_t c = byte_at(buf, i);
-        switch (c) {
-            case '%':
-                // The line break that ends a comment is an ordinary byte.
-                i = find_eol(buf, i + 1, w);
-                if (i < 0) return -1;
-                break;
-            case '(':
-                if (i + 1 >= w) return -1;
-                i = skip_literal(buf, i + 1, w);
-                if (i < 0) return -1;
-                break;
-            case '<':
-                if (i + 1 >= w) return -1;
-                if (byte_at(buf, i + 1) == '<') {
-                    ++depth;
-                    i += 2;
-                } else {
-                    i = find_byte(buf, i + 1, w, '>');
-                    if (i < 0) return -1;
-                    ++i;
-                }
-                break;
-            case '>':
-                if (i + 1 < w && byte_at(buf, i + 1) == '>') {
-                    if (depth > 0) --depth;
-                    i += 2;
-                } else {
-                    ++i;
-                }
-                break;
-            case '/':
-                if (depth <= 1 && i + 5 <= w && std::memcmp(buf.data() + i + 1, "Type", 4) == 0 &&
-                    (i + 5 == w || !continues_name(byte_at(buf, i + 5)))) {
-                    return i;
-                }
-                ++i;
-                break;
-            default:
-                // Runs of bytes that mean nothing here are passed in one go.
-                ++i;
-                while (i < w && !kTopSpecial[byte_at(buf, i)]) ++i;
-                break;
         }
     }
     return -1;
@@ -159,6 +85,234 @@ ArrayScan scan_length_array(Bytes w, std::int64_t i) {
 
 }  // namespace
 
+namespace {
+
+// A key looked for: out stays without a buffer until the key is settled.
+bool looked_for(const TextSpan& out) {
+    return out.buf.data() == nullptr;
+}
+
+// Bytes a plain container may hold outside names: digits, signs, periods,
+// white-space and R. No token made of them is a keyword (true, null, endobj)
+// or anything that opens, closes or quotes.
+constexpr std::array<bool, 256> kPlainByte = [] {
+    std::array<bool, 256> t{};
+    for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] = true;
+    for (const char c : {'.', '+', '-', 'R', ' ', '\t', '\n', '\r', '\f', '\0'})
+        t[static_cast<std::uint8_t>(c)] = true;
+    return t;
+}();
+
+// The bytes that continue a name: every byte but white-space and delimiters.
+constexpr std::array<bool, 256> kNameByte = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        const auto b = static_cast<std::uint8_t>(c);
+        t[static_cast<std::size_t>(c)] = !is_pdf_ws(b);
+    }
+    for (const char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'})
+        t[static_cast<std::uint8_t>(c)] = false;
+    return t;
+}();
+
+// next_token for the tokens most dictionaries are made of (names, numbers,
+// brackets), read without a call; anything else (a string, a comment, a lone
+// '<' or '>') is left to next_token itself. The same tokens either way.
+Token quick_token(Bytes buf, std::int64_t pos, std::int64_t to) {
+    const auto at = [&](std::int64_t i) { return buf[static_cast<std::size_t>(i)]; };
+    std::int64_t i = pos;
+    while (i < to && is_pdf_ws(at(i))) ++i;
+    if (i >= to) return Token{TokKind::End, to, to};
+    const std::uint8_t c = at(i);
+    if (c == '/' || kNameByte[c]) {
+        std::int64_t j = i + 1;
+        while (j < to && kNameByte[at(j)]) ++j;
+        return Token{c == '/' ? TokKind::Name : TokKind::Regular, i, j};
+    }
+    if (c == '[') return Token{TokKind::ArrOpen, i, i + 1};
+    if (c == ']') return Token{TokKind::ArrClose, i, i + 1};
+    if (i + 1 < to && at(i + 1) == c) {
+        if (c == '<') return Token{TokKind::DictOpen, i, i + 2};
+        if (c == '>') return Token{TokKind::DictClose, i, i + 2};
+    }
+    return next_token(buf, i, to);
+}
+
+bool is_r(Bytes buf, const Token& t) {
+    return t.kind == TokKind::Regular && t.end - t.start == 1 &&
+           buf[static_cast<std::size_t>(t.start)] == 'R';
+}
+
+// The end of a one-token value whose token is v: past the R when v begins
+// "N G R" or "N R" (reference_end's rule), else v's end.
+std::int64_t scalar_end(Bytes buf, const Token& v, std::int64_t to) {
+    if (!is_digits_token(buf, v)) return v.end;
+    const Token g = quick_token(buf, v.end, to);
+    if (is_r(buf, g)) return g.end;
+    if (!is_digits_token(buf, g)) return v.end;
+    const Token r = quick_token(buf, g.end, to);
+    return is_r(buf, r) ? r.end : v.end;
+}
+
+// The end of the dictionary or array that opens at open when it is plain:
+// names, numbers and references in containers that close in order, with no
+// string, comment or other keyword. Its tokens can end it nowhere else, so
+// this is the tree's extent, found without a walk. -1 when it is not plain.
+std::int64_t plain_container_end(Bytes buf, std::int64_t open, std::int64_t to) {
+    constexpr int kMaxPlainDepth = 32;
+    std::array<bool, kMaxPlainDepth> is_dict{};
+    int depth = 0;
+    for (std::int64_t i = open; i < to;) {
+        const std::uint8_t c = buf[static_cast<std::size_t>(i)];
+        if (kPlainByte[c]) {
+            ++i;
+        } else if (c == '/') {
+            ++i;
+            while (i < to && kNameByte[buf[static_cast<std::size_t>(i)]]) ++i;
+        } else if (c == '[' || c == '<') {
+            const bool dict = c == '<';
+            if (dict && (i + 1 >= to || buf[static_cast<std::size_t>(i + 1)] != '<')) return -1;
+            if (depth == kMaxPlainDepth) return -1;
+            is_dict[static_cast<std::size_t>(depth++)] = dict;
+            i += dict ? 2 : 1;
+        } else if (c == ']' || c == '>') {
+            const bool dict = c == '>';
+            if (dict && (i + 1 >= to || buf[static_cast<std::size_t>(i + 1)] != '>')) return -1;
+            if (depth == 0 || is_dict[static_cast<std::size_t>(depth - 1)] != dict) return -1;
+            i += dict ? 2 : 1;
+            if (--depth == 0) return i;
+        } else {
+            return -1;
+        }
+    }
+    return -1;
+}
+
+// Settles the key named name with the entry's value; true when it was looked
+// for.
+bool drop_found(std::string_view name, const TextSpan& value,
+                std::span<const std::string_view> keys, std::span<TextSpan> out) {
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (looked_for(out[i]) && name == keys[i]) {
+            out[i] = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool holds_dict_close(const TextSpan& s) {
+    return search_bytes(s.buf, s.from, s.to, ">>") >= 0;
+}
+
+// Whether a value could nest as deep as the tree's limit, counting the
+// dictionary's own level: only with that many opening bytes.
+bool may_reach_depth_limit(const TextSpan& s) {
+    const Bytes b = s.bytes();
+    std::int64_t openers = 0;
+    for (const std::uint8_t c : b)
+        if ((c == '[' || c == '<') && ++openers >= kMaxValueDepth - 1) return true;
+    return false;
+}
+
+// Whether "/key" occurs in [from, to); a key too long for the pattern is
+// taken to occur.
+bool key_bytes_occur(const TextSpan& dict, std::int64_t from, std::string_view key) {
+    char slashed[64];
+    if (key.size() >= sizeof slashed) return true;
+    slashed[0] = '/';
+    std::memcpy(slashed + 1, key.data(), key.size());
+    return search_bytes(dict.buf, from, dict.to, std::string_view(slashed, key.size() + 1)) >= 0;
+}
+
+// Settles as absent every key looked for whose bytes do not occur from pos
+// on: an entry further on would hold them. The count still looked for.
+std::size_t drop_absent(const TextSpan& dict, std::int64_t pos,
+                        std::span<const std::string_view> keys, std::span<TextSpan> out) {
+    std::size_t wanted = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (!looked_for(out[i])) continue;
+        if (key_bytes_occur(dict, pos, keys[i])) {
+            ++wanted;
+        } else {
+            out[i] = TextSpan{dict.buf, pos, pos};
+        }
+    }
+    return wanted;
+}
+
+// The entries of the dictionary whose "<<" is open, walked as the tree walks
+// them: a non-name where a key belongs stepped over as a whole value, a key
+// without a value dropped, a framing keyword or the end closing everything.
+// Each value's extent is the tree's, except where an array holds a ">>" (the
+// tree lets it close the dictionary, an extent steps over it) or nesting
+// could reach the limit (the tree counts the dictionary's level too): false
+// then. The walk stops once every key looked for is settled.
+bool walk_entries(const TextSpan& dict, const Token& open, std::span<const std::string_view> keys,
+                  std::span<TextSpan> out) {
+    const Bytes buf = dict.buf;
+    const std::int64_t to = dict.to;
+    std::int64_t pos = open.end;
+    std::size_t wanted = drop_absent(dict, pos, keys, out);
+    while (wanted > 0) {
+        const Token k = quick_token(buf, pos, to);
+        if (k.kind == TokKind::End || k.kind == TokKind::DictClose || is_framing_keyword(buf, k))
+            return true;
+        const bool is_key = k.kind == TokKind::Name;
+        const Token v = is_key ? quick_token(buf, k.end, to) : k;
+        if (is_key &&
+            (v.kind == TokKind::End || v.kind == TokKind::DictClose || is_framing_keyword(buf, v)))
+            return true;
+        ParseResult r{ParseStatus::Ok, v.start, -1};
+        if (v.kind == TokKind::ArrOpen || v.kind == TokKind::DictOpen) {
+            r.end = plain_container_end(buf, v.start, to);
+            if (r.end < 0) {
+                r = value_extent(buf, v, to);
+                const TextSpan walked{buf, r.start, r.end};
+                if (r.status == ParseStatus::TooDeep || may_reach_depth_limit(walked)) return false;
+                if (v.kind == TokKind::ArrOpen && holds_dict_close(walked)) return false;
+            }
+        } else {
+            r.end = scalar_end(buf, v, to);
+        }
+        const TextSpan value{buf, r.start, r.end};
+        if (r.status != ParseStatus::Ok) {
+            // Cut short: nothing follows, this entry is the last.
+            if (is_key) drop_found(token_text(buf, k).substr(1), value, keys, out);
+            return true;
+        }
+        pos = r.end;
+        if (is_key && drop_found(token_text(buf, k).substr(1), value, keys, out)) --wanted;
+    }
+    return true;
+}
+
+}  // namespace
+
+void own_entries(const TextSpan& dict, std::span<const std::string_view> keys,
+                 std::span<TextSpan> out, ValueTree& scratch) {
+    for (TextSpan& o : out) o = TextSpan{};
+    const TextSpan d{dict.buf, dict.from, std::min(dict.to, ssize(dict.buf))};
+    const Token open = next_token(d.buf, d.from, d.to);
+    if (open.kind == TokKind::DictOpen) {
+        // A text with more bytes than a tree has nodes could be cut by the
+        // tree where the walk is not.
+        if (d.size() >= kMaxValueNodes || !walk_entries(d, open, keys, out)) {
+            (void)scratch.parse(d);
+            for (std::size_t i = 0; i < keys.size(); ++i)
+                if (looked_for(out[i])) out[i] = scratch.root().get(keys[i]).span();
+        }
+    }
+    for (TextSpan& o : out)
+        if (looked_for(o) || o.empty()) o = TextSpan{};
+}
+
+TextSpan own_entry_span(const TextSpan& dict, std::string_view key, ValueTree& scratch) {
+    TextSpan out[1];
+    own_entries(dict, std::span(&key, 1), out, scratch);
+    return out[0];
+}
+
 void parse_length(Bytes buf, std::int64_t from, std::int64_t to, std::int64_t& length_out,
                   std::int64_t& ref_out) {
     length_out = -1;
@@ -166,45 +320,28 @@ void parse_length(Bytes buf, std::int64_t from, std::int64_t to, std::int64_t& l
     if (to > ssize(buf)) to = ssize(buf);
     if (from < 0) from = 0;
     if (to <= from) return;
+    // One tree per thread, reused: the loader asks once per stream.
+    thread_local ValueTree scratch;
+    const TextSpan v = own_entry_span(TextSpan{buf, from, to}, "Length", scratch);
+    if (v.empty()) return;
     const Bytes w = buf.first(static_cast<std::size_t>(to));
-    std::int64_t k = find_name(w, from, to, "Length");
-    while (k >= 0) {
-        std::int64_t next_from = k + 1;
-        // The byte right after the name is passed over unexamined.
-        const std::int64_t v = skip_ws(w, k + 8, to);
-        if (k + 8 >= to || v >= to) return;
-        const std::uint8_t c = byte_at(w, v);
-        if (c == '[') {
-            const ArrayScan a = scan_length_array(w, v + 1);
-            if (a.value >= 0) {
-                length_out = a.value;
-                return;
-            }
-            // Every later /Length that starts inside this array, value and
-            // all, reads a suffix of what this scan read and fails as well;
-            // only one whose skipped byte is the ']' itself can differ.
-            if (a.end - 7 > next_from) next_from = a.end - 7;
-        } else if (is_digit(c) || c == '-') {
-            std::int64_t q = v;
-            const std::int64_t n = parse_int_at(w, q);
-            if (n >= 0) {
-                // "N G R" is a reference; anything else leaves N direct.
-                std::int64_t r = skip_ws(w, q, to);
-                if (r < to && is_digit(byte_at(w, r))) {
-                    parse_int_at(w, r);
-                    r = skip_ws(w, r, to);
-                    if (r < to && byte_at(w, r) == 'R' &&
-                        (r + 1 == to || !is_alnum(byte_at(w, r + 1)))) {
-                        ref_out = n;
-                        return;
-                    }
-                }
-                length_out = n;
-                return;
-            }
-        }
-        k = find_name(w, next_from, to, "Length");
+    const std::uint8_t c = byte_at(w, v.from);
+    if (c == '[') {
+        const ArrayScan a = scan_length_array(w, v.from + 1);
+        if (a.value >= 0) length_out = a.value;
+        return;
     }
+    if (!is_digit(c) && c != '-') return;
+    // A value that runs past its first token is a reference (N G R, N R):
+    // the walk over the entries took it as one, by reference_at's rule.
+    const Token first = next_token(w, v.from, v.to);
+    if (first.end < v.to && is_digits_token(w, first)) {
+        ref_out = digits_value(w, first);
+        return;
+    }
+    std::int64_t q = v.from;
+    const std::int64_t n = parse_int_at(w, q);
+    if (n >= 0) length_out = n;
 }
 
 }  // namespace vellix

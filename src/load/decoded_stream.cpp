@@ -1,10 +1,11 @@
 // A stream object's data: inflated into the caller's buffer when its
-// dictionary names /FlateDecode, otherwise a view of the stored bytes.
+// /Filter names /FlateDecode, otherwise a view of the stored bytes.
 #include "load/decoded_stream.h"
 
 #include <algorithm>
 
 #include "inflate/inflate.h"
+#include "lex/dict.h"
 #include "lex/value.h"
 #include "load/object_text.h"
 
@@ -19,6 +20,16 @@ constexpr std::uint64_t kRoomGrowth = 4;
 
 }  // namespace
 
+bool names_flate(const TextSpan& filter) {
+    if (filter.view() == "/FlateDecode") return true;
+    if (filter.view().substr(0, 1) != "[") return false;
+    ValueTree chain;
+    (void)chain.parse(filter);
+    for (const ValueView f : chain.root().items())
+        if (f.is_name("FlateDecode")) return true;
+    return false;
+}
+
 std::optional<Bytes> decoded_stream(const PdfDoc& doc, const ObjEntry& e, ByteBuf& dest) {
     if (!e.is_stream) return std::nullopt;
     const Bytes img = doc.image();
@@ -27,10 +38,9 @@ std::optional<Bytes> decoded_stream(const PdfDoc& doc, const ObjEntry& e, ByteBu
     const auto stored_len = static_cast<std::uint64_t>(e.data_end - e.data_off);
     const std::uint8_t* stored = img.data() + e.data_off;
 
-    // /FlateDecode anywhere in the dictionary decides, whatever the key or
-    // the place in a filter chain.
-    const bool flate = find_name_anywhere(dict_range(doc, e), "FlateDecode") >= 0;
-    if (!flate) return Bytes(stored, stored_len);
+    ValueTree scratch;
+    if (!names_flate(own_entry_span(dict_range(doc, e), "Filter", scratch)))
+        return Bytes(stored, stored_len);
 
     // The decoder gets all the room the buffer has, never less than asked
     // (the output is the same for any room that holds it), and never more

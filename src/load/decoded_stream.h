@@ -1,14 +1,20 @@
-// A stream object's data: inflated when its dictionary names /FlateDecode,
-// as stored otherwise.
+// A stream object's data: inflated when its /Filter names /FlateDecode, as
+// stored otherwise.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
 #include "base/bytebuf.h"
+#include "lex/span.h"
 #include "load/doc.h"
 
 namespace vellix {
+
+// True when the text of a stream's /Filter value names /FlateDecode, alone or
+// anywhere in a chain of filters: the one filter the reader decodes, applied
+// as if it were the only one.
+bool names_flate(const TextSpan& filter);
 
 // The stream's data: a view into the file image for stored data, or into
 // dest (appended behind what it held, NUL after it) for inflated data. A

@@ -3,7 +3,9 @@
 // object streams themselves are dropped, and so are numbers past the limit.
 #include <algorithm>
 
+#include "lex/dict.h"
 #include "lex/tokens.h"
+#include "lex/value.h"
 #include "load/limits.h"
 #include "load/num_table.h"
 #include "load/steps.h"
@@ -13,7 +15,11 @@ namespace vellix {
 bool is_object_stream(const PdfDoc& doc, const ObjEntry& e) {
     if (e.in_objstm || !e.is_stream || e.dict_off < 0) return false;
     const std::int64_t end = e.stream_kw_off > 0 ? e.stream_kw_off : doc.len;
-    return find_name(doc.image(), e.dict_off, end, "ObjStm") >= 0;
+    // Most streams do not hold the name at all: their entries are not read.
+    if (find_name(doc.image(), e.dict_off, end, "ObjStm") < 0) return false;
+    ValueTree scratch;
+    return own_entry_span(TextSpan{doc.image(), e.dict_off, end}, "Type", scratch).view() ==
+           "/ObjStm";
 }
 
 void build_object_index(PdfDoc& doc) {

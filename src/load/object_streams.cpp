@@ -7,8 +7,12 @@
 #include <vector>
 
 #include "inflate/inflate.h"
+#include "lex/dict.h"
 #include "lex/tokens.h"
+#include "lex/value.h"
+#include "load/decoded_stream.h"
 #include "load/limits.h"
+#include "load/object_text.h"
 #include "load/steps.h"
 
 namespace vellix {
@@ -23,17 +27,26 @@ struct Decoded {
     std::uint64_t cap = 0;
 };
 
-// The first value after one of the key's names in [from, to) that passes ok.
-template <class Ok>
-std::optional<std::int64_t> first_value(Bytes b, std::int64_t from, std::int64_t to,
-                                        std::string_view key, Ok ok) {
-    const std::int64_t skip = 1 + static_cast<std::int64_t>(key.size());
-    for (std::int64_t t = find_name(b, from, to, key); t >= 0; t = find_name(b, t + 1, to, key)) {
-        std::int64_t c = skip_ws(b, t + skip, to);
-        const std::int64_t v = parse_int_at(b, c);
-        if (ok(v)) return v;
-    }
-    return std::nullopt;
+// What an object stream's own dictionary says: the count of objects it
+// holds (/N, positive), where the first begins (/First), and whether its data
+// is deflated.
+struct StreamFacts {
+    std::optional<std::int64_t> n, first;
+    bool flate = false;
+};
+
+StreamFacts stream_facts(const PdfDoc& doc, const ObjEntry& e, ValueTree& tree) {
+    const std::int64_t to = e.stream_kw_off > 0 ? e.stream_kw_off : doc.len;
+    static constexpr std::string_view kKeys[] = {"N", "First", "Filter"};
+    TextSpan v[std::size(kKeys)];
+    own_entries(TextSpan{doc.image(), e.dict_off, to}, kKeys, v, tree);
+    StreamFacts f;
+    f.n = leading_integer(v[0]);
+    if (f.n && *f.n <= 0) f.n.reset();
+    f.first = leading_integer(v[1]);
+    if (f.first && *f.first < 0) f.first.reset();
+    f.flate = names_flate(v[2]);
+    return f;
 }
 
 // Inflates L bytes into a block of 4 (8L + 64) bytes, then four times that,
@@ -83,22 +96,22 @@ class Expander {
 
   private:
     PdfDoc& doc_;
+    ValueTree tree_;  // one stream's dictionary at a time
     std::uint64_t decoded_left_;
     std::int64_t members_ = 0;
 };
 
 void Expander::expand(const ObjEntry& e) {
     const Bytes b = doc_.image();
-    const std::int64_t from = e.dict_off;
-    const std::int64_t to = e.stream_kw_off > 0 ? e.stream_kw_off : doc_.len;
     const std::int64_t L = e.data_end - e.data_off;
     if (e.data_off < 0 || L < 0 || L > kMaxObjStmData) return;
     if (static_cast<std::uint64_t>(L) > decoded_left_) return;
-    const auto n = first_value(b, from, to, "N", [](std::int64_t v) { return v > 0; });
+    const StreamFacts facts = stream_facts(doc_, e, tree_);
+    const auto n = facts.n;
     if (!n || *n > kMaxObjStmCount) return;
 
     Decoded d;
-    if (find_name(b, from, to, "FlateDecode") >= 0) {
+    if (facts.flate) {
         auto got = inflate_block(b.data() + e.data_off, L);
         if (!got) return;
         d = std::move(*got);
@@ -109,7 +122,7 @@ void Expander::expand(const ObjEntry& e) {
         d.len = L;
     }
     const std::int64_t D = d.len;
-    const auto first = first_value(b, from, to, "First", [](std::int64_t v) { return v >= 0; });
+    const auto first = facts.first;
     if (!first || *first > D) return;
 
     // The header: N pairs of object number and offset; one bad pair and the
@@ -159,11 +172,10 @@ void Expander::expand(const ObjEntry& e) {
 void reserve_members(PdfDoc& doc) {
     constexpr std::int64_t kMaxReserved = std::int64_t{1} << 20;
     std::int64_t announced = 0;
-    const Bytes b = doc.image();
+    ValueTree tree;
     for (const ObjEntry& e : doc.objs) {
         if (!is_object_stream(doc, e)) continue;
-        const std::int64_t to = e.stream_kw_off > 0 ? e.stream_kw_off : doc.len;
-        const auto n = first_value(b, e.dict_off, to, "N", [](std::int64_t v) { return v > 0; });
+        const auto n = stream_facts(doc, e, tree).n;
         if (n && *n <= kMaxObjStmCount) announced = std::min(kMaxReserved, announced + *n);
     }
     doc.objs.reserve(doc.objs.size() + static_cast<std::size_t>(announced));

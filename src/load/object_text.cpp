@@ -118,4 +118,12 @@ TextSpan object_dict(const PdfDoc& doc, const ObjEntry& e) {
     return whole_dict(dict_range(doc, e));
 }
 
+std::optional<std::int64_t> leading_integer(const TextSpan& value) {
+    if (value.empty()) return std::nullopt;
+    std::int64_t pos = value.from;
+    const std::int64_t v = parse_int_at(value.buf.first(static_cast<std::size_t>(value.to)), pos);
+    if (pos == value.from) return std::nullopt;
+    return v;
+}
+
 }  // namespace vellix

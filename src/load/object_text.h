@@ -1,10 +1,13 @@
 // The loader's accessors of an object's text, the one place that knows where
-// each part lies: the dictionary and body ranges that searches run over, the
+// each part lies: the dictionary and body ranges that lookups run over, the
 // end of the "N G obj" header, the body's one value, a stream's dictionary
-// and data, and the dictionary an object stands for.
+// and data, and the dictionary an object stands for; and the integer a value
+// starts with. (A dictionary's own entries: lex/dict.h; a reference at a
+// position: lex/reference.h.)
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "lex/bytes.h"
 #include "lex/span.h"
@@ -45,5 +48,10 @@ Bytes stream_data(const PdfDoc& doc, const ObjEntry& e);
 // The dictionary an object stands for: a member's first dictionary, a file
 // object's dictionary at dict_off. Empty when there is none.
 TextSpan object_dict(const PdfDoc& doc, const ObjEntry& e);
+
+// The integer a value starts with, as the loader reads counts, offsets and
+// turns: an optional '-' and digits, whatever follows them ("90.0" is 90,
+// "12 0 R" is 12); nothing when the value does not start so.
+std::optional<std::int64_t> leading_integer(const TextSpan& value);
 
 }  // namespace vellix

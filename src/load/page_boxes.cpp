@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lex/dict.h"
+#include "lex/reference.h"
 #include "lex/tokens.h"
+#include "lex/value.h"
 #include "load/object_text.h"
 
 namespace vellix {
@@ -74,20 +77,6 @@ class BoxReader {
     std::int64_t to_;
 };
 
-// The object number of a reference "N G R" at c, or -1.
-std::int64_t reference_at(Bytes in, std::int64_t c, std::int64_t to) {
-    c = skip_ws(in, c, to);
-    if (c >= to || !is_digit(in[static_cast<std::size_t>(c)])) return -1;
-    const std::int64_t num = parse_int_at(in, c);
-    c = skip_ws(in, c, to);
-    if (c >= to || !is_digit(in[static_cast<std::size_t>(c)])) return -1;
-    parse_int_at(in, c);
-    c = skip_ws(in, c, to);
-    if (c >= to || in[static_cast<std::size_t>(c)] != 'R') return -1;
-    if (c + 1 < to && is_alnum(in[static_cast<std::size_t>(c + 1)])) return -1;
-    return num;
-}
-
 // A box array held by an object of its own: the body after "N G obj".
 std::optional<Box> referenced_box(const PdfDoc& doc, std::int64_t num) {
     const ObjEntry* t = doc.find(num);
@@ -113,22 +102,18 @@ std::optional<Box> referenced_box(const PdfDoc& doc, std::int64_t num) {
 
 }  // namespace
 
+std::optional<Box> box_value(const PdfDoc& doc, const TextSpan& range, const TextSpan& v) {
+    if (v.empty()) return std::nullopt;
+    if (auto box = BoxReader(range.buf, range.to).array_at(v.from)) return box;
+    // Producers also write a box as a reference to an array object.
+    if (const auto ref = reference_at(v)) return referenced_box(doc, ref->num);
+    return std::nullopt;
+}
+
 std::optional<Box> read_box(const PdfDoc& doc, const ObjEntry& e, std::string_view key) {
     const TextSpan r = dict_range(doc, e);
-    if (r.empty()) return std::nullopt;
-    const BoxReader reader(r.buf, r.to);
-    const Bytes in = r.buf.first(static_cast<std::size_t>(r.to));
-    const std::int64_t skip = 1 + static_cast<std::int64_t>(key.size());
-    for (std::int64_t t = find_name(r.buf, r.from, r.to, key); t >= 0;
-         t = find_name(r.buf, t + 1, r.to, key)) {
-        if (auto box = reader.array_at(t + skip)) return box;
-        // Producers also write a box as a reference to an array object.
-        const std::int64_t ref = reference_at(in, t + skip, r.to);
-        if (ref >= 0) {
-            if (auto box = referenced_box(doc, ref)) return box;
-        }
-    }
-    return std::nullopt;
+    ValueTree scratch;
+    return box_value(doc, r, own_entry_span(r, key, scratch));
 }
 
 Box choose_box(const std::optional<Box>& own_crop, const std::optional<Box>& up_crop,

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "lex/span.h"
 #include "load/doc.h"
 
 namespace vellix {
@@ -19,9 +20,14 @@ enum class PageBoxKind { crop, media, trim, bleed, art };
 // The default when neither the page nor an ancestor has a usable box.
 inline constexpr Box kDefaultBox = {0, 0, 595, 842};
 
-// The first usable box named key ("CropBox" or "MediaBox") in the object's
-// dictionary range: four numbers whose extents are both positive (and finite),
-// written as an array or as a reference to an object holding one.
+// The box a value of a dictionary gives when it is usable: four numbers whose
+// extents are both positive (and finite), written as an array or as a
+// reference to an object holding one. range is the dictionary range the value
+// stands in: an array is read up to its end.
+std::optional<Box> box_value(const PdfDoc& doc, const TextSpan& range, const TextSpan& value);
+
+// The box of the own entry key ("CropBox", "MediaBox"...) of the object's
+// dictionary range.
 std::optional<Box> read_box(const PdfDoc& doc, const ObjEntry& e, std::string_view key);
 
 // The page's box: its crop box (its own, else the nearest ancestor's)

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "base/error.h"
+#include "lex/dict.h"
+#include "lex/reference.h"
 #include "lex/tokens.h"
 #include "lex/value.h"
 #include "load/classify.h"
@@ -26,8 +28,7 @@ constexpr std::int64_t kFixedKids = 4096;
 // Memoised facts about one object: a page may be listed many times, and each
 // listing must not read its dictionary again.
 struct Facts {
-    std::optional<ObjType> type;
-    bool boxes_read = false;
+    std::optional<ObjType> type;  // with the boxes, read from one parse
     std::optional<Box> crop, media;
 };
 
@@ -66,11 +67,12 @@ class TreeWalker {
         const TextSpan r = dict_range(doc_, e);
         return r.empty() || budget_.take(r.size());
     }
+    // The object's type and boxes: every object of the tree is classified,
+    // and a page's dictionary is parsed once for all three.
     std::optional<ObjType> type_of(const ObjEntry& e);
-    Facts& boxes_of(const ObjEntry& e);
     bool add_page(const ObjEntry& e, std::int64_t rotate, const Frame* parent);
     Enter enter(const ObjEntry& e, std::int64_t inherited, const Frame* parent);
-    bool read_kids(const TextSpan& r, std::int64_t c, std::int64_t cap);
+    bool read_kids(const ValueView& kids, std::int64_t cap);
 
     PdfDoc& doc_;
     WalkBudget& budget_;
@@ -80,7 +82,7 @@ class TreeWalker {
     std::vector<std::int64_t> kids_;  // the kid lists of every node on the stack
     std::vector<Frame> stack_;
     std::vector<Box> boxes_;  // ancestors' usable boxes, referenced by frames
-    ValueTree values_;        // one node's dictionary at a time
+    ValueTree values_;        // one object's dictionary at a time
 };
 
 std::int64_t normalised(std::int64_t r) {
@@ -91,23 +93,19 @@ std::optional<ObjType> TreeWalker::type_of(const ObjEntry& e) {
     Facts& f = facts(e);
     if (!f.type) {
         if (!pay(e)) return std::nullopt;
-        f.type = obj_type(doc_, e);
+        const TextSpan r = dict_range(doc_, e);
+        static constexpr std::string_view kKeys[] = {"Type", "CropBox", "MediaBox"};
+        TextSpan v[std::size(kKeys)];
+        own_entries(r, kKeys, v, values_);
+        f.type = type_of_value(v[0].view());
+        f.crop = box_value(doc_, r, v[1]);
+        f.media = box_value(doc_, r, v[2]);
     }
     return f.type;
 }
 
-Facts& TreeWalker::boxes_of(const ObjEntry& e) {
-    Facts& f = facts(e);
-    if (!f.boxes_read) {
-        f.boxes_read = true;
-        f.crop = read_box(doc_, e, "CropBox");
-        f.media = read_box(doc_, e, "MediaBox");
-    }
-    return f;
-}
-
 bool TreeWalker::add_page(const ObjEntry& e, std::int64_t rotate, const Frame* parent) {
-    const Facts& f = boxes_of(e);
+    const Facts& f = facts(e);
     const auto up = [&](std::int32_t i) {
         return i < 0 ? std::nullopt : std::optional<Box>(boxes_[static_cast<std::size_t>(i)]);
     };
@@ -131,29 +129,15 @@ bool TreeWalker::add_page(const ObjEntry& e, std::int64_t rotate, const Frame* p
     return true;
 }
 
-// Appends the numbers of a /Kids array whose '[' is just before c; false
-// when it holds an inline dictionary.
-bool TreeWalker::read_kids(const TextSpan& r, std::int64_t c, std::int64_t cap) {
-    const Bytes in = r.buf.first(static_cast<std::size_t>(r.to));
-    const auto at = [&](std::int64_t i) { return in[static_cast<std::size_t>(i)]; };
+// Appends the objects a /Kids array names: its references, and bare numbers
+// as some producers write them; false when it holds an inline dictionary.
+bool TreeWalker::read_kids(const ValueView& kids, std::int64_t cap) {
     const std::size_t begin = kids_.size();
-    c = skip_ws(in, c, r.to);
-    while (c < r.to) {
-        const std::uint8_t x = at(c);
-        if (x == ']') break;
-        if (x == '<' && c + 1 < r.to && at(c + 1) == '<') return false;
-        if (!is_digit(x)) {
-            ++c;
-            continue;
-        }
-        const std::int64_t k = parse_int_at(in, c);
+    for (const ValueView item : kids.items()) {
+        if (item.is_dict()) return false;
+        const auto ref = item.ref();
+        const std::int64_t k = ref ? ref->num : referenced_number(item.span());
         if (k > 0 && static_cast<std::int64_t>(kids_.size() - begin) < cap) kids_.push_back(k);
-        c = skip_ws(in, c, r.to);
-        if (c < r.to && is_digit(at(c))) {
-            parse_int_at(in, c);
-            c = skip_ws(in, c, r.to);
-            if (c < r.to && at(c) == 'R') c = skip_ws(in, c + 1, r.to);
-        }
     }
     return true;
 }
@@ -174,24 +158,21 @@ TreeWalker::Enter TreeWalker::enter(const ObjEntry& e, std::int64_t inherited,
     }
     const TextSpan r = dict_range(doc_, e);
     if (r.empty()) return Enter::NoKids;
-    std::int64_t open = -1;
-    for (std::int64_t t = find_name(r.buf, r.from, r.to, "Kids"); t >= 0;
-         t = find_name(r.buf, t + 1, r.to, "Kids")) {
-        const std::int64_t c = skip_ws(r.buf, t + 5, r.to);
-        if (c < r.to && r.buf[static_cast<std::size_t>(c)] == '[') {
-            open = c;
-            break;
-        }
-    }
-    if (open < 0) return Enter::NoKids;
+    // A node's dictionary is read whole: its /Kids array is most of it.
+    (void)values_.parse(r);
+    const ValueView dict = values_.root();
+    const ValueView kids = dict.get("Kids");
+    if (!kids.is_array()) return Enter::NoKids;
     const std::size_t begin = kids_.size();
-    if (!read_kids(r, open + 1, cap)) {
+    if (!read_kids(kids, cap)) {
         kids_.resize(begin);
         return Enter::Inline;
     }
     if (kids_.size() == begin) return Enter::NoKids;
 
-    Frame f{begin, kids_.size(), begin, obj_rotate_own(doc_, e).value_or(inherited), -1, -1, -1};
+    Frame f{
+        begin, kids_.size(), begin, turn_of_value(dict.get("Rotate").span()).value_or(inherited),
+        -1,    -1,           -1};
     if (parent) {
         f.resources_owner = parent->resources_owner;
         f.crop = parent->crop;
@@ -199,8 +180,8 @@ TreeWalker::Enter TreeWalker::enter(const ObjEntry& e, std::int64_t inherited,
     }
     // The node's own /Resources only: one nested in another entry
     // ("/Extra << /Resources .. >>") is not the node's, as the writer reads it.
-    if (!find_own_entry(r, "Resources", values_).empty()) f.resources_owner = e.num;
-    const Facts& boxes = boxes_of(e);
+    if (dict.get("Resources")) f.resources_owner = e.num;
+    const Facts& boxes = facts(e);
     if (boxes.crop) {
         f.crop = static_cast<std::int32_t>(boxes_.size());
         boxes_.push_back(*boxes.crop);
@@ -261,6 +242,8 @@ Walk TreeWalker::walk(std::int64_t root) {
 // object whose body names /Catalog, else object 1.
 std::int64_t choose_catalog(const PdfDoc& doc) {
     if (doc.root_num >= 0 && doc.find(doc.root_num)) return doc.root_num;
+    // A file without a usable /Root is damaged, and its catalog may be too:
+    // the name is looked for wherever it stands in a body, not as a /Type.
     // Body ranges of nested objects overlap: look the name up in an index of
     // its tokens rather than searching each range.
     const KeywordIndex names = KeywordIndex::of_name(doc.image(), "Catalog");
@@ -283,16 +266,10 @@ std::int64_t choose_catalog(const PdfDoc& doc) {
 std::int64_t tree_root(const PdfDoc& doc, const ObjEntry& cat) {
     const ObjType t = obj_type(doc, cat);
     if (t == ObjType::Page || t == ObjType::Pages) return cat.num;
-    const TextSpan r = body_range(doc, cat);
-    if (r.empty()) return -1;
-    const Bytes in = r.buf.first(static_cast<std::size_t>(r.to));
-    for (std::int64_t p = find_name(r.buf, r.from, r.to, "Pages"); p >= 0;
-         p = find_name(r.buf, p + 1, r.to, "Pages")) {
-        std::int64_t c = skip_ws(in, p + 6, r.to);
-        const std::int64_t v = parse_int_at(in, c);
-        if (v > 0) return v;
-    }
-    return -1;
+    ValueTree scratch;
+    const std::int64_t v =
+        referenced_number(own_entry_span(body_range(doc, cat), "Pages", scratch));
+    return v > 0 ? v : -1;
 }
 
 void fail_no_pages_ref(std::int64_t catalog) {

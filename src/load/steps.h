@@ -54,7 +54,7 @@ void expand_object_streams(PdfDoc& doc);
 // Keeps one entry per object number; sets max_num and by_num.
 void build_object_index(PdfDoc& doc);
 
-// True for a file stream whose dictionary names /ObjStm.
+// True for a file stream whose own /Type is /ObjStm.
 bool is_object_stream(const PdfDoc& doc, const ObjEntry& e);
 
 // Chooses the catalog and walks the page tree into pages; false with the

@@ -1,9 +1,13 @@
 // Choosing the catalog entries a kept document carries, and finding /Info.
 #include "write/keep_catalog.h"
 
+#include <algorithm>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/format_number.h"
+#include "lex/bytes.h"
 #include "lex/ref_scan.h"
 #include "lex/tokens.h"
 #include "load/object_text.h"
@@ -50,11 +54,27 @@ std::int64_t find_info(const PdfDoc& doc) {
             }
         });
     };
-    for (std::int64_t at = find_kw(b, 0, "trailer"); at >= 0; at = find_kw(b, at + 7, "trailer")) {
-        const Token t = next_token(b, at + 7, ssize(b));
-        if (t.kind != TokKind::DictOpen) continue;
-        const Span d = dict_at(b, t.start, ssize(b));
-        if (d.found()) consider(d.start, d.end);
+    // Trailers lie between objects: the search passes over stream data
+    // (which in an image-heavy file is nearly all of it), one gap at a time.
+    std::vector<std::pair<std::int64_t, std::int64_t>> data;
+    for (const ObjEntry& e : doc.objs)
+        if (e.is_stream && !e.in_objstm && e.data_off >= 0 && e.data_end > e.data_off)
+            data.emplace_back(e.data_off, e.data_end);
+    std::sort(data.begin(), data.end());
+    data.emplace_back(ssize(b), ssize(b));
+    std::int64_t from = 0;
+    for (const auto& [data_from, data_to] : data) {
+        const Bytes gap = b.first(static_cast<std::size_t>(std::clamp(data_from, from, ssize(b))));
+        for (std::int64_t at = find_kw(gap, from, "trailer"); at >= 0;
+             at = find_kw(gap, at + 7, "trailer")) {
+            // A keyword at the gap's end must end there in the file too.
+            if (at + 7 < ssize(b) && is_alnum(b[static_cast<std::size_t>(at + 7)])) continue;
+            const Token t = next_token(b, at + 7, ssize(b));
+            if (t.kind != TokKind::DictOpen) continue;
+            const Span d = dict_at(b, t.start, ssize(b));
+            if (d.found()) consider(d.start, d.end);
+        }
+        from = std::max(from, data_to);
     }
     for (const ObjEntry& e : doc.objs) {
         if (!e.is_stream || e.in_objstm) continue;

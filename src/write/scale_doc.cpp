@@ -54,12 +54,6 @@ std::string annotations_on_page(const PageInfo& info, const PagePlacement& place
     return out;
 }
 
-// Which stored bytes a form shows: their place in the input image.
-std::string form_identity(Bytes data) {
-    return "\n" + fmt_ld(static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(data.data()))) +
-           " " + fmt_ld(static_cast<std::int64_t>(data.size()));
-}
-
 // The inverse of form_matrix(info, rotation): undoes a form's own turn.
 std::string form_matrix_inverse(const PageInfo& info, std::int64_t rotation) {
     switch (rotation) {
@@ -84,12 +78,27 @@ bool box_within(const PageInfo& a, const PageInfo& b) {
            a.y0 + a.height <= b.y0 + b.height;
 }
 
-// A form of compact output that holds a stored stream's bytes, with the
-// box and turn it was written for.
+// A form of compact output that holds a stored stream's bytes: its
+// dictionary as written, with the entries besides its geometry at its end
+// (before " >> stream"), and the box and turn it was written for.
 struct HeldForm {
     std::int64_t num;
+    std::size_t size;  // of the stored bytes
+    std::string header;
+    std::size_t extra_len;
     PageInfo info;
     std::int64_t rotation;
+
+    std::string_view extra() const {
+        constexpr std::size_t kEnd = std::string_view(" >> stream\n").size();
+        return std::string_view(header).substr(header.size() - kEnd - extra_len, extra_len);
+    }
+};
+
+// Lookups by a text without building a string of it.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
 // The drawing of a page that shows the stored stream of form held:
@@ -150,9 +159,11 @@ class Assembler {
     std::vector<std::optional<PageGeometry>> page_geometries();
     Build add_xref_and_trailer();
     Build add_compact_index();
-    static std::int64_t shared_number(std::unordered_map<std::string, std::int64_t>& seen,
-                                      std::string key, std::int64_t own) {
-        return seen.try_emplace(std::move(key), own).first->second;
+    using TextNumbers = std::unordered_map<std::string, std::int64_t, TextHash, std::equal_to<>>;
+    static std::int64_t shared_number(TextNumbers& seen, std::string_view key, std::int64_t own) {
+        if (const auto it = seen.find(key); it != seen.end()) return it->second;
+        seen.emplace(std::string(key), own);
+        return own;
     }
     // Whether b lies in the input image: stored bytes, stable for the call.
     bool in_input(Bytes b) const {
@@ -170,10 +181,10 @@ class Assembler {
     std::uint64_t limit_;
     std::vector<std::int64_t> offsets_;
     // Compact output: the first number written for each form or drawing text.
-    std::unordered_map<std::string, std::int64_t> shared_forms_, shared_ops_;
-    // Compact output: the form that holds a stored stream's bytes, by the
-    // stream and the entries besides its geometry.
-    std::unordered_map<std::string, HeldForm> held_forms_;
+    TextNumbers shared_ops_;
+    // Compact output: the forms written for each stored stream (by where
+    // its bytes start), in the order written.
+    std::unordered_map<const std::uint8_t*, std::vector<HeldForm>> held_forms_;
     ObjCache cache_;
     DecodedStreams decoded_;
     ByteBuf scratch_;  // each page's gathered content in turn
@@ -202,6 +213,7 @@ Build Assembler::run() {
         ResourcePlan::collect(cache_, 3 * n + 3, keep ? &keep->hooks() : nullptr);
     if (keep) keep->attach(plan);
     offsets_.assign(static_cast<std::size_t>(3 * n + 3 + plan.count()), -1);
+    if (options_.compact) held_forms_.reserve(doc_.pages.size());
 
     // The binary comment tells transfer programs the file is not text.
     // Object streams and cross-reference streams came with PDF 1.5.
@@ -286,28 +298,34 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
     const std::string extra =
         filters + plan.resources_suffix(doc_, i, !on_page) + plan.group_entry(i);
     const std::uint64_t form_len = data.size() + (on_page ? 0 : annots.size());
-    const std::string header = form_header(info, placed->rotation, form_len, extra);
+    std::string header = form_header(info, placed->rotation, form_len, extra);
 
     const auto p = 3 * static_cast<std::int64_t>(i) + 3;
     const std::int64_t own_f = p + 1, own_c = p + 2;
     std::int64_t f = own_f, c = own_c;
     const HeldForm* through = nullptr;
+    std::vector<HeldForm>* held = nullptr;  // where this page's form is to be listed
     if (options_.compact && in_input(data) && (on_page || annots.empty())) {
         // Pages that show one stored stream the same way (a document that
         // repeats its pages) share one form. A page that shows it with
-        // another box or turn draws the form that holds it, when its box
-        // lies within that form's: the stream's bytes are written once.
-        const std::string identity = form_identity(data);
-        const auto same = shared_forms_.find(header + identity);
-        const auto held = held_forms_.find(identity + extra);
-        if (same != shared_forms_.end()) {
-            f = same->second;
-        } else if (held != held_forms_.end() && box_within(info, held->second.info)) {
-            through = &held->second;
-            f = through->num;
+        // another box or turn draws the first form written with the same
+        // other entries, when its box lies within that form's: the stream's
+        // bytes are written once.
+        std::vector<HeldForm>& forms = held_forms_[data.data()];
+        const HeldForm* same = nullptr;
+        const HeldForm* first = nullptr;
+        for (const HeldForm& h : forms) {
+            if (h.size != data.size()) continue;
+            if (h.header == header) same = &h;
+            if (!first && h.extra() == extra) first = &h;
+        }
+        if (same) {
+            f = same->num;
+        } else if (first && box_within(info, first->info)) {
+            through = first;
+            f = first->num;
         } else {
-            shared_forms_.emplace(header + identity, own_f);
-            held_forms_.try_emplace(identity + extra, HeldForm{own_f, info, placed->rotation});
+            held = &forms;
         }
     }
     std::string op = through ? operator_through(info, *placed, *through)
@@ -349,6 +367,9 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
         }
         if (!on_page) add(annots);
         add("\nendstream\nendobj\n");
+        if (held)
+            held->push_back(HeldForm{own_f, data.size(), std::move(header), extra.size(), info,
+                                     placed->rotation});
     }
 
     start_object(own_c);

@@ -1,4 +1,4 @@
-// Dictionary extents, the stream keyword, the top-level /Type and /Length.
+// Dictionary extents, the values of own keys and /Length.
 #include "lex/dict.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "lex/tokens.h"
+#include "lex/value.h"
 #include "support/fixture.h"
 
 namespace {
@@ -55,36 +56,72 @@ TEST(DictEndAt, Extents) {
     }
 }
 
-TEST(FindNameTop, TypeOfTheOutermostDictionary) {
+// own_entries as the object model answers: the tree's get on the same text.
+std::string tree_answer(const std::string& in, const char* key) {
+    vellix::ValueTree tree;
+    const Bytes b = as_bytes(in);
+    (void)tree.parse(b, 0, vellix::ssize(b));
+    return std::string(tree.root().get(key).text());
+}
+
+std::string walk_answer(const std::string& in, const char* key) {
+    vellix::ValueTree scratch;
+    const Bytes b = as_bytes(in);
+    return std::string(
+        vellix::own_entry_span(vellix::TextSpan{b, 0, vellix::ssize(b)}, key, scratch).view());
+}
+
+TEST(OwnEntries, TheDictionarysOwnKeysOnly) {
+    // The dictionary's level and 255 more are within the tree's limit; one
+    // more ends the dictionary there.
+    const auto nested = [](int n) {
+        return "<< /A " + std::string(static_cast<std::size_t>(n), '[') +
+               std::string(static_cast<std::size_t>(n), ']') + " /K 1 >>";
+    };
     struct Case {
         const char* name;
         std::string in;
-        std::int64_t from, to, want;
-    };
-    const std::int64_t all = 1 << 20;
-    const Case cases[] = {
-        {"nested type passed over", "<< /Font << /Type /Font >> /Type /Page >>", 0, all, 27},
-        {"in a string", "<< /Title (/Type) /Type /Page >>", 0, all, 18},
-        {"in a comment", "<< % /Type\n /Type /Pages >>", 0, all, 12},
-        {"longer name", "<< /Types [] >>", 0, all, -1},
-        {"in a hex string", "<< /A </Type> >>", 0, all, -1},
-        {"depth 0", "/Type /Page", 0, all, 0},
-        {"ends at window", "<< /Typex", 0, 8, 3},
-        {"window past buffer", "<< /Type", 0, all, 3},
-        {"window before from", "<< /Type >>", 5, 3, -1},
-        {"comment to window end", "<< % /Type", 0, all, -1},
-        {"hex string unclosed", "<< <00 /Type", 0, all, -1},
-        {"string unclosed", "<< (a) (b /Type", 0, all, -1},
-        {"backslash last in window", "<< (a\\", 0, all, -1},
-        {"< last in window", "<< <", 0, all, -1},
-        {"( last in window", "<< (", 0, all, -1},
-        {"depth never below zero", ">> >> << << /Type >>", 0, all, -1},
-        {"depth counted from from", "<< << /A 1 /Type /X >>", 6, all, 11},
-        {"cr ends a comment", "<<%x\r/Type>>", 0, all, 5},
-        {"> then > across window end", "<< << >>/Type", 0, 7, -1},
+        const char* want;  // the value of /K
+    } cases[] = {
+        {"plain", "<< /A 1 /K 2 >>", "2"},
+        {"nested in a dictionary", "<< /A << /K 1 >> /K 2 >>", "2"},
+        {"nested in an array", "<< /A [<< /K 1 >>] /K [1 2] >>", "[1 2]"},
+        {"in a string", "<< /T (/K 1) /K 2 >>", "2"},
+        {"in a hex string", "<< /T </K> /K 2 >>", "2"},
+        {"in a comment", "<< % /K 1\n /K 2 >>", "2"},
+        {"a value, not a key", "<< /S /K /X 3 >>", ""},
+        {"the first of a repeated key", "<< /K 1 /K 2 >>", "1"},
+        {"a reference", "<< /K 12 0 R /X 1 >>", "12 0 R"},
+        {"a non-name where a key belongs", "<< 5 0 R /K 2 >>", "2"},
+        {"a stray closer as the value", "<< /K ] /X 1 >>", "]"},
+        {"key without a value", "<< /X 1 /K >>", ""},
+        {"an array closed by the dictionary's closer", "<< /A [1 >> /K 2 >>", ""},
+        {"an unclosed array", "<< /K [1 2 endobj", "[1 2 "},
+        {"a framing keyword ends the dictionary", "<< /A 1 endobj /K 2 >>", ""},
+        {"not a dictionary", "[/K 1]", ""},
+        {"nesting at the limit before the key", nested(255), "1"},
+        {"nesting past the limit", nested(256), ""},
+        {"a longer name", "<< /KK 1 >>", ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(vellix::find_name_top(as_bytes(c.in), c.from, c.to), c.want) << c.name;
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(walk_answer(c.in, "K"), c.want);
+        EXPECT_EQ(tree_answer(c.in, "K"), c.want);
+    }
+}
+
+TEST(OwnEntries, AgreesWithTheTree) {
+    // Closers, strings and keys in every order: where the walk could end a
+    // value otherwise than the tree does.
+    const char* pieces[] = {"/K ",  "/A ",  "<< ",   ">> ",   "[ ",      "] ", "1 ",
+                            "0 R ", "(x) ", "(>>) ", "% c\n", "endobj ", "/K"};
+    std::mt19937 rng(4242);
+    for (int round = 0; round < 20000; ++round) {
+        std::string s = "<< ";
+        const int n = static_cast<int>(rng() % 12);
+        for (int i = 0; i < n; ++i) s += pieces[rng() % std::size(pieces)];
+        ASSERT_EQ(walk_answer(s, "K"), tree_answer(s, "K")) << "'" << s << "'";
+        ASSERT_EQ(walk_answer(s, "A"), tree_answer(s, "A")) << "'" << s << "'";
     }
 }
 
@@ -101,13 +138,17 @@ TEST(ParseLength, DirectIndirectAndArrayValues) {
         {"reference", "<< /Length 7 0 R >>", -1, -1, 7},
         {"R touching a letter", "<< /Length 7 0 Rx >>", -1, 7, -1},
         {"R ends the window", "<< /Length 7 0 R", -1, -1, 7},
-        {"R without generation", "<< /Length 12 R >>", -1, 12, -1},
-        {"negative then good", "<< /Length -1 /Length 50 >>", -1, 50, -1},
-        {"name then good", "<< /Length /X /Length 50 >>", -1, 50, -1},
+        {"R without generation", "<< /Length 12 R >>", -1, -1, 12},
+        {"comment inside the reference", "<< /Length 7 %x\n 0 R >>", -1, -1, 7},
+        {"R followed by a name", "<< /Length 7 0 R/Filter /FlateDecode >>", -1, -1, 7},
+        {"only the first of a repeated key", "<< /Length -1 /Length 50 >>", -1, -1, -1},
+        {"first is a name", "<< /Length /X /Length 50 >>", -1, -1, -1},
         {"array last wins", "<< /Length [ 10 20 ] >>", -1, 20, -1},
-        {"unusable array", "<< /Length [ -5 x ] /Length 9 >>", -1, 9, -1},
-        {"bracket passed over", "<< /Length[1 2] >>", -1, 1, -1},
-        {"bracket examined", "<< /Length [1 2] >>", -1, 2, -1},
+        {"unusable array", "<< /Length [ -5 x ] /Length 9 >>", -1, -1, -1},
+        {"array right after the name", "<< /Length[1 2] >>", -1, 2, -1},
+        {"nested in another entry", "<< /DecodeParms << /Length 3 >> /Length 9 >>", -1, 9, -1},
+        {"inside a string", "<< /T (/Length 3) /Length 9 >>", -1, 9, -1},
+        {"a value, not a key", "<< /K /Length 3 >>", -1, -1, -1},
         {"array to window end", "<< /Length [ 4 5", -1, 5, -1},
         {"only white-space", "<< /Length    ", -1, -1, -1},
         {"longer name", "<< /Length1 5 /Length 9 >>", -1, 9, -1},
@@ -116,7 +157,7 @@ TEST(ParseLength, DirectIndirectAndArrayValues) {
         {"window cuts the value", "<< /Length 120 >>", 13, 12, -1},
         {"window cuts the reference", "<< /Length 7 0 R >>", 15, 7, -1},
         {"generation not a digit", "<< /Length 7 -0 R >>", -1, 7, -1},
-        {"name inside an array", "<< /Length [ /Length] 5 >>", -1, 5, -1},
+        {"name inside an array", "<< /Length [ /Length] 5 >>", -1, -1, -1},
         {"array inside array", "<< /Length [ /Length [ 3 ] ] >>", -1, 3, -1},
         {"long run saturates", "<< /Length 12345678901234567890 >>", -1, vellix::kIntSaturated, -1},
     };
@@ -129,57 +170,44 @@ TEST(ParseLength, DirectIndirectAndArrayValues) {
     }
 }
 
-// parse_length as defined: every /Length in turn, and an array read by trying
-// every position anew.
+// parse_length as defined: the value of the dictionary's own /Length in the
+// object model, and an array read by trying every position anew.
 void naive_parse_length(Bytes b, std::int64_t to, std::int64_t& length, std::int64_t& ref) {
     length = ref = -1;
+    vellix::ValueTree tree;
+    (void)tree.parse(b, 0, to);
+    const vellix::ValueView value = tree.root().get("Length");
+    if (!value) return;
     const Bytes w = b.first(static_cast<std::size_t>(to));
     auto at = [&](std::int64_t i) { return w[static_cast<std::size_t>(i)]; };
-    for (std::int64_t k = vellix::find_name(w, 0, to, "Length"); k >= 0;
-         k = vellix::find_name(w, k + 1, to, "Length")) {
-        std::int64_t v = vellix::skip_ws(w, k + 8, to);
-        if (k + 8 >= to || v >= to) return;
-        if (at(v) == '[') {
-            std::int64_t seen = -1;
-            for (std::int64_t i = v + 1; i < to && at(i) != ']';) {
-                std::int64_t q = i;
-                const std::int64_t n = vellix::parse_int_at(w, q);
-                if (q == i) {
-                    ++i;
-                    continue;
-                }
-                if (n >= 0) seen = n;
-                i = q;
+    std::int64_t v = value.span().from;
+    if (at(v) == '[') {
+        for (std::int64_t i = v + 1; i < to && at(i) != ']';) {
+            std::int64_t q = i;
+            const std::int64_t n = vellix::parse_int_at(w, q);
+            if (q == i) {
+                ++i;
+                continue;
             }
-            if (seen >= 0) {
-                length = seen;
-                return;
-            }
-        } else if (vellix::is_digit(at(v)) || at(v) == '-') {
-            const std::int64_t n = vellix::parse_int_at(w, v);
-            if (n < 0) continue;
-            std::int64_t r = vellix::skip_ws(w, v, to);
-            if (r < to && vellix::is_digit(at(r))) {
-                vellix::parse_int_at(w, r);
-                r = vellix::skip_ws(w, r, to);
-                if (r < to && at(r) == 'R' && (r + 1 == to || !vellix::is_alnum(at(r + 1)))) {
-                    ref = n;
-                    return;
-                }
-            }
-            length = n;
-            return;
+            if (n >= 0) length = n;
+            i = q;
         }
+    } else if (const auto r = value.ref()) {
+        ref = r->num;
+    } else if (vellix::is_digit(at(v)) || at(v) == '-') {
+        const std::int64_t n = vellix::parse_int_at(w, v);
+        if (n >= 0) length = n;
     }
 }
 
 TEST(ParseLength, ArraysAgreeWithRetryingEveryPosition) {
     // Arrays that never close, names inside arrays and negative numbers are
     // where skipping ahead could go wrong.
-    const char* pieces[] = {"/Length", " ", "[", "]", "5", "-3", "x", " 0 R", "\n", "/L", "-"};
+    const char* pieces[] = {">>", "/Length", " ",    "[",  "]",  "5",
+                            "-3", "x",       " 0 R", "\n", "/L", "-"};
     std::mt19937 rng(777);
     for (int round = 0; round < 5000; ++round) {
-        std::string s;
+        std::string s = "<<";
         const int n = static_cast<int>(rng() % 14);
         for (int i = 0; i < n; ++i) s += pieces[rng() % std::size(pieces)];
         const Bytes b = as_bytes(s);

@@ -74,8 +74,9 @@ TEST(DecodedStream, InflatedBehindExistingText) {
     }
 }
 
-// Only /FlateDecode in the dictionary makes data inflated; everything else is
-// the stored bytes themselves, and the buffer is not touched.
+// Only /FlateDecode in the stream's own /Filter makes data inflated;
+// everything else is the stored bytes themselves, and the buffer is not
+// touched.
 TEST(DecodedStream, WhichDataIsInflated) {
     const std::string data = sample(500);
     const std::string z = vtest::zlib_compress(data);
@@ -91,6 +92,8 @@ TEST(DecodedStream, WhichDataIsInflated) {
         {"filter chain naming it", "/Filter [/ASCIIHexDecode /FlateDecode]", z, true},
         {"name with a longer tail", "/Filter /FlateDecodeX", z, false},
         {"name at the end of the dictionary", "/Filter /FlateDecode", z, true},
+        {"under another key", "/DecodeParms << /Filter /FlateDecode >>", data, false},
+        {"a nested /Filter", "/Filter /DCTDecode /X << /Filter /FlateDecode >>", z, false},
     };
     for (const auto& c : cases) {
         OneObject o(vtest::stream(c.dict, c.stored));

@@ -78,6 +78,9 @@ TEST(ObjStm, StreamsThatGiveNoMembers) {
         {"negative number in the header", raw_objstm("/N 2" + first, "-10 0 11 2 1 2")},
         {"not zlib data", raw_objstm("/N 2 /Filter /FlateDecode" + first, d.data)},
         {"zlib data cut short", raw_objstm("/N 2 /Filter /FlateDecode" + first, truncated)},
+        {"/N nested in another entry", raw_objstm("/X << /N 2 >>" + first, d.data)},
+        {"/ObjStm not its own /Type",
+         vtest::stream("/Type /XObject /X << /Type /ObjStm >> /N 2" + first, d.data)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -46,12 +46,16 @@ TEST(PageBoxes, Table) {
         {"commas stepped over", "/MediaBox [0,0,612,792]", {0, 0, 612, 792}},
         {"no separators", "/MediaBox [0-5 9 9]", {0, -5, 9, 14}},
         {"plus sign", "/MediaBox [+0 +0 +8 +9]", {0, 0, 8, 9}},
-        {"second occurrence tried",
+        {"a nested box is not the page's",
          "/MediaBox [0 0] /X << /MediaBox [0 0 30 40] >>",
-         {0, 0, 30, 40}},
+         {0, 0, 595, 842}},
+        {"only the first of a repeated key",
+         "/MediaBox [0 0] /MediaBox [0 0 30 40]",
+         {0, 0, 595, 842}},
         {"400-digit extent is not a box", "/MediaBox [0 0 " + huge + " 792]", {0, 0, 595, 842}},
         {"missing box: default", "", {0, 0, 595, 842}},
         {"box given by reference", "/MediaBox 9 0 R", {0, 0, 200, 300}},
+        {"reference without generation", "/MediaBox 9 R", {0, 0, 200, 300}},
         {"reference to a non-array", "/MediaBox 3 0 R", {0, 0, 595, 842}},
     };
     for (const auto& c : cases) {

@@ -155,7 +155,7 @@ TEST(PageTree, CatalogChoice) {
 TEST(PageTree, OrderRotationAndKids) {
     const auto l = ltest::load(vtest::make_pdf({
         {1, kCatalog},
-        {2, "<< /Type /Pages /Rotate 90 /Kids [3 0 R 4 0 R5 0 R 3 0 R] >>"},
+        {2, "<< /Type /Pages /Rotate 90 /Kids [3 0 R 4 0 R 5 0 R 3 0 R] >>"},
         {3, "<< /Type /Page /Rotate 180 >>"},
         {4, "<< /Type /Pages /Rotate 450 /Kids [6 R 7 R] >>"},
         {5, "<< /Type /Pages /Rotate -90 /Kids [8 0 R 9 0 R] >>"},
@@ -183,13 +183,15 @@ TEST(PageTree, KidsArrays) {
     } cases[] = {
         {"[3 0 R 4 0 R]", {3, 4}},
         {"[3 R 4 R]", {3, 4}},
-        {"[3 4]", {3}},  // 4 reads as the
-                         // generation of 3
+        {"[3 4]", {3, 4}},  // bare numbers, as some producers write them
         {"[3 0 4 0]", {3, 4}},
         {"[0 0 R 3 0 R]", {3}},
-        {"[-3 0 R]", {3}},
-        {"[/P3 0 R]", {3}},
-        {"[3 0 R", {3}},  // no ']': read to the end of the dictionary
+        {"[3 0 R]", {3}},
+        {"[3 %4 0 R\n 0 R]", {3}},              // a comment between the parts
+        {"[3 0 R (4 0 R) /P4 4 0 R]", {3, 4}},  // a string's or a name's digits are no kid
+        {"[3 0 R4 0 R]", {3}},                  // "R4" is one token: no R after 3 0, no 4
+        {"[-3 0 R]", {}},                       // -3 is no object number, 0 R no object
+        {"[3 0 R", {3}},                        // no ']': read to the end of the dictionary
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kids);
@@ -198,16 +200,20 @@ TEST(PageTree, KidsArrays) {
                              {2, std::string("<< /Type /Pages /Kids ") + c.kids + " >>"},
                              {3, kPage},
                              {4, kPage}}));
+        if (c.pages.empty()) {
+            EXPECT_EQ(l.error, "document has no pages");
+            continue;
+        }
         ASSERT_TRUE(l.ok) << l.error;
         EXPECT_EQ(page_nums(l.doc), c.pages);
     }
 }
 
 TEST(PageTree, KidListCapacity) {
-    // "3R" is a kid in two bytes, more than a node's list holds: a node of n
+    // "3 " is a kid in two bytes, more than a node's list holds: a node of n
     // bytes keeps its first n / 4 + 4096 kids and drops the rest.
     std::string kids;
-    for (int i = 0; i < 20000; ++i) kids += "3R";
+    for (int i = 0; i < 20000; ++i) kids += "3 ";
     const auto l = ltest::load(vtest::make_pdf(
         {{1, kCatalog}, {2, "<< /Type /Pages /Kids [" + kids + "] >>"}, {3, kPage}}));
     ASSERT_TRUE(l.ok) << l.error;

@@ -204,6 +204,26 @@ TEST(KeptDocument, CatalogPartsAreMappedOrLeftOut) {
     expect_qpdf_clean(out.text);
 }
 
+// The /Info of the last trailer is kept; trailer text inside a stream's
+// data, even one placed after the real trailer, is data and not a trailer.
+TEST(KeptDocument, InfoComesFromTheTrailerNotFromStreamData) {
+    std::string pdf =
+        vtest::make_pdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                         {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                         {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"},
+                         {5, "<< /Title (Real) >>"},
+                         {6, "<< /Title (Fake) >>"}},
+                        "/Root 1 0 R /Info 5 0 R");
+    const std::string data = "trailer\n<< /Info 6 0 R >>";
+    pdf += "7 0 obj\n<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+           "\nendstream\nendobj\n";
+    Output out;
+    vellix::KeepReport report;
+    build_pdf(out, report, pdf, {vellix::ScaleMode::Percent, 0, 0, 1.0});
+    EXPECT_NE(out.text.find("(Real)"), std::string::npos);
+    EXPECT_EQ(out.text.find("(Fake)"), std::string::npos);
+}
+
 TEST(KeptDocument, AttachmentsKeptOrLeftOut) {
     for (const bool kept : {true, false}) {
         Output out;
