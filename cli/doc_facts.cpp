@@ -1,5 +1,5 @@
-// Reading the report's facts with the writer's tokenizer: values looked up by
-// a dictionary's own keys, references followed a bounded number of times, and
+// Reading the report's facts with the object model: values looked up by a
+// dictionary's own keys, references followed a bounded number of times, and
 // the outline and field trees walked with a visited set, so a loop in a
 // damaged file ends.
 #include "doc_facts.h"
@@ -9,6 +9,7 @@
 
 #include "api/paper.h"
 #include "lex/ref_scan.h"
+#include "lex/value.h"
 #include "load/object_text.h"
 #include "load/page_rotation.h"
 #include "write/annotations.h"
@@ -21,58 +22,44 @@ constexpr int kMaxHops = 16;
 // Outline items and fields counted at most; a larger count is reported as this.
 constexpr std::size_t kMaxTreeItems = 1'000'000;
 
-// The text of a value, references followed; empty when there is none.
-TextSpan resolve(const PdfDoc& doc, TextSpan v) {
+// A value with references to non-stream objects followed; absent when
+// there is none.
+ValueView resolve(ObjCache& cache, ValueView v) {
     for (int hop = 0; hop <= kMaxHops; ++hop) {
-        const Span s = value_at(v.buf, v.from, v.to);
-        if (!s.found()) return {};
-        const Token first = next_token(v.buf, s.start, s.end);
-        const auto c = v.buf[static_cast<std::size_t>(s.start)];
-        if (first.kind != TokKind::Regular || first.end == s.end || c < '0' || c > '9')
-            return TextSpan{v.buf, s.start, s.end};
-        std::int64_t pos = s.start;
-        std::int64_t num = 0;
-        while (pos < s.end && v.buf[static_cast<std::size_t>(pos)] >= '0' &&
-               v.buf[static_cast<std::size_t>(pos)] <= '9' && num < (std::int64_t{1} << 40))
-            num = num * 10 + (v.buf[static_cast<std::size_t>(pos++)] - '0');
-        const ObjEntry* e = doc.find(num);
+        const auto ref = v.ref();
+        if (!ref) return v;
+        const ObjEntry* e = cache.doc().find(ref->num);
         if (e == nullptr || e->is_stream) return {};
-        v = object_body(doc, *e);
+        v = cache.read(cache.body(*e));
     }
     return {};
 }
 
-TextSpan entry(const PdfDoc& doc, const TextSpan& d, std::string_view key) {
-    if (d.empty()) return {};
-    const Span v = dict_value(d.buf, d.from, d.to, key);
-    if (!v.found()) return {};
-    return resolve(doc, TextSpan{d.buf, v.start, v.end});
+// The value of key in the dictionary d, references followed.
+ValueView entry(ObjCache& cache, const ValueView& d, std::string_view key) {
+    return d.is_dict() ? resolve(cache, cache.get(d.span(), key)) : ValueView();
 }
 
-std::string_view text_of(const TextSpan& t) {
-    return t.empty() ? std::string_view() : as_view(t.buf, t.from, t.to);
-}
-
-TextSpan catalog(const PdfDoc& doc) {
+ValueView catalog(ObjCache& cache) {
+    const PdfDoc& doc = cache.doc();
     const ObjEntry* e = doc.find(doc.catalog_num >= 0 ? doc.catalog_num : doc.root_num);
-    return e ? object_body(doc, *e) : TextSpan{};
+    return e ? cache.read(cache.body(*e)) : ValueView();
 }
 
 // Items of the outline: /First, then each /Next, depth first.
-std::size_t count_outline(const PdfDoc& doc) {
-    const TextSpan outlines = entry(doc, catalog(doc), "Outlines");
-    std::vector<TextSpan> todo;
+std::size_t count_outline(ObjCache& cache) {
+    const ValueView outlines = entry(cache, catalog(cache), "Outlines");
+    std::vector<ValueView> todo;
     std::unordered_set<const std::uint8_t*> seen;
-    const auto push_link = [&](const TextSpan& d, std::string_view key) {
-        const Span v = d.empty() ? Span{} : dict_value(d.buf, d.from, d.to, key);
-        if (!v.found()) return;
-        const TextSpan item = resolve(doc, TextSpan{d.buf, v.start, v.end});
-        if (!item.empty() && seen.insert(item.buf.data() + item.from).second) todo.push_back(item);
+    const auto push_link = [&](const ValueView& d, std::string_view key) {
+        const ValueView item = entry(cache, d, key);
+        if (item && seen.insert(item.span().buf.data() + item.span().from).second)
+            todo.push_back(item);
     };
     push_link(outlines, "First");
     std::size_t n = 0;
     while (!todo.empty() && n < kMaxTreeItems) {
-        const TextSpan item = todo.back();
+        const ValueView item = todo.back();
         todo.pop_back();
         ++n;
         push_link(item, "Next");
@@ -82,31 +69,32 @@ std::size_t count_outline(const PdfDoc& doc) {
 }
 
 // Fields of the form: terminal fields, reached through /Kids.
-std::size_t count_fields(const PdfDoc& doc) {
-    const TextSpan form = entry(doc, catalog(doc), "AcroForm");
-    std::vector<TextSpan> todo;
+std::size_t count_fields(ObjCache& cache) {
+    const PdfDoc& doc = cache.doc();
+    const ValueView form = entry(cache, catalog(cache), "AcroForm");
+    std::vector<ValueView> todo;
     std::unordered_set<const std::uint8_t*> seen;
-    const auto push_array = [&](const TextSpan& arr) {
-        if (arr.empty()) return;
-        for_each_ref(arr.buf, arr.from, arr.to, [&](const Ref& r) {
+    const auto push_array = [&](const ValueView& arr) {
+        if (!arr.is_array()) return;
+        for_each_ref(arr.span(), [&](const TextRef& r) {
             const ObjEntry* e = doc.find(r.num);
             if (!e || e->is_stream) return;
-            const TextSpan f = object_body(doc, *e);
-            if (!f.empty() && seen.insert(f.buf.data() + f.from).second) todo.push_back(f);
+            const ValueView f = cache.read(cache.body(*e));
+            if (f && seen.insert(f.span().buf.data() + f.span().from).second) todo.push_back(f);
         });
     };
-    push_array(entry(doc, form, "Fields"));
+    push_array(entry(cache, form, "Fields"));
     std::size_t n = 0;
     while (!todo.empty() && n < kMaxTreeItems && seen.size() < 4 * kMaxTreeItems) {
-        const TextSpan f = todo.back();
+        const ValueView f = todo.back();
         todo.pop_back();
-        const TextSpan kids = entry(doc, f, "Kids");
+        const ValueView kids = entry(cache, f, "Kids");
         // A field whose kids are only its widgets still counts once.
         const std::size_t before = todo.size();
         push_array(kids);
         bool has_field_kids = false;
         for (std::size_t k = before; k < todo.size() && !has_field_kids; ++k)
-            has_field_kids = !entry(doc, todo[k], "T").empty();
+            has_field_kids = static_cast<bool>(entry(cache, todo[k], "T"));
         if (!has_field_kids) {
             todo.resize(before);
             ++n;
@@ -145,15 +133,12 @@ PageFacts page_facts(ObjCache& cache, const PageInfo& page) {
                                                : "square";
     if (obj) {
         const TextSpan annots = find_page_annots(cache, *obj);
-        if (!annots.empty()) {
-            for_each_ref(annots.buf, annots.from, annots.to, [&](const Ref& r) {
-                ++f.annotations;
-                const ObjEntry* a = doc.find(r.num);
-                if (!a || a->is_stream) return;
-                const TextSpan d = object_body(doc, *a);
-                if (text_of(entry(doc, d, "Subtype")) == "/Link") ++f.links;
-            });
-        }
+        for_each_ref(annots, [&](const TextRef& r) {
+            ++f.annotations;
+            const ObjEntry* a = doc.find(r.num);
+            if (!a || a->is_stream) return;
+            if (entry(cache, cache.read(cache.body(*a)), "Subtype").is_name("Link")) ++f.links;
+        });
     }
     return f;
 }
@@ -166,8 +151,9 @@ DocFacts doc_facts(const PdfDoc& doc) {
         f.encryption = describe_encryption(doc.security->cipher.params());
         f.permissions = describe_permissions(doc.security->cipher.params());
     }
-    f.outline_items = count_outline(doc);
-    f.fields = count_fields(doc);
+    ObjCache cache(doc);
+    f.outline_items = count_outline(cache);
+    f.fields = count_fields(cache);
     return f;
 }
 

@@ -118,7 +118,7 @@ constexpr std::array<bool, 256> kNameByte = [] {
 // next_token for the tokens most dictionaries are made of (names, numbers,
 // brackets), read without a call; anything else (a string, a comment, a lone
 // '<' or '>') is left to next_token itself. The same tokens either way.
-Token quick_token(Bytes buf, std::int64_t pos, std::int64_t to) {
+[[gnu::always_inline]] inline Token quick_token(Bytes buf, std::int64_t pos, std::int64_t to) {
     const auto at = [&](std::int64_t i) { return buf[static_cast<std::size_t>(i)]; };
     std::int64_t i = pos;
     while (i < to && is_pdf_ws(at(i))) ++i;

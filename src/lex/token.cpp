@@ -60,25 +60,37 @@ std::int64_t literal_string_end(Bytes buf, std::int64_t pos, std::int64_t end) {
 
 Token next_token(Bytes buf, std::int64_t pos, std::int64_t end) {
     end = std::min(end, ssize(buf));
+    const std::uint8_t* p = buf.data();
     std::int64_t i = pos < 0 ? 0 : pos;
     while (i < end) {
-        const std::uint8_t c = at(buf, i);
+        const std::uint8_t c = p[i];
         if (is_space(c)) {
             ++i;
         } else if (c == '%') {
-            while (i < end && at(buf, i) != '\n' && at(buf, i) != '\r') ++i;
+            while (i < end && p[i] != '\n' && p[i] != '\r') ++i;
         } else {
             break;
         }
     }
     if (i >= end) return Token{TokKind::End, end, end};
-    const std::uint8_t c = at(buf, i);
-    const bool two = i + 1 < end && at(buf, i + 1) == c;
+    const std::uint8_t c = p[i];
+    // Words (numbers, keywords, R) are most tokens: they take no switch.
+    if (is_regular(c)) {
+        std::int64_t j = i + 1;
+        while (j < end && is_regular(p[j])) ++j;
+        return Token{TokKind::Regular, i, j};
+    }
+    const bool two = i + 1 < end && p[i + 1] == c;
     switch (c) {
+        case '/': {
+            std::int64_t j = i + 1;
+            while (j < end && is_regular(p[j])) ++j;
+            return Token{TokKind::Name, i, j};
+        }
         case '<':
             if (two) return Token{TokKind::DictOpen, i, i + 2};
             for (std::int64_t j = i + 1; j < end; ++j)
-                if (at(buf, j) == '>') return Token{TokKind::String, i, j + 1};
+                if (p[j] == '>') return Token{TokKind::String, i, j + 1};
             return Token{TokKind::String, i, end, true};
         case '>':
             if (two) return Token{TokKind::DictClose, i, i + 2};
@@ -91,18 +103,9 @@ Token next_token(Bytes buf, std::int64_t pos, std::int64_t end) {
             const std::int64_t e = literal_string_end(buf, i, end);
             return e < 0 ? Token{TokKind::String, i, end, true} : Token{TokKind::String, i, e};
         }
-        case '/': {
-            std::int64_t j = i + 1;
-            while (j < end && is_regular(at(buf, j))) ++j;
-            return Token{TokKind::Name, i, j};
-        }
         default:
-            break;
+            return Token{TokKind::Regular, i, i + 1};  // stray ')', '{', '}'
     }
-    if (!is_regular(c)) return Token{TokKind::Regular, i, i + 1};  // stray ')', '{', '}'
-    std::int64_t j = i + 1;
-    while (j < end && is_regular(at(buf, j))) ++j;
-    return Token{TokKind::Regular, i, j};
 }
 
 std::int64_t reference_end(Bytes buf, const Token& t, std::int64_t end) {

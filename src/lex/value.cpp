@@ -2,6 +2,8 @@
 // the canonical writer.
 #include "lex/value.h"
 
+#include <cstring>
+
 #include "base/format_number.h"
 #include "lex/tokens.h"
 
@@ -10,7 +12,7 @@ namespace vellix {
 // An element is one subtree; an entry is a key node and its value's subtree.
 template <>
 ValueView ValueView::Items::iterator::operator*() const {
-    return ValueView(tree_, index_);
+    return ValueView(tree_, index_, root_);
 }
 
 template <>
@@ -21,7 +23,7 @@ ValueView::Items::iterator& ValueView::Items::iterator::operator++() {
 
 template <>
 ValueView::Entry ValueView::Entries::iterator::operator*() const {
-    return Entry{ValueView(tree_, index_), ValueView(tree_, index_ + 1)};
+    return Entry{ValueView(tree_, index_, root_), ValueView(tree_, index_ + 1, root_)};
 }
 
 template <>
@@ -41,7 +43,7 @@ bool ValueView::closed() const {
 TextSpan ValueView::span() const {
     if (!tree_) return {};
     const auto& n = tree_->nodes_[static_cast<std::size_t>(index_)];
-    return TextSpan{tree_->buf_, n.start, n.end};
+    return TextSpan{tree_->bufs_[static_cast<std::size_t>(root_)], n.start, n.end};
 }
 
 std::optional<bool> ValueView::boolean() const {
@@ -79,8 +81,16 @@ std::int64_t ValueView::size() const {
 
 ValueView ValueView::get(std::string_view key) const {
     if (!is(ValueKind::Dict)) return {};
-    for (const Entry& e : entries())
-        if (e.name() == key) return e.value;
+    // Asked of every dictionary the writer reads: keys compared in place.
+    const auto& nodes = tree_->nodes_;
+    const std::uint8_t* text = tree_->bufs_[static_cast<std::size_t>(root_)].data();
+    const auto want = static_cast<std::int64_t>(key.size()) + 1;
+    const std::int32_t last = nodes[static_cast<std::size_t>(index_)].next;
+    for (std::int32_t i = index_ + 1; i < last; i = nodes[static_cast<std::size_t>(i + 1)].next) {
+        const auto& k = nodes[static_cast<std::size_t>(i)];
+        if (k.end - k.start == want && std::memcmp(text + k.start + 1, key.data(), key.size()) == 0)
+            return ValueView(tree_, i + 1, root_);
+    }
     return {};
 }
 
@@ -92,13 +102,13 @@ ValueView ValueView::at(std::int64_t i) const {
 }
 
 ValueView::Items ValueView::items() const {
-    if (!is(ValueKind::Array)) return Items(tree_, 0, 0);
-    return Items(tree_, index_ + 1, tree_->nodes_[static_cast<std::size_t>(index_)].next);
+    if (!is(ValueKind::Array)) return Items(tree_, 0, 0, 0);
+    return Items(tree_, index_ + 1, tree_->nodes_[static_cast<std::size_t>(index_)].next, root_);
 }
 
 ValueView::Entries ValueView::entries() const {
-    if (!is(ValueKind::Dict)) return Entries(tree_, 0, 0);
-    return Entries(tree_, index_ + 1, tree_->nodes_[static_cast<std::size_t>(index_)].next);
+    if (!is(ValueKind::Dict)) return Entries(tree_, 0, 0, 0);
+    return Entries(tree_, index_ + 1, tree_->nodes_[static_cast<std::size_t>(index_)].next, root_);
 }
 
 void write_value(const ValueView& v, std::string& out) {

@@ -8,7 +8,8 @@
 //
 // A ValueView is borrowed: valid while its tree lives and is not parsed
 // again. The tree reuses its storage from one parse to the next, so a reader
-// that parses many objects keeps one tree.
+// that parses many objects keeps one tree; a reader that keeps what it parsed
+// adds each value to one tree as a further root (add_top_level).
 #pragma once
 
 #include <cstdint>
@@ -109,9 +110,11 @@ class ValueView {
 
   private:
     friend class ValueTree;
-    ValueView(const ValueTree* tree, std::int32_t index) : tree_(tree), index_(index) {}
+    ValueView(const ValueTree* tree, std::int32_t index, std::int32_t root)
+        : tree_(tree), index_(index), root_(root) {}
     const ValueTree* tree_ = nullptr;
     std::int32_t index_ = 0;
+    std::int32_t root_ = 0;  // which parse: the buffer the value lies in
 };
 
 class ValueTree {
@@ -124,10 +127,21 @@ class ValueTree {
     // value cut short keeps what was read. Replaces what the tree held.
     [[nodiscard]] ParseResult parse(Bytes buf, std::int64_t from, std::int64_t to);
     [[nodiscard]] ParseResult parse(const TextSpan& s) { return parse(s.buf, s.from, s.to); }
+    // The same walk, building the value and its own parts only: a dictionary
+    // or array among the parts is a node of its kind with its extent and
+    // closed(), but without parts of its own (size() 0, get() absent), to be
+    // parsed from its span when it is looked into. For a reader that looks
+    // up a few keys of many dictionaries.
+    [[nodiscard]] ParseResult parse_top_level(const TextSpan& s);
+    // parse_top_level of s as one more root: what the tree held stays, and
+    // so do the views of it. Absent when s holds no value.
+    ValueView add_top_level(const TextSpan& s);
+    // Room for n nodes before the tree grows.
+    void reserve(std::size_t n) { nodes_.reserve(n); }
 
     // The value parsed last; absent when there was none.
-    ValueView root() const { return nodes_.empty() ? ValueView() : ValueView(this, 0); }
-    Bytes buf() const { return buf_; }
+    ValueView root() const { return nodes_.empty() ? ValueView() : ValueView(this, 0, 0); }
+    Bytes buf() const { return bufs_.empty() ? Bytes() : bufs_.back(); }
 
   private:
     friend class ValueView;
@@ -147,7 +161,7 @@ class ValueTree {
     };
 
     std::vector<Node> nodes_;
-    Bytes buf_;
+    std::vector<Bytes> bufs_;  // per root, a run of roots in one buffer sharing one
 };
 
 struct ValueView::Entry {
@@ -169,19 +183,21 @@ class ValueView::Parts {
 
       private:
         friend class Parts;
-        iterator(const ValueTree* t, std::int32_t i) : tree_(t), index_(i) {}
+        iterator(const ValueTree* t, std::int32_t i, std::int32_t root)
+            : tree_(t), index_(i), root_(root) {}
         const ValueTree* tree_;
         std::int32_t index_;
+        std::int32_t root_;
     };
-    iterator begin() const { return iterator(tree_, first_); }
-    iterator end() const { return iterator(tree_, last_); }
+    iterator begin() const { return iterator(tree_, first_, root_); }
+    iterator end() const { return iterator(tree_, last_, root_); }
 
   private:
     friend class ValueView;
-    Parts(const ValueTree* t, std::int32_t first, std::int32_t last)
-        : tree_(t), first_(first), last_(last) {}
+    Parts(const ValueTree* t, std::int32_t first, std::int32_t last, std::int32_t root)
+        : tree_(t), first_(first), last_(last), root_(root) {}
     const ValueTree* tree_;
-    std::int32_t first_, last_;
+    std::int32_t first_, last_, root_;
 };
 
 template <>

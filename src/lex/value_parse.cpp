@@ -1,5 +1,6 @@
 // The tolerant value parser: one walk over tokens with the open containers on
 // an explicit stack, building the node tree (or only the extent).
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -43,6 +44,12 @@ Number read_number(std::string_view w) {
     const char* b = body.data();
     const char* e = b + body.size();
     n.is_number = true;
+    if (!dot && body.size() <= 18) {  // cannot overflow: no call needed
+        std::int64_t v = 0;
+        for (const char c : body) v = v * 10 + (c - '0');
+        n.i = negative ? -v : v;
+        return n;
+    }
     if (!dot) {
         std::uint64_t u = 0;
         const auto [ptr, ec] = std::from_chars(b, e, u);
@@ -65,7 +72,13 @@ Number read_number(std::string_view w) {
 template <bool Build>
 class ValueParser {
   public:
-    ValueParser(ValueTree* tree, Bytes buf, std::int64_t to) : tree_(tree), buf_(buf), to_(to) {}
+    // Nodes are made for values at most build_depth levels inside the first.
+    ValueParser(ValueTree* tree, Bytes buf, std::int64_t to, int build_depth = kMaxValueDepth)
+        : tree_(tree),
+          buf_(buf),
+          to_(to),
+          build_depth_(build_depth),
+          base_(Build ? tree->nodes_.size() : 0) {}
 
     // Inlined into its one caller per kind: the extent is asked for per
     // dictionary entry, and the call would cost as much as a short walk.
@@ -77,18 +90,27 @@ class ValueParser {
         std::int32_t node;  // -1 when not built (Build false, or stepped over)
         bool dict;
         bool want_key;
+        bool parts_built;  // the node's parts are nodes too
     };
 
-    bool building() const { return Build && discard_from_ > depth_; }
+    bool building() const { return Build && discard_from_ > depth_ && depth_ <= build_depth_; }
     std::int32_t emit(ValueKind kind, std::int64_t start, std::int64_t end);
-    void scalar(const Token& t, std::int64_t ref_end, std::int64_t gen);
+    // Appends n, while building: its index.
+    [[gnu::always_inline]] inline std::int32_t add(const Node& n);
+    [[gnu::always_inline]] inline void scalar(const Token& t, std::int64_t ref_end,
+                                              std::int64_t gen);
     // One value (or stepped-over token) done at the current level.
-    void value_done(bool counted);
-    void close_level(std::int64_t end, bool closed);
+    [[gnu::always_inline]] inline void value_done(bool counted);
+    [[gnu::always_inline]] inline void close_level(std::int64_t end, bool closed);
     void close_all(std::int64_t end) {
         while (depth_ > 0) close_level(end, false);
     }
-    bool push(const Token& t);
+    [[gnu::always_inline]] inline bool push(const Token& t);
+    // Walks the parts of the container just opened, none of which is
+    // built, for its extent only: true with pos past the closer that closed
+    // it, false with t the token the main walk takes on (the end, a framing
+    // keyword, a closer of an outer level, an opener past the depth limit).
+    bool skip_parts(std::int64_t& pos, Token& t);
     // The token at or after pos: the one looked ahead at when it starts there.
     Token next(std::int64_t pos) {
         if (ahead_n_ > 0 && ahead_[0].start >= pos) {
@@ -102,11 +124,14 @@ class ValueParser {
     }
     // When the digits token t starts "N G R" or "N R": the position past the
     // R (and G through gen), else -1. The tokens looked at are kept for next().
-    std::int64_t reference(const Token& t, std::int64_t& gen);
+    [[gnu::always_inline]] inline std::int64_t reference(const Token& t, std::int64_t& gen);
 
     ValueTree* tree_;
     Bytes buf_;
     std::int64_t to_;
+    int build_depth_;
+    std::size_t base_;                         // the nodes the tree held before
+    bool full_ = false;                        // kMaxValueNodes nodes made
     std::array<Frame, kMaxValueDepth> stack_;  // only levels below depth_ are read
     int depth_ = 0;
     // Levels from here up are a value stepped over where a key belongs.
@@ -138,16 +163,19 @@ std::int64_t ValueParser<Build>::reference(const Token& t, std::int64_t& gen) {
 }
 
 template <bool Build>
-std::int32_t ValueParser<Build>::emit(ValueKind kind, std::int64_t start, std::int64_t end) {
-    if (!building()) return -1;
+std::int32_t ValueParser<Build>::add(const Node& n) {
     auto& nodes = tree_->nodes_;
     const auto index = static_cast<std::int32_t>(nodes.size());
-    Node& n = nodes.emplace_back();
-    n.kind = kind;
-    n.start = start;
-    n.end = end;
-    n.next = index + 1;
+    nodes.push_back(n);
+    nodes.back().next = index + 1;
+    if (nodes.size() - base_ >= static_cast<std::size_t>(kMaxValueNodes)) full_ = true;
     return index;
+}
+
+template <bool Build>
+std::int32_t ValueParser<Build>::emit(ValueKind kind, std::int64_t start, std::int64_t end) {
+    if (!building()) return -1;
+    return add(Node{start, end, {0}, 0, 0, kind, true});
 }
 
 template <bool Build>
@@ -157,8 +185,8 @@ void ValueParser<Build>::value_done(bool counted) {
     if (f.dict) {
         if (!counted) return;  // stepped over: a key is still wanted
         f.want_key = !f.want_key;
-        if (f.want_key && f.node >= 0) ++tree_->nodes_[static_cast<std::size_t>(f.node)].count;
-    } else if (f.node >= 0) {
+        if (f.want_key && f.parts_built) ++tree_->nodes_[static_cast<std::size_t>(f.node)].count;
+    } else if (f.parts_built) {
         ++tree_->nodes_[static_cast<std::size_t>(f.node)].count;
     }
 }
@@ -176,7 +204,10 @@ void ValueParser<Build>::close_level(std::int64_t end, bool closed) {
         if (f.node >= 0) {
             auto& nodes = tree_->nodes_;
             // A key whose value never came is dropped.
-            if (f.dict && !f.want_key) nodes.pop_back();
+            if (f.dict && !f.want_key && f.parts_built) {
+                nodes.pop_back();
+                full_ = nodes.size() - base_ >= static_cast<std::size_t>(kMaxValueNodes);
+            }
             Node& n = nodes[static_cast<std::size_t>(f.node)];
             n.end = end;
             n.closed = closed;
@@ -189,43 +220,31 @@ void ValueParser<Build>::close_level(std::int64_t end, bool closed) {
 template <bool Build>
 void ValueParser<Build>::scalar(const Token& t, std::int64_t ref_end, std::int64_t gen) {
     if (!building()) return;
+    Node n{t.start, t.end, {0}, 0, 0, ValueKind::Other, true};
     if (ref_end >= 0) {
-        const std::int32_t i = emit(ValueKind::Ref, t.start, ref_end);
-        Node& n = tree_->nodes_[static_cast<std::size_t>(i)];
+        n.kind = ValueKind::Ref;
+        n.end = ref_end;
         n.num.i = digits_value(buf_, t);
         n.count = static_cast<std::int32_t>(gen > INT32_MAX ? INT32_MAX : gen);
-        return;
-    }
-    switch (t.kind) {
-        case TokKind::Name:
-            emit(ValueKind::Name, t.start, t.end);
-            return;
-        case TokKind::String: {
-            const std::int32_t i = emit(ValueKind::String, t.start, t.end);
-            tree_->nodes_[static_cast<std::size_t>(i)].closed = !t.open;
-            return;
-        }
-        default:
-            break;
-    }
-    const std::string_view w = token_text(buf_, t);
-    if (w == "null") {
-        emit(ValueKind::Null, t.start, t.end);
+    } else if (t.kind == TokKind::Name) {
+        n.kind = ValueKind::Name;
+    } else if (t.kind == TokKind::String) {
+        n.kind = ValueKind::String;
+        n.closed = !t.open;
+    } else if (const std::string_view w = token_text(buf_, t); w == "null") {
+        n.kind = ValueKind::Null;
     } else if (w == "true" || w == "false") {
-        const std::int32_t i = emit(ValueKind::Bool, t.start, t.end);
-        tree_->nodes_[static_cast<std::size_t>(i)].num.i = w == "true";
-    } else if (const Number n = read_number(w); n.is_number) {
-        const std::int32_t i =
-            emit(n.is_real ? ValueKind::Real : ValueKind::Integer, t.start, t.end);
-        Node& node = tree_->nodes_[static_cast<std::size_t>(i)];
-        if (n.is_real) {
-            node.num.r = n.r;
+        n.kind = ValueKind::Bool;
+        n.num.i = w == "true";
+    } else if (const Number v = read_number(w); v.is_number) {
+        n.kind = v.is_real ? ValueKind::Real : ValueKind::Integer;
+        if (v.is_real) {
+            n.num.r = v.r;
         } else {
-            node.num.i = n.i;
+            n.num.i = v.i;
         }
-    } else {
-        emit(ValueKind::Other, t.start, t.end);
     }
+    add(n);
 }
 
 template <bool Build>
@@ -237,13 +256,51 @@ bool ValueParser<Build>::push(const Token& t) {
         if (up.dict && up.want_key && discard_from_ > depth_) discard_from_ = depth_;
     }
     const std::int32_t node = emit(dict ? ValueKind::Dict : ValueKind::Array, t.start, t.end);
-    stack_[static_cast<std::size_t>(depth_++)] = Frame{node, dict, dict};
+    const bool parts_built = node >= 0 && depth_ < build_depth_;
+    stack_[static_cast<std::size_t>(depth_++)] = Frame{node, dict, dict, parts_built};
     return true;
 }
 
 template <bool Build>
+bool ValueParser<Build>::skip_parts(std::int64_t& pos, Token& t) {
+    const int level = depth_ - 1;  // the container's
+    while (true) {
+        t = next(pos);
+        switch (t.kind) {
+            case TokKind::End:
+                return false;
+            case TokKind::DictOpen:
+            case TokKind::ArrOpen:
+                if (depth_ == kMaxValueDepth) return false;
+                stack_[static_cast<std::size_t>(depth_++)] =
+                    Frame{-1, t.kind == TokKind::DictOpen, false, false};
+                break;
+            case TokKind::DictClose:
+            case TokKind::ArrClose: {
+                const bool dict = t.kind == TokKind::DictClose;
+                int l = depth_ - 1;
+                while (l >= 0 && stack_[static_cast<std::size_t>(l)].dict != dict) --l;
+                if (l < 0) break;             // stray: stepped over
+                if (l < level) return false;  // closes an outer level too
+                if (l > level) {
+                    depth_ = l;  // closes inner levels, of which nothing is built
+                    break;
+                }
+                depth_ = level + 1;
+                close_level(t.end, true);
+                pos = t.end;
+                return true;
+            }
+            default:
+                if (is_framing_keyword(buf_, t)) return false;
+                break;
+        }
+        pos = t.end;
+    }
+}
+
+template <bool Build>
 ParseResult ValueParser<Build>::run(Token t) {
-    if constexpr (Build) tree_->nodes_.clear();
     ParseResult res{ParseStatus::Ok, t.start, t.start};
     if (t.kind == TokKind::End) {
         res.status = ParseStatus::None;
@@ -258,7 +315,7 @@ ParseResult ValueParser<Build>::run(Token t) {
                 return res;
             }
             if constexpr (Build) {
-                if (tree_->nodes_.size() >= static_cast<std::size_t>(kMaxValueNodes)) {
+                if (full_) {
                     close_all(t.start);
                     res.status = ParseStatus::TooLarge;
                     res.end = t.start;
@@ -273,6 +330,16 @@ ParseResult ValueParser<Build>::run(Token t) {
                 res.status = ParseStatus::TooDeep;
                 res.end = t.start;
                 return res;
+            }
+            if (!stack_[static_cast<std::size_t>(depth_ - 1)].parts_built) {
+                std::int64_t after = pos;
+                if (!skip_parts(after, t)) continue;
+                if (depth_ == 0) {
+                    res.end = after;
+                    return res;
+                }
+                t = next(after);
+                continue;
             }
         } else if ((t.kind == TokKind::DictClose || t.kind == TokKind::ArrClose) && depth_ > 0) {
             const bool dict = t.kind == TokKind::DictClose;
@@ -289,9 +356,10 @@ ParseResult ValueParser<Build>::run(Token t) {
             }
         } else {
             // Inside a container a reference is three scalars to the extent;
-            // only the tree and the top level need to know it is one.
+            // only the nodes made and the top level need to know it is one.
             std::int64_t ref_end = -1, gen = 0;
-            if ((Build || depth_ == 0) && is_digits_token(buf_, t)) ref_end = reference(t, gen);
+            if ((building() || depth_ == 0) && is_digits_token(buf_, t))
+                ref_end = reference(t, gen);
             const bool is_key = Build && depth_ > 0 &&
                                 stack_[static_cast<std::size_t>(depth_ - 1)].dict &&
                                 stack_[static_cast<std::size_t>(depth_ - 1)].want_key;
@@ -319,9 +387,29 @@ ParseResult ValueParser<Build>::run(Token t) {
 }
 
 ParseResult ValueTree::parse(Bytes buf, std::int64_t from, std::int64_t to) {
-    buf_ = buf;
+    nodes_.clear();
+    bufs_.assign(1, buf);
     if (to > ssize(buf)) to = ssize(buf);
     return ValueParser<true>(this, buf, to).run(next_token(buf, from, to));
+}
+
+ParseResult ValueTree::parse_top_level(const TextSpan& s) {
+    nodes_.clear();
+    bufs_.assign(1, s.buf);
+    const std::int64_t to = std::min(s.to, ssize(s.buf));
+    return ValueParser<true>(this, s.buf, to, 1).run(next_token(s.buf, s.from, to));
+}
+
+ValueView ValueTree::add_top_level(const TextSpan& s) {
+    if (bufs_.empty() || bufs_.back().data() != s.buf.data() || bufs_.back().size() != s.buf.size())
+        bufs_.push_back(s.buf);
+    // Node indices are 32-bit: a tree that would pass them takes no more.
+    if (nodes_.size() > static_cast<std::size_t>(INT32_MAX - kMaxValueNodes)) return {};
+    const auto index = static_cast<std::int32_t>(nodes_.size());
+    const std::int64_t to = std::min(s.to, ssize(s.buf));
+    (void)ValueParser<true>(this, s.buf, to, 1).run(next_token(s.buf, s.from, to));
+    if (nodes_.size() == static_cast<std::size_t>(index)) return {};
+    return ValueView(this, index, static_cast<std::int32_t>(bufs_.size() - 1));
 }
 
 ParseResult value_extent(Bytes buf, std::int64_t from, std::int64_t to) {
@@ -341,7 +429,7 @@ TextSpan find_own_entry(const TextSpan& dict, std::string_view key, ValueTree& s
     }
     // The tree's own answer: a closer further on may end a value early
     // ("<< /A [1 >>"), which only a walk from the dictionary's start sees.
-    (void)scratch.parse(dict);
+    (void)scratch.parse_top_level(dict);
     return scratch.root().get(key).span();
 }
 

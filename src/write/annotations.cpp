@@ -12,7 +12,6 @@
 #include <utility>
 
 #include "base/format_number.h"
-#include "lex/ref_scan.h"
 #include "lex/tokens.h"
 #include "load/object_text.h"
 
@@ -43,91 +42,70 @@ AnnotBox normalised(const double* v) {
                     std::max(v[1], v[3])};
 }
 
-std::uint8_t at(Bytes b, std::int64_t i) {
-    return b[static_cast<std::size_t>(i)];
-}
-
-// A value with references followed: its text, or the stream it names.
+// A value with references followed: the value, or the stream it names.
 struct Resolved {
-    TextSpan text;
+    ValueView value;
     const ObjEntry* stream = nullptr;
 };
 
-// v is one measured value (a dictionary entry's, an array element's): it is
-// not measured again, and each object it leads to is measured once per call.
-Resolved resolve(ObjCache& cache, TextSpan v) {
+// v is one parsed value (a dictionary entry's, an array element's): each
+// object it leads to is parsed once per call.
+Resolved resolve(ObjCache& cache, ValueView v) {
     for (int hop = 0; hop <= kMaxRefHops; ++hop) {
-        if (v.empty()) return {};
-        const Token first = next_token(v.buf, v.from, v.to);
-        if (first.kind == TokKind::End) return {};  // a body of blanks and comments
-        // A value that runs a number on through "G R" is a reference.
-        if (first.kind != TokKind::Regular || first.end == v.to || !is_digit(at(v.buf, v.from)))
-            return Resolved{v, nullptr};
-        std::int64_t pos = v.from;
-        const ObjEntry* e = cache.doc().find(parse_int_at(v.buf, pos));
+        if (!v) return {};  // absent, or a body of blanks and comments
+        const std::optional<ObjRef> ref = v.ref();
+        if (!ref) return Resolved{v, nullptr};
+        const ObjEntry* e = cache.doc().find(ref->num);
         if (e == nullptr) return {};
-        if (e->is_stream) return e->in_objstm ? Resolved{} : Resolved{TextSpan{}, e};
-        v = cache.body(*e);
+        if (e->is_stream) return e->in_objstm ? Resolved{} : Resolved{ValueView(), e};
+        v = cache.read(cache.body(*e));
     }
     return {};
 }
 
 // The value of key in the dictionary d, references followed.
 Resolved entry(ObjCache& cache, const TextSpan& d, std::string_view key) {
-    const Span v = cache.value(d, key);
-    if (!v.found()) return {};
-    return resolve(cache, TextSpan{d.buf, v.start, v.end});
+    return resolve(cache, cache.get(d, key));
 }
 
 bool is_dict(const Resolved& r) {
-    return r.stream == nullptr && !r.text.empty() &&
-           next_token(r.text.buf, r.text.from, r.text.to).kind == TokKind::DictOpen;
+    return r.stream == nullptr && r.value.is_dict();
 }
 
-// A PDF number token: an optional sign, digits with at most one point.
-std::optional<double> read_real(Bytes buf, const Token& t) {
-    if (t.kind != TokKind::Regular) return std::nullopt;
-    std::int64_t i = t.start;
+// A PDF number: an optional sign, digits with at most one point, within
+// the range of a double.
+std::optional<double> read_real(const ValueView& v) {
+    if (!v.is(ValueKind::Integer) && !v.is(ValueKind::Real)) return std::nullopt;
+    const std::string_view t = v.text();
+    std::size_t i = 0;
     bool neg = false;
-    if (at(buf, i) == '+' || at(buf, i) == '-') neg = at(buf, i++) == '-';
-    bool digits = false, point = false;
-    for (std::int64_t j = i; j < t.end; ++j) {
-        if (is_digit(at(buf, j))) {
-            digits = true;
-        } else if (at(buf, j) == '.' && !point) {
-            point = true;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (!digits) return std::nullopt;
-    const char* first = reinterpret_cast<const char*>(buf.data()) + i;
-    const char* last = reinterpret_cast<const char*>(buf.data()) + t.end;
-    double v = 0;
-    const auto res = std::from_chars(first, last, v, std::chars_format::fixed);
-    if (res.ec != std::errc() || res.ptr != last || !std::isfinite(v)) return std::nullopt;
-    return neg ? -v : v;
+    if (t[0] == '+' || t[0] == '-') neg = t[i++] == '-';
+    const char* first = t.data() + i;
+    const char* last = t.data() + t.size();
+    double d = 0;
+    const auto res = std::from_chars(first, last, d, std::chars_format::fixed);
+    if (res.ec != std::errc() || res.ptr != last || !std::isfinite(d)) return std::nullopt;
+    return neg ? -d : d;
 }
 
 // An array of exactly n numbers.
-bool read_numbers(const Resolved& r, double* out, int n) {
-    if (r.stream != nullptr || r.text.empty()) return false;
-    const Bytes b = r.text.buf;
-    Token t = next_token(b, r.text.from, r.text.to);
-    if (t.kind != TokKind::ArrOpen) return false;
-    for (int k = 0; k < n; ++k) {
-        t = next_token(b, t.end, r.text.to);
-        const auto v = read_real(b, t);
+bool read_numbers(ObjCache& cache, const Resolved& r, double* out, int n) {
+    if (r.stream != nullptr || !r.value.is_array()) return false;
+    const ValueView arr = cache.read(r.value.span());
+    if (!arr.closed() || arr.size() != n) return false;
+    int k = 0;
+    for (const ValueView item : arr.items()) {
+        const auto v = read_real(item);
         if (!v) return false;
-        out[k] = *v;
+        out[k++] = *v;
     }
-    return next_token(b, t.end, r.text.to).kind == TokKind::ArrClose;
+    return true;
 }
 
 std::uint32_t annotation_flags(ObjCache& cache, const TextSpan& annot) {
     const Resolved f = entry(cache, annot, "F");
-    if (f.stream != nullptr || f.text.empty()) return 0;
-    const auto v = read_real(f.text.buf, next_token(f.text.buf, f.text.from, f.text.to));
+    if (f.stream != nullptr) return 0;
+    const auto v = read_real(f.value);
     // Flags are a 32-bit field; a negative value is its two's complement.
     if (!v || std::fabs(*v) >= 4294967296.0) return 0;
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(*v)));
@@ -160,12 +138,9 @@ int hex_value(std::uint8_t c) {
 }  // namespace
 
 TextSpan find_page_annots(ObjCache& cache, const ObjEntry& page) {
-    const TextSpan r = dict_range(cache.doc(), page);
-    if (r.empty()) return {};
-    const Resolved annots = entry(cache, TextSpan{r.buf, r.from, r.to}, "Annots");
-    if (annots.stream != nullptr || annots.text.empty()) return {};
-    const Token t = next_token(annots.text.buf, annots.text.from, annots.text.to);
-    return t.kind == TokKind::ArrOpen ? annots.text : TextSpan{};
+    const Resolved annots = resolve(cache, cache.get(page, "Annots"));
+    if (annots.stream != nullptr || !annots.value.is_array()) return {};
+    return annots.value.span();
 }
 
 // Many annotations may share one annotation dictionary, one dictionary of
@@ -186,16 +161,13 @@ AnnotationFinder::~AnnotationFinder() = default;
 const ObjEntry* AnnotationFinder::normal_appearance(const TextSpan& annot) {
     const Resolved ap = entry(objs_, annot, "AP");
     if (!is_dict(ap)) return nullptr;
-    const Resolved n = entry(objs_, ap.text, "N");
+    const Resolved n = entry(objs_, ap.value.span(), "N");
     if (n.stream != nullptr) return n.stream;
     if (!is_dict(n)) return nullptr;
     const Resolved as = entry(objs_, annot, "AS");
-    if (as.stream != nullptr || as.text.empty()) return nullptr;
-    const Token state = next_token(as.text.buf, as.text.from, as.text.to);
-    if (state.kind != TokKind::Name) return nullptr;
-    const Span v = objs_.value_by_decoded_name(
-        n.text, decode_name(as_view(as.text.buf, state.start, state.end)));
-    return v.found() ? resolve(objs_, TextSpan{n.text.buf, v.start, v.end}).stream : nullptr;
+    if (as.stream != nullptr || !as.value.is(ValueKind::Name)) return nullptr;
+    const ValueView v = objs_.get_decoded(n.value.span(), decode_name(as.value.name()));
+    return v ? resolve(objs_, v).stream : nullptr;
 }
 
 // The bounding box of the appearance's /BBox transformed by its /Matrix.
@@ -204,8 +176,8 @@ std::optional<AnnotBox> AnnotationFinder::appearance_box(const ObjEntry& ap) {
     std::optional<AnnotBox> out;
     double bv[4], m[6] = {1, 0, 0, 1, 0, 0};
     const TextSpan sd = stream_dict(objs_.doc(), ap);
-    if (!sd.empty() && read_numbers(entry(objs_, sd, "BBox"), bv, 4) &&
-        (!objs_.value(sd, "Matrix").found() || read_numbers(entry(objs_, sd, "Matrix"), m, 6))) {
+    if (!sd.empty() && read_numbers(objs_, entry(objs_, sd, "BBox"), bv, 4) &&
+        (!objs_.get(sd, "Matrix") || read_numbers(objs_, entry(objs_, sd, "Matrix"), m, 6))) {
         const AnnotBox box = normalised(bv);
         const double xs[4] = {box.x0, box.x1, box.x0, box.x1};
         const double ys[4] = {box.y0, box.y0, box.y1, box.y1};
@@ -242,7 +214,7 @@ std::optional<PlacedAnnot> AnnotationFinder::place(const TextSpan& annot) {
     const ObjEntry* ap = normal_appearance(annot);
     if (ap == nullptr) return std::nullopt;
     double rv[4];
-    if (!read_numbers(entry(objs_, annot, "Rect"), rv, 4)) return std::nullopt;
+    if (!read_numbers(objs_, entry(objs_, annot, "Rect"), rv, 4)) return std::nullopt;
     const AnnotBox rect = normalised(rv);
     const std::optional<AnnotBox> t = appearance_box(*ap);
     if (!rect.has_area() || !t) return std::nullopt;
@@ -255,10 +227,8 @@ std::optional<PlacedAnnot> AnnotationFinder::place(const TextSpan& annot) {
     p.draw.m[4] = rect.x0 - sx * t->x0;
     p.draw.m[5] = rect.y0 - sy * t->y0;
     // Only a dictionary can name a layer; any other /OC is no layer at all.
-    if (const Span oc = objs_.value(annot, "OC"); oc.found()) {
-        const TextSpan v{annot.buf, oc.start, oc.end};
-        if (is_dict(resolve(objs_, v))) p.draw.oc = v;
-    }
+    if (const ValueView oc = objs_.get(annot, "OC"))
+        if (is_dict(resolve(objs_, oc))) p.draw.oc = oc.span();
     p.no_rotate = (flags & kAnnotNoRotate) != 0;
     p.px = rect.x0;
     p.py = rect.y1;
@@ -267,17 +237,10 @@ std::optional<PlacedAnnot> AnnotationFinder::place(const TextSpan& annot) {
 
 std::vector<AnnotDraw> AnnotationFinder::draws(const TextSpan& annots, std::int64_t rotation) {
     std::vector<AnnotDraw> out;
-    const Bytes b = annots.buf;
-    const Token t = next_token(b, annots.from, annots.to);
-    if (t.kind != TokKind::ArrOpen) return out;
-    std::int64_t pos = t.end;
-    while (true) {
-        const Span el = value_at(b, pos, annots.to);
-        if (!el.found() || at(b, el.start) == ']') break;
-        pos = el.end;
-        const Resolved a = resolve(objs_, TextSpan{b, el.start, el.end});
+    for (const ValueView el : objs_.read(annots).items()) {
+        const Resolved a = resolve(objs_, el);
         if (!is_dict(a)) continue;
-        if (auto d = draw_of(a.text, rotation)) out.push_back(*d);
+        if (auto d = draw_of(a.value.span(), rotation)) out.push_back(*d);
     }
     return out;
 }

@@ -11,7 +11,8 @@
 #include <utility>
 
 #include "base/format_number.h"
-#include "lex/ref_scan.h"
+#include "lex/span.h"
+#include "lex/token.h"
 #include "write/object_stream_writer.h"
 #include "write/xref_stream.h"
 
@@ -29,7 +30,7 @@ struct Placed {
 // body runs to the last endobj, and anything that may be a stream stays a
 // file object: only a body that is surely not one is packed.
 struct ObjectText {
-    Span body;
+    TextSpan body;
     bool packable = false;
 };
 
@@ -71,7 +72,7 @@ std::optional<ObjectText> read_object(Bytes b, std::int64_t num) {
     std::int64_t first = start;
     while (first < end && is_pdf_ws(b[static_cast<std::size_t>(first)])) ++first;
     ObjectText t;
-    t.body = Span{first, end};
+    t.body = TextSpan{b, first, end};
     if (first == end) return std::nullopt;  // the assembler writes null, never nothing
     // Every stream the writers make ends with endstream; the word anywhere
     // (in a string, say) only keeps an object in the file, which is always right.
@@ -125,9 +126,8 @@ Compacted compact_objects(OutputImage& out, const std::vector<std::int64_t>& off
         } else {
             const auto t = read_object(text, num);
             if (!t) return Compacted::Gap;
-            const auto body_len = static_cast<std::size_t>(t->body.end - t->body.start);
-            if (t->packable && body_len <= kObjStmMemberMax) {
-                packer.add(num, text.subspan(static_cast<std::size_t>(t->body.start), body_len));
+            if (t->packable && static_cast<std::size_t>(t->body.size()) <= kObjStmMemberMax) {
+                packer.add(num, t->body.bytes());
                 if (!dropped.empty() && dropped.back().second == from) {
                     dropped.back().second = to;
                 } else {

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "lex/dict.h"
-#include "lex/ref_scan.h"
+#include "lex/reference.h"
 #include "lex/tokens.h"
+#include "lex/value.h"
 #include "load/decoded_stream.h"
 #include "load/dict_walk.h"
 #include "load/object_text.h"
@@ -22,10 +23,11 @@ constexpr std::uint64_t kMaxGathered = std::uint64_t{1} << 30;
 
 // One stream of a page, decoded or kept as stored. Kept-encoded data carries
 // the entries the form needs for viewers to decode it.
-PageContent single_stream(const PdfDoc& doc, const ObjEntry& e, ByteBuf& scratch,
+PageContent single_stream(ObjCache& cache, const ObjEntry& e, ByteBuf& scratch,
                           const DecodedStreams* known, bool keep_stored) {
+    const PdfDoc& doc = cache.doc();
     PageContent out;
-    const auto filter = stream_filter(doc, e);
+    const auto filter = stream_filter(cache, e);
     if (!filter) return out;
     const StreamCoding coding =
         keep_stored && filter->coding == StreamCoding::Flate ? StreamCoding::Other : filter->coding;
@@ -65,15 +67,17 @@ PageContent cut_content() {
 // The streams of an array, decoded and joined with one line feed between
 // them: every stream boundary is a token boundary, and back to back the
 // last token of one would fuse with the first of the next.
-PageContent stream_array(const PdfDoc& doc, Bytes buf, std::int64_t from, std::int64_t to,
-                         ByteBuf& scratch, const DecodedStreams* known, bool keep_stored) {
+PageContent stream_array(ObjCache& cache, const ValueView& arr, ByteBuf& scratch,
+                         const DecodedStreams* known, bool keep_stored) {
+    const PdfDoc& doc = cache.doc();
     std::vector<const ObjEntry*> elems;
-    for_each_ref(buf, from, to, [&](const Ref& r) {
-        if (const ObjEntry* e = doc.find(r.num); e != nullptr && r.num > 0) elems.push_back(e);
-    });
+    for (const ValueView item : arr.items()) {
+        const auto r = item.ref();
+        if (const ObjEntry* e = r && r->num > 0 ? doc.find(r->num) : nullptr) elems.push_back(e);
+    }
     // A lone element is the page's one stream: it may stay encoded.
     if (elems.size() == 1 && elems[0]->is_stream)
-        return single_stream(doc, *elems[0], scratch, known, keep_stored);
+        return single_stream(cache, *elems[0], scratch, known, keep_stored);
 
     struct Piece {
         std::uint64_t off = 0, len = 0;
@@ -95,7 +99,7 @@ PageContent stream_array(const PdfDoc& doc, Bytes buf, std::int64_t from, std::i
             scratch.reserve(p.len);
             if (scratch.data() != nullptr) scratch.append(scratch.data() + p.off, p.len);
         } else {
-            const auto filter = stream_filter(doc, *e);
+            const auto filter = stream_filter(cache, *e);
             if (filter && filter->coding == StreamCoding::Plain) {
                 const Bytes d = stream_data(doc, *e);
                 if (start + d.size() > kMaxGathered) return cut_content();
@@ -175,25 +179,18 @@ PageContent gather_page_content(ObjCache& cache, const ObjEntry& page, ByteBuf& 
                                 const DecodedStreams* known, bool keep_stored) {
     const PdfDoc& doc = cache.doc();
     const TextSpan r = dict_range(doc, page);
-    if (r.empty()) return {};
-    const Span v = cache.value(r.buf, r.from, r.to, "Contents");
-    if (!v.found()) return {};
-    const std::uint8_t first = r.buf[static_cast<std::size_t>(v.start)];
-    if (first == '[')
-        return stream_array(doc, r.buf, v.start + 1, v.end, scratch, known, keep_stored);
-    if (first == '<' && v.end - v.start >= 2 && r.buf[static_cast<std::size_t>(v.start + 1)] == '<')
-        return inline_stream(doc, r.buf, v.start, r.to);
-    if (!is_digit(first)) return {};
-    std::int64_t pos = v.start;
-    const std::int64_t num = parse_int_at(r.buf, pos);
+    const ValueView v = cache.get(page, "Contents");
+    if (v.is_array()) return stream_array(cache, cache.read(v.span()), scratch, known, keep_stored);
+    if (v.is_dict()) return inline_stream(doc, r.buf, v.span().from, r.to);
+    const auto ref = v.ref();  // or a bare number standing for one
+    const std::int64_t num = ref ? ref->num : referenced_number(v.span());
     const ObjEntry* e = num > 0 ? doc.find(num) : nullptr;
     if (e == nullptr) return {};
-    if (e->is_stream) return single_stream(doc, *e, scratch, known, keep_stored);
+    if (e->is_stream) return single_stream(cache, *e, scratch, known, keep_stored);
     // An array kept in an object of its own is as good as a direct one.
-    const TextSpan& body = cache.body(*e);
-    const Span arr = value_at(body.buf, body.from, body.to);
-    if (!arr.found() || body.buf[static_cast<std::size_t>(arr.start)] != '[') return {};
-    return stream_array(doc, body.buf, arr.start + 1, arr.end, scratch, known, keep_stored);
+    const ValueView arr = cache.read(cache.body(*e));
+    if (!arr.is_array()) return {};
+    return stream_array(cache, arr, scratch, known, keep_stored);
 }
 
 }  // namespace vellix

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "lex/ref_scan.h"
+#include "lex/token.h"
 
 namespace vellix {
 namespace {

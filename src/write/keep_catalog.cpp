@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "base/format_number.h"
+#include "lex/byte_search.h"
 #include "lex/bytes.h"
-#include "lex/ref_scan.h"
+#include "lex/token.h"
 #include "lex/tokens.h"
+#include "lex/value.h"
 #include "load/object_text.h"
 
 namespace vellix {
@@ -20,20 +22,15 @@ constexpr int kMaxHops = 8;
 
 // The value's text with references to non-stream objects followed, while it
 // is one reference.
-TextSpan resolved(const PdfDoc& doc, TextSpan v) {
+TextSpan resolved(const PdfDoc& doc, TextSpan v, ValueTree& tree) {
     for (int hop = 0; hop < kMaxHops; ++hop) {
-        const Span s = value_at(v.buf, v.from, v.to);
-        if (!s.found()) return {};
-        bool one_ref = false;
-        std::int64_t num = -1;
-        for_each_ref(v.buf, s.start, s.end, [&](const Ref& r) {
-            if (r.start == s.start && r.end == s.end) {
-                one_ref = true;
-                num = r.num;
-            }
-        });
-        if (!one_ref) return TextSpan{v.buf, s.start, s.end};
-        const ObjEntry* e = doc.find(num);
+        (void)tree.parse_top_level(v);
+        const ValueView value = tree.root();
+        if (!value) return {};
+        const auto ref = value.ref();
+        // Object 0 is never a real object: "0 0 R" stays as written.
+        if (!ref || ref->num == 0) return value.span();
+        const ObjEntry* e = doc.find(ref->num);
         if (!e || e->is_stream) return {};
         v = complete_body(doc, *e);
     }
@@ -44,15 +41,15 @@ TextSpan resolved(const PdfDoc& doc, TextSpan v) {
 std::int64_t find_info(const PdfDoc& doc) {
     const Bytes b = doc.image();
     std::int64_t best_pos = -1, info = -1;
-    const auto consider = [&](std::int64_t from, std::int64_t to) {
-        const Span v = dict_value(b, from, to, "Info");
-        if (!v.found()) return;
-        for_each_ref(b, v.start, v.end, [&](const Ref& r) {
-            if (r.start == v.start && from > best_pos) {
-                best_pos = from;
-                info = r.num;
-            }
-        });
+    ValueTree tree;
+    // d starts a trailer dictionary, which counts when it closes.
+    const auto consider = [&](const TextSpan& d) {
+        if (!tree.parse_top_level(d).ok()) return;
+        const auto ref = tree.root().get("Info").ref();
+        if (ref && ref->num > 0 && d.from > best_pos) {
+            best_pos = d.from;
+            info = ref->num;
+        }
     };
     // Trailers lie between objects: the search passes over stream data
     // (which in an image-heavy file is nearly all of it), one gap at a time.
@@ -70,18 +67,17 @@ std::int64_t find_info(const PdfDoc& doc) {
             // A keyword at the gap's end must end there in the file too.
             if (at + 7 < ssize(b) && is_alnum(b[static_cast<std::size_t>(at + 7)])) continue;
             const Token t = next_token(b, at + 7, ssize(b));
-            if (t.kind != TokKind::DictOpen) continue;
-            const Span d = dict_at(b, t.start, ssize(b));
-            if (d.found()) consider(d.start, d.end);
+            if (t.kind == TokKind::DictOpen) consider(TextSpan{b, t.start, ssize(b)});
         }
         from = std::max(from, data_to);
     }
     for (const ObjEntry& e : doc.objs) {
         if (!e.is_stream || e.in_objstm) continue;
+        // Only a dictionary whose text names /XRef can say it is one.
+        const TextSpan r = dict_range(doc, e);
+        if (search_bytes(r.buf, r.from, r.to, "/XRef") < 0) continue;
         const TextSpan d = stream_dict(doc, e);
-        if (d.empty()) continue;
-        const Span type = dict_value(d.buf, d.from, d.to, "Type");
-        if (type.found() && as_view(d.buf, type.start, type.end) == "/XRef") consider(d.from, d.to);
+        if (!d.empty() && find_own_entry(d, "Type", tree).view() == "/XRef") consider(d);
     }
     return info;
 }
@@ -91,11 +87,8 @@ std::int64_t find_info(const PdfDoc& doc) {
 bool left_out(const PdfDoc& doc, std::int64_t num) {
     const ObjEntry* e = doc.find(num);
     if (!e) return false;
-    const TextSpan r = dict_range(doc, *e);
-    if (r.empty()) return false;
-    const Span t = dict_value(r.buf, r.from, r.to, "Type");
-    if (!t.found()) return false;
-    const std::string_view type = as_view(r.buf, t.start, t.end);
+    ValueTree tree;
+    const std::string_view type = find_own_entry(dict_range(doc, *e), "Type", tree).view();
     return type == "/StructTreeRoot" || type == "/StructElem" || type == "/Bead" ||
            type == "/Thread";
 }
@@ -139,11 +132,12 @@ CatalogParts read_catalog_parts(const PdfDoc& doc, const ScaleOptions& options) 
          "a signature cannot stay valid once the "
          "document is rewritten"},
     };
-    const Bytes b = r.buf;
+    ValueTree catalog, names_tree;
+    (void)catalog.parse_top_level(r);
     for (const Part& part : parts) {
-        const Span v = dict_value(b, r.from, r.to, part.key);
-        if (!v.found()) continue;
-        TextSpan value{b, v.start, v.end};
+        const ValueView v = catalog.root().get(part.key);
+        if (!v) continue;
+        TextSpan value = v.span();
         if (!part.kept) {
             if (!out.dropped.empty() && out.dropped.back().first == part.what) continue;
             out.dropped.emplace_back(part.what, part.why);
@@ -151,19 +145,19 @@ CatalogParts read_catalog_parts(const PdfDoc& doc, const ScaleOptions& options) 
         }
         if (part.key == "Names" && !options.keep_attachments) {
             // The names dictionary without its embedded files.
-            const TextSpan names = resolved(doc, value);
+            const TextSpan names = resolved(doc, value, names_tree);
             if (names.empty()) continue;
             auto text = std::make_unique<std::string>("<<");
             bool had_files = false;
-            for_each_entry(names.buf, names.from, names.to, [&](const Token& k, const Span& e) {
-                if (as_view(names.buf, k.start, k.end) == "/EmbeddedFiles") {
+            (void)names_tree.parse_top_level(names);
+            for (const ValueView::Entry& e : names_tree.root().entries()) {
+                if (e.key.text() == "/EmbeddedFiles") {
                     had_files = true;
-                    return true;
+                    continue;
                 }
                 *text += ' ';
-                text->append(as_view(names.buf, k.start, e.end));
-                return true;
-            });
+                text->append(as_view(names.buf, e.key.span().from, e.value.span().to));
+            }
             *text += " >>";
             if (had_files) out.dropped.emplace_back("attachments", off);
             value = TextSpan{as_bytes(*text), 0, ssize(as_bytes(*text))};

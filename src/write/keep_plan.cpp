@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "base/format_number.h"
-#include "lex/ref_scan.h"
 #include "load/classify.h"
 #include "load/object_text.h"
 #include "load/page_rotation.h"

@@ -1,5 +1,7 @@
-// The writer's per-call memory of object bodies and dictionary entries.
+// The writer's per-call memory of object bodies and parsed values.
 #include "write/obj_cache.h"
+
+#include <algorithm>
 
 #include "load/classify.h"
 #include "write/annotations.h"
@@ -8,13 +10,30 @@ namespace vellix {
 namespace {
 
 // Up to this many entries a lookup compares keys in order; past it a table
-// answers, so that a dictionary of thousands of states costs one walk.
-constexpr std::uint32_t kLinearEntries = 16;
+// answers, so that a dictionary of thousands of states costs one parse.
+constexpr std::int64_t kLinearEntries = 16;
 
 }  // namespace
 
+struct ObjCache::Index {
+    std::unordered_map<std::string_view, ValueView> by_key;  // the first entry of a key wins
+    std::unordered_map<std::string, ValueView> by_decoded;
+    bool keyed = false, decoded = false;
+};
+
 ObjCache::ObjCache(const PdfDoc& doc)
-    : doc_(doc), bodies_(doc.objs.size()), measured_(doc.objs.size(), 0) {}
+    : doc_(doc),
+      bodies_(doc.objs.size()),
+      measured_(doc.objs.size(), 0),
+      dicts_(doc.objs.size(), nullptr) {
+    // Most objects the writer reads are pages and their content streams,
+    // of a few entries each: room for those from the start.
+    const std::size_t pages = std::min(doc.pages.size(), doc.objs.size());
+    records_.reserve(2 * pages);
+    values_.reserve(std::min<std::size_t>(16 * pages, std::size_t{1} << 20));
+}
+
+ObjCache::~ObjCache() = default;
 
 const TextSpan& ObjCache::body(const ObjEntry& e) {
     const auto i = static_cast<std::size_t>(&e - doc_.objs.data());
@@ -31,59 +50,63 @@ std::optional<std::int64_t> ObjCache::rotate_own(const ObjEntry& e) {
     return it->second;
 }
 
-ObjCache::DictRecord* ObjCache::record(Bytes buf, std::int64_t from, std::int64_t to) {
-    if (from < 0 || from >= to || to > ssize(buf)) return nullptr;
-    const std::uint8_t* start = buf.data() + from;
-    const std::uint8_t* end = buf.data() + to;
-    auto [it, fresh] = dicts_.try_emplace(start);
-    DictRecord& r = it->second;
-    if (!fresh) return r.to == end ? &r : nullptr;  // another bound: not this walk
-    r.to = end;
-    r.first = static_cast<std::uint32_t>(entries_.size());
-    for_each_entry(buf, from, to, [&](const Token& k, const Span& v) {
-        entries_.push_back(Entry{as_view(buf, k.start + 1, k.end), v});
-        return true;
-    });
-    r.count = static_cast<std::uint32_t>(entries_.size() - r.first);
-    return &r;
+ObjCache::Record* ObjCache::record(const TextSpan& s) {
+    const std::int64_t to = std::min(s.to, ssize(s.buf));
+    if (s.from < 0 || s.from >= to) return nullptr;
+    const SpanKey key{s.buf.data() + s.from, s.buf.data() + to};
+    if (last_ != nullptr && key == last_key_) return last_;
+    auto [it, fresh] = records_.try_emplace(key);
+    if (fresh) it->second.root = values_.add_top_level(TextSpan{s.buf, s.from, to});
+    last_key_ = key;
+    last_ = &it->second;
+    return last_;
 }
 
-Span ObjCache::value(Bytes buf, std::int64_t from, std::int64_t to, std::string_view key) {
-    DictRecord* r = record(buf, from, to);
-    if (r == nullptr) return dict_value(buf, from, to, key);
-    if (r->count <= kLinearEntries) {
-        for (std::uint32_t i = r->first; i < r->first + r->count; ++i)
-            if (entries_[i].key == key) return entries_[i].value;
-        return Span{};
-    }
-    if (!r->indexed) {
-        r->by_key.reserve(r->count);
-        for (std::uint32_t i = r->first; i < r->first + r->count; ++i)
-            r->by_key.emplace(entries_[i].key, i);
-        r->indexed = true;
-    }
-    const auto it = r->by_key.find(key);
-    return it == r->by_key.end() ? Span{} : entries_[it->second].value;
+ObjCache::Index& ObjCache::index(Record& r) {
+    if (!r.index) r.index = std::make_unique<Index>();
+    return *r.index;
 }
 
-Span ObjCache::value_by_decoded_name(const TextSpan& d, const std::string& name) {
-    DictRecord* r = record(d.buf, d.from, d.to);
-    if (r == nullptr) {
-        Span found;
-        for_each_entry(d.buf, d.from, d.to, [&](const Token& k, const Span& v) {
-            if (decode_name(as_view(d.buf, k.start, k.end)) != name) return true;
-            found = v;
-            return false;
-        });
-        return found;
+ValueView ObjCache::read(const TextSpan& s) {
+    Record* r = record(s);
+    return r ? r->root : ValueView();
+}
+
+ValueView ObjCache::get(const TextSpan& d, std::string_view key) {
+    return get(record(d), key);
+}
+
+ValueView ObjCache::get(const ObjEntry& e, std::string_view key) {
+    Record*& r = dicts_[static_cast<std::size_t>(&e - doc_.objs.data())];
+    if (r == nullptr) r = record(dict_range(doc_, e));
+    return get(r, key);
+}
+
+ValueView ObjCache::get(Record* r, std::string_view key) {
+    if (r == nullptr) return {};
+    const ValueView root = r->root;
+    if (root.size() <= kLinearEntries) return root.get(key);
+    Index& x = index(*r);
+    if (!x.keyed) {
+        x.by_key.reserve(static_cast<std::size_t>(root.size()));
+        for (const ValueView::Entry& e : root.entries()) x.by_key.emplace(e.name(), e.value);
+        x.keyed = true;
     }
-    auto [it, fresh] = decoded_.try_emplace(d.buf.data() + d.from);
-    if (fresh) {
-        for (std::uint32_t i = r->first; i < r->first + r->count; ++i)
-            it->second.emplace(decode_name(entries_[i].key), entries_[i].value);
+    const auto it = x.by_key.find(key);
+    return it == x.by_key.end() ? ValueView() : it->second;
+}
+
+ValueView ObjCache::get_decoded(const TextSpan& d, const std::string& name) {
+    Record* r = record(d);
+    if (r == nullptr) return {};
+    Index& x = index(*r);
+    if (!x.decoded) {
+        for (const ValueView::Entry& e : r->root.entries())
+            x.by_decoded.emplace(decode_name(e.name()), e.value);
+        x.decoded = true;
     }
-    const auto found = it->second.find(name);
-    return found == it->second.end() ? Span{} : found->second;
+    const auto it = x.by_decoded.find(name);
+    return it == x.by_decoded.end() ? ValueView() : it->second;
 }
 
 }  // namespace vellix

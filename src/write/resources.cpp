@@ -12,6 +12,8 @@
 
 #include "base/format_number.h"
 #include "lex/ref_scan.h"
+#include "lex/token.h"
+#include "lex/value.h"
 #include "load/classify.h"
 #include "load/object_text.h"
 #include "load/page_rotation.h"
@@ -39,15 +41,15 @@ std::string dict_without_length(const TextSpan& d) {
         const std::uint8_t c = d.buf[static_cast<std::size_t>(i)];
         return c == ' ' || c == '\t';
     };
-    for_each_entry(d.buf, d.from, d.to, [&](const Token& key, const Span& value) {
-        if (as_view(d.buf, key.start, key.end) == "/Length") {
-            out.append(as_view(d.buf, copied, key.start));
-            // A value with a stray opener runs on to the dictionary's end.
-            copied = std::min(value.end, d.to - 2);
-            while (copied < d.to - 2 && blank(copied)) ++copied;
-        }
-        return true;
-    });
+    ValueTree tree;
+    (void)tree.parse_top_level(d);
+    for (const ValueView::Entry& e : tree.root().entries()) {
+        if (e.key.text() != "/Length") continue;
+        out.append(as_view(d.buf, copied, e.key.span().from));
+        // A value with a stray opener runs on to the dictionary's end.
+        copied = std::min(e.value.span().to, d.to - 2);
+        while (copied < d.to - 2 && blank(copied)) ++copied;
+    }
     out.append(as_view(d.buf, copied, d.to - 2));  // d ends with ">>"
     while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
     return out;
@@ -135,8 +137,8 @@ struct ResourcePlan::Impl {
         return "null";
     }
 
-    void assign_all(const PdfDoc& doc, Bytes buf, std::int64_t from, std::int64_t to) {
-        for_each_ref(buf, from, to, [&](const Ref& r) { assign(doc, r.num); });
+    void assign_all(const PdfDoc& doc, const TextSpan& text) {
+        for_each_ref(text, [&](const TextRef& r) { assign(doc, r.num); });
     }
 
     // Follows the references of copy j, whose numbers come after all others met so far.
@@ -148,12 +150,12 @@ struct ResourcePlan::Impl {
             if (d.empty()) return;
             const std::string text = dict_without_length(d);
             const Bytes b = as_bytes(text);
-            assign_all(doc, b, 0, ssize(b));
+            assign_all(doc, TextSpan{b, 0, ssize(b)});
             return;
         }
         // What append_copies writes as null reaches nothing.
         const TextSpan body = complete_body(doc, *e);
-        assign_all(doc, body.buf, body.from, body.to);
+        assign_all(doc, body);
     }
 };
 
@@ -168,50 +170,38 @@ struct ResourcesEntry {
 
 ResourcesEntry own_resources(ObjCache& cache, const ObjEntry& holder) {
     ResourcesEntry out;
-    const TextSpan r = dict_range(cache.doc(), holder);
-    if (r.empty()) return out;
-    const Span v = cache.value(r.buf, r.from, r.to, "Resources");
-    if (!v.found()) return out;
+    const ValueView v = cache.get(holder, "Resources");
     // A dictionary that does not close within the page's own text has run on
     // into the next object (whose header it would carry into the output): the
     // page then has no resources of its own and may inherit some.
-    if (next_token(r.buf, v.start, v.end).kind == TokKind::DictOpen) {
-        if (dict_at(r.buf, v.start, v.end).found())
-            out.inline_dict = TextSpan{r.buf, v.start, v.end};
-        return out;
+    if (v.is_dict()) {
+        if (v.closed()) out.inline_dict = v.span();
+    } else if (const auto ref = v.ref()) {
+        out.ref_num = ref->num;
     }
-    for_each_ref(r.buf, v.start, v.end, [&](const Ref& ref) {
-        if (out.ref_num < 0) out.ref_num = ref.num;
-    });
     return out;
 }
 
-// The value of key in the dictionary range r when it is a whole dictionary,
+// The value of key in the dictionary of obj when it is a whole dictionary,
 // or a reference to a non-stream object holding one that accept takes;
 // empty otherwise.
 template <class Accept>
-TextSpan dict_or_ref_value(ObjCache& cache, const TextSpan& r, std::string_view key,
+TextSpan dict_or_ref_value(ObjCache& cache, const ObjEntry& obj, std::string_view key,
                            Accept accept) {
-    if (r.empty()) return {};
     const PdfDoc& doc = cache.doc();
-    const Span v = cache.value(r, key);
-    if (!v.found()) return {};
-    if (next_token(r.buf, v.start, v.end).kind == TokKind::DictOpen)
-        return dict_at(r.buf, v.start, v.end).found() ? TextSpan{r.buf, v.start, v.end}
-                                                      : TextSpan{};
-    bool named_dict = false;
-    for_each_ref(r.buf, v.start, v.end, [&](const Ref& ref) {
-        const ObjEntry* e = ref.start == v.start ? doc.find(ref.num) : nullptr;
-        named_dict = e && !e->is_stream && !object_dict(doc, *e).empty() && accept(*e);
-    });
-    return named_dict ? TextSpan{r.buf, v.start, v.end} : TextSpan{};
+    const ValueView v = cache.get(obj, key);
+    if (v.is_dict()) return v.closed() ? v.span() : TextSpan{};
+    const auto ref = v.ref();
+    const ObjEntry* e = ref && ref->num > 0 ? doc.find(ref->num) : nullptr;
+    const bool named_dict = e && !e->is_stream && !object_dict(doc, *e).empty() && accept(*e);
+    return named_dict ? v.span() : TextSpan{};
 }
 
 // The page's own /Group: a dictionary, or a reference to an object holding
 // one; anything else is no group a viewer would use.
 TextSpan page_group(ObjCache& cache, const ObjEntry& page) {
     const PdfDoc& doc = cache.doc();
-    return dict_or_ref_value(cache, dict_range(doc, page), "Group",
+    return dict_or_ref_value(cache, page, "Group",
                              [&](const ObjEntry& e) { return obj_type(doc, e) == ObjType::Other; });
 }
 
@@ -221,8 +211,7 @@ TextSpan catalog_oc_properties(ObjCache& cache) {
     const PdfDoc& doc = cache.doc();
     const ObjEntry* cat = doc.find(doc.catalog_num);
     if (cat == nullptr || obj_type(doc, *cat) != ObjType::Other) return {};
-    return dict_or_ref_value(cache, dict_range(doc, *cat), "OCProperties",
-                             [](const ObjEntry&) { return true; });
+    return dict_or_ref_value(cache, *cat, "OCProperties", [](const ObjEntry&) { return true; });
 }
 
 }  // namespace
@@ -257,7 +246,7 @@ ResourcePlan ResourcePlan::collect(ObjCache& cache, std::int64_t first_num,
             by_text.emplace(as_view(t.buf, t.from, t.to), static_cast<std::int32_t>(texts.size()));
         if (fresh) {
             texts.push_back(t);
-            p.assign_all(doc, t.buf, t.from, t.to);
+            p.assign_all(doc, t);
         }
         by_start.emplace(start, it->second);
         return it->second;
@@ -329,17 +318,17 @@ ResourcePlan ResourcePlan::collect(ObjCache& cache, std::int64_t first_num,
             p.page_extra[i] = it->second;
             continue;
         }
-        if (!x.group.empty()) p.assign_all(doc, x.group.buf, x.group.from, x.group.to);
+        if (!x.group.empty()) p.assign_all(doc, x.group);
         if (!annots.empty() && (!hooks || hooks->draw_annotations))
             x.draws = finder.draws(annots, rotation);
         if (!x.draws.empty()) {
             const std::int32_t t = p.page_text[i];
             const TextSpan res = t < 0 ? TextSpan{} : texts[static_cast<std::size_t>(t)];
-            x.slot = locate_xobjects(doc, res);
+            x.slot = locate_xobjects(cache, res);
             if (x.slot.kind == XObjectSlot::Kind::Unusable) x.draws.clear();
             const bool layered = std::any_of(x.draws.begin(), x.draws.end(),
                                              [](const AnnotDraw& d) { return !d.oc.empty(); });
-            if (layered) x.layers = locate_subdict(doc, res, "Properties");
+            if (layered) x.layers = locate_subdict(cache, res, "Properties");
             // Layers that cannot be named are not marked: drawn as before.
             if (x.layers.kind == XObjectSlot::Kind::Unusable)
                 for (AnnotDraw& d : x.draws) d.oc = {};
@@ -349,10 +338,10 @@ ResourcePlan ResourcePlan::collect(ObjCache& cache, std::int64_t first_num,
             return p.lookup(d.appearance) <= 0;
         });
         for (const AnnotDraw& d : x.draws)
-            if (!d.oc.empty()) p.assign_all(doc, d.oc.buf, d.oc.from, d.oc.to);
+            if (!d.oc.empty()) p.assign_all(doc, d.oc);
         for (const AnnotDraw& d : x.draws) {
             const TextSpan sd = stream_dict(doc, *doc.find(d.appearance));
-            if (!cache.value(sd, "Subtype").found()) p.make_form[d.appearance] = true;
+            if (!cache.get(sd, "Subtype")) p.make_form[d.appearance] = true;
         }
         const bool adds = !x.group.empty() || !x.draws.empty();
         const std::int32_t idx = adds ? static_cast<std::int32_t>(p.extras.size()) : -1;
@@ -365,7 +354,7 @@ ResourcePlan ResourcePlan::collect(ObjCache& cache, std::int64_t first_num,
 
     // Then what only a kept document's further parts reach.
     if (hooks) {
-        for (const TextSpan& r : hooks->roots) p.assign_all(doc, r.buf, r.from, r.to);
+        for (const TextSpan& r : hooks->roots) p.assign_all(doc, r);
         for (; followed < p.copies.size(); ++followed) p.follow(doc, p.copies[followed]);
     }
     // Then the optional content: every group it names, once, the same copies
@@ -373,7 +362,7 @@ ResourcePlan ResourcePlan::collect(ObjCache& cache, std::int64_t first_num,
     // input hides by default stays hidden and toggling it still works.
     const TextSpan oc_properties = catalog_oc_properties(cache);
     if (!oc_properties.empty()) {
-        p.assign_all(doc, oc_properties.buf, oc_properties.from, oc_properties.to);
+        p.assign_all(doc, oc_properties);
         for (; followed < p.copies.size(); ++followed) p.follow(doc, p.copies[followed]);
     }
     p.hooks = nullptr;  // not kept past the call
@@ -382,20 +371,19 @@ ResourcePlan ResourcePlan::collect(ObjCache& cache, std::int64_t first_num,
     for (const TextSpan& t : texts) {
         std::string s = " /Resources ";
         rewrite_refs(
-            t.buf, t.from, t.to, [&](std::int64_t n) { return p.replacement(n); }, s);
+            t, [&](std::int64_t n) { return p.replacement(n); }, s);
         p.suffixes.push_back(std::move(s));
     }
 
     const auto replace = [&](std::int64_t n) { return p.replacement(n); };
     if (!oc_properties.empty()) {
         p.catalog_entries = " /OCProperties ";
-        rewrite_refs(oc_properties.buf, oc_properties.from, oc_properties.to, replace,
-                     p.catalog_entries);
+        rewrite_refs(oc_properties, replace, p.catalog_entries);
     }
     for (Impl::PageExtra& x : p.extras) {
         if (!x.group.empty()) {
             x.group_entry = " /Group ";
-            rewrite_refs(x.group.buf, x.group.from, x.group.to, replace, x.group_entry);
+            rewrite_refs(x.group, replace, x.group_entry);
         }
         if (x.draws.empty()) continue;
         // One name per distinct appearance; several annotations may share one.
@@ -418,7 +406,7 @@ ResourcePlan ResourcePlan::collect(ObjCache& cache, std::int64_t first_num,
             const std::string layer = layer_prefix + fmt_ld(static_cast<std::int64_t>(lt->second));
             if (new_layer) {
                 x.properties += " /" + layer + " ";
-                rewrite_refs(d.oc.buf, d.oc.from, d.oc.to, replace, x.properties);
+                rewrite_refs(d.oc, replace, x.properties);
             }
             x.ops += "/OC /" + layer + " BDC " + draw_operator(d, name) + " EMC";
         }
@@ -514,7 +502,7 @@ void ResourcePlan::append_copies(const PdfDoc& doc, OutputImage& out,
             } else {
                 const std::string dict = dict_without_length(d);
                 const Bytes b = as_bytes(dict);
-                rewrite_refs(b, 0, ssize(b), replace, text);
+                rewrite_refs(TextSpan{b, 0, ssize(b)}, replace, text);
             }
             if (p.make_form.count(p.copies[j])) text += " /Subtype /Form";
             text += " /Length " + fmt_ld(static_cast<std::int64_t>(data.size())) + " >>\nstream\n";
@@ -526,7 +514,7 @@ void ResourcePlan::append_copies(const PdfDoc& doc, OutputImage& out,
         const TextSpan body = e ? complete_body(doc, *e) : TextSpan{};
         const std::size_t head = text.size();
         if (!body.empty() && !(rewrite && (*rewrite)(p.copies[j], body, text)))
-            rewrite_refs(body.buf, body.from, body.to, replace, text);
+            rewrite_refs(body, replace, text);
         if (next_token(as_bytes(text), static_cast<std::int64_t>(head), ssize(as_bytes(text)))
                 .kind == TokKind::End) {
             text.resize(head);

@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "lex/ref_scan.h"
+#include "lex/token.h"
+#include "lex/value.h"
 #include "load/object_text.h"
 
 namespace vellix {
@@ -14,31 +16,34 @@ namespace {
 constexpr int kMaxResolveDepth = 4;
 constexpr std::size_t kMaxResolvedLen = 4096;
 
-bool resolve_into(const PdfDoc& doc, Bytes buf, std::int64_t from, std::int64_t to, int depth,
-                  std::string& out) {
+bool resolve_into(const PdfDoc& doc, const TextSpan& value, int depth, std::string& out) {
     if (depth > kMaxResolveDepth) return false;
     bool ok = true;
-    std::int64_t copied = from;
-    for_each_ref(buf, from, to, [&](const Ref& r) {
+    std::int64_t copied = value.from;
+    for_each_ref(value, [&](const TextRef& r) {
         if (!ok) return;
-        out.append(as_view(buf, copied, r.start));
-        copied = r.end;
+        out.append(as_view(value.buf, copied, r.span.from));
+        copied = r.span.to;
         const ObjEntry* e = doc.find(r.num);
         if (e == nullptr || e->is_stream) {
             out.append("null");
             return;
         }
         const TextSpan body = object_body(doc, *e);
-        const Span v = value_at(body.buf, body.from, body.to);
-        if (!v.found()) {
+        const ParseResult v = value_extent(body.buf, body.from, body.to);
+        if (v.status == ParseStatus::None) {
             out.append("null");
             return;
         }
-        ok = resolve_into(doc, body.buf, v.start, v.end, depth + 1, out);
+        if (!v.ok()) {  // cut short: what it held is unknowable
+            ok = false;
+            return;
+        }
+        ok = resolve_into(doc, TextSpan{body.buf, v.start, v.end}, depth + 1, out);
         if (out.size() > kMaxResolvedLen) ok = false;
     });
     if (!ok) return false;
-    out.append(as_view(buf, copied, to));
+    out.append(as_view(value.buf, copied, value.to));
     return out.size() <= kMaxResolvedLen;
 }
 
@@ -70,26 +75,35 @@ bool is_empty_array(std::string_view v) {
 
 }  // namespace
 
-std::optional<std::string> resolve_direct(const PdfDoc& doc, Bytes buf, std::int64_t from,
-                                          std::int64_t to) {
+std::optional<std::string> resolve_direct(const PdfDoc& doc, const TextSpan& value) {
     std::string out;
-    if (!resolve_into(doc, buf, from, to, 0, out)) return std::nullopt;
+    if (!resolve_into(doc, value, 0, out)) return std::nullopt;
     return out;
 }
 
-std::optional<StreamFilter> stream_filter(const PdfDoc& doc, const ObjEntry& e) {
-    const TextSpan dict = stream_dict(doc, e);
-    if (dict.empty()) return std::nullopt;
+std::optional<StreamFilter> stream_filter(ObjCache& cache, const ObjEntry& e) {
+    const PdfDoc& doc = cache.doc();
+    // The stream's dictionary, usable when it closes before the stream
+    // keyword (as stream_dict has it), read once.
+    if (e.in_objstm || e.dict_off < 0) return std::nullopt;
+    const Bytes img = doc.image();
+    const std::int64_t to = e.stream_kw_off > e.dict_off ? e.stream_kw_off : ssize(img);
+    const TextSpan dict_text{img, e.dict_off, to};
+    const ValueView dict = cache.read(dict_text);
+    if (!dict.is_dict() || !dict.closed()) return std::nullopt;
     StreamFilter f;
-    const Span fv = dict_value(dict.buf, dict.from, dict.to, "Filter");
-    if (fv.found()) {
-        auto text = resolve_direct(doc, dict.buf, fv.start, fv.end);
+    // A value cut short by the dictionary's end would carry that end into
+    // the form that copies it.
+    const ValueView fv = cache.get(dict_text, "Filter");
+    const ValueView pv = cache.get(dict_text, "DecodeParms");
+    if ((fv && !fv.closed()) || (pv && !pv.closed())) return std::nullopt;
+    if (fv) {
+        auto text = resolve_direct(doc, fv.span());
         if (!text) return std::nullopt;
         f.filter = std::move(*text);
     }
-    const Span pv = dict_value(dict.buf, dict.from, dict.to, "DecodeParms");
-    if (pv.found()) {
-        auto text = resolve_direct(doc, dict.buf, pv.start, pv.end);
+    if (pv) {
+        auto text = resolve_direct(doc, pv.span());
         if (!text) return std::nullopt;
         if (!is_null(*text)) f.decode_parms = std::move(*text);
     }

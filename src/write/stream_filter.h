@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "lex/span.h"
 #include "load/doc.h"
+#include "write/obj_cache.h"
 
 namespace vellix {
 
@@ -21,12 +23,11 @@ struct StreamFilter {
 
 // Nothing when the dictionary is unreadable or its filter values cannot be
 // written without references (too deep, too long).
-std::optional<StreamFilter> stream_filter(const PdfDoc& doc, const ObjEntry& e);
+std::optional<StreamFilter> stream_filter(ObjCache& cache, const ObjEntry& e);
 
 // The value text with every reference replaced by the referenced object's
 // direct value ("null" for streams and missing objects), nested references
 // too; nothing past a few levels or a few kilobytes.
-std::optional<std::string> resolve_direct(const PdfDoc& doc, Bytes buf, std::int64_t from,
-                                          std::int64_t to);
+std::optional<std::string> resolve_direct(const PdfDoc& doc, const TextSpan& value);
 
 }  // namespace vellix

@@ -4,19 +4,19 @@
 
 #include <algorithm>
 
+#include "lex/bytes.h"
 #include "lex/ref_scan.h"
-#include "lex/tokens.h"
+#include "lex/reference.h"
+#include "lex/value.h"
 #include "write/annotations.h"
 
 namespace vellix {
 namespace {
 
-std::vector<std::string> keys_of(Bytes buf, std::int64_t from, std::int64_t to) {
+// The names of the dictionary that starts d, decoded.
+std::vector<std::string> keys_of(ObjCache& cache, const TextSpan& d) {
     std::vector<std::string> keys;
-    for_each_entry(buf, from, to, [&](const Token& k, const Span&) {
-        keys.push_back(decode_name(as_view(buf, k.start, k.end)));
-        return true;
-    });
+    for (const ValueView::Entry& e : cache.read(d).entries()) keys.push_back(decode_name(e.name()));
     return keys;
 }
 
@@ -30,42 +30,40 @@ void append_spaced(std::string& out, std::string_view text) {
 
 }  // namespace
 
-XObjectSlot locate_subdict(const PdfDoc& doc, const TextSpan& res, std::string_view key) {
+XObjectSlot locate_subdict(ObjCache& cache, const TextSpan& res, std::string_view key) {
     XObjectSlot s;
     s.res = res;
     if (res.empty()) return s;
-    const Span outer = dict_at(res.buf, res.from, res.to);
-    if (!outer.found()) {
+    const ValueView outer = cache.read(res);
+    if (!outer.is_dict() || !outer.closed()) {
         s.kind = XObjectSlot::Kind::Unusable;
         return s;
     }
-    const Span v = dict_value(res.buf, outer.start, outer.end, key);
-    if (!v.found()) {
+    const ValueView v = cache.get(res, key);
+    if (!v) {
         s.kind = XObjectSlot::Kind::AddEntry;
-        s.at = outer.end - 2;
+        s.at = outer.span().to - 2;
         return s;
     }
-    if (next_token(res.buf, v.start, v.end).kind == TokKind::DictOpen) {
-        const Span inner = dict_at(res.buf, v.start, v.end);
-        if (!inner.found()) {
+    if (v.is_dict()) {
+        if (!v.closed()) {
             s.kind = XObjectSlot::Kind::Unusable;
             return s;
         }
         s.kind = XObjectSlot::Kind::IntoDict;
-        s.at = inner.end - 2;
-        s.keys = keys_of(res.buf, inner.start, inner.end);
+        s.at = v.span().to - 2;
+        s.keys = keys_of(cache, v.span());
         return s;
     }
     // A dictionary given by reference is shared with whatever else names
     // it: this page gets an inline copy with its own names added.
     s.kind = XObjectSlot::Kind::ReplaceValue;
-    s.value = v;
-    if (is_digit(res.buf[static_cast<std::size_t>(v.start)])) {
-        std::int64_t pos = v.start;
-        if (const ObjEntry* e = doc.find(parse_int_at(res.buf, pos)); e && !e->is_stream) {
+    s.value = v.span();
+    const PdfDoc& doc = cache.doc();
+    if (const std::int64_t num = referenced_number(v.span()); num >= 0) {
+        if (const ObjEntry* e = doc.find(num); e && !e->is_stream) {
             s.referenced = object_dict(doc, *e);
-            if (!s.referenced.empty())
-                s.keys = keys_of(s.referenced.buf, s.referenced.from, s.referenced.to);
+            if (!s.referenced.empty()) s.keys = keys_of(cache, s.referenced);
         }
     }
     return s;
@@ -90,7 +88,7 @@ std::string merged_resources(std::span<const ResourceAddition> additions,
         return out;
     }
     if (first.kind == XObjectSlot::Kind::Unusable) {
-        rewrite_refs(r.buf, r.from, r.to, replace, out);
+        rewrite_refs(r, replace, out);
         return out;
     }
     // The additions edit disjoint places of the text: copy it in order,
@@ -103,7 +101,7 @@ std::string merged_resources(std::span<const ResourceAddition> additions,
     for (const ResourceAddition& a : additions) {
         const XObjectSlot& s = *a.slot;
         if (s.kind == XObjectSlot::Kind::ReplaceValue) {
-            edits.push_back({s.value.start, s.value.end, &a});
+            edits.push_back({s.value.from, s.value.to, &a});
         } else {
             edits.push_back({s.at, s.at, &a});
         }
@@ -113,13 +111,13 @@ std::string merged_resources(std::span<const ResourceAddition> additions,
     std::int64_t copied = r.from;
     for (const Edit& e : edits) {
         const XObjectSlot& s = *e.add->slot;
-        rewrite_refs(r.buf, copied, e.from, replace, out);
+        rewrite_refs(TextSpan{r.buf, copied, e.from}, replace, out);
         copied = e.to;
         if (s.kind == XObjectSlot::Kind::ReplaceValue) {
             out += "<<";
             if (!s.referenced.empty())
-                rewrite_refs(s.referenced.buf, s.referenced.from + 2, s.referenced.to - 2, replace,
-                             out);
+                rewrite_refs(TextSpan{s.referenced.buf, s.referenced.from + 2, s.referenced.to - 2},
+                             replace, out);
             append_spaced(out, e.add->entries);
             out += " >>";
             continue;
@@ -137,7 +135,7 @@ std::string merged_resources(std::span<const ResourceAddition> additions,
         append_spaced(out, add);
         out += ' ';
     }
-    rewrite_refs(r.buf, copied, r.to, replace, out);
+    rewrite_refs(TextSpan{r.buf, copied, r.to}, replace, out);
     return out;
 }
 

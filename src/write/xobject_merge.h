@@ -10,9 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lex/ref_scan.h"
-#include "load/doc.h"
-#include "load/object_text.h"
+#include "lex/span.h"
+#include "write/obj_cache.h"
 
 namespace vellix {
 
@@ -27,17 +26,17 @@ struct XObjectSlot {
     Kind kind = Kind::NoResources;
     TextSpan res;                   // the resource dictionary text
     std::int64_t at = -1;           // AddEntry, IntoDict: position of the ">>" to insert before
-    Span value;                     // ReplaceValue: the /XObject value inside res
+    TextSpan value;                 // ReplaceValue: the /XObject value inside res
     TextSpan referenced;            // ReplaceValue: the dictionary the value names, or empty
     std::vector<std::string> keys;  // the names the page's /XObject dictionary has, decoded
 };
 
 // res: the page's resource dictionary text, empty when it has none; key: the
 // name of the dictionary the names go into ("XObject", "Properties").
-XObjectSlot locate_subdict(const PdfDoc& doc, const TextSpan& res, std::string_view key);
+XObjectSlot locate_subdict(ObjCache& cache, const TextSpan& res, std::string_view key);
 
-inline XObjectSlot locate_xobjects(const PdfDoc& doc, const TextSpan& res) {
-    return locate_subdict(doc, res, "XObject");
+inline XObjectSlot locate_xobjects(ObjCache& cache, const TextSpan& res) {
+    return locate_subdict(cache, res, "XObject");
 }
 
 // Entries (" /Name 12 0 R" ...) for the dictionary named key, at the slot

@@ -43,8 +43,9 @@ TEST(ResourceMerge, NamesGoIntoBothDictionaries) {
         SCOPED_TRACE(c.name);
         const vellix::TextSpan res{vellix::as_bytes(c.res), 0,
                                    static_cast<std::int64_t>(c.res.size())};
-        const vellix::XObjectSlot xobjects = vellix::locate_subdict(doc, res, "XObject");
-        const vellix::XObjectSlot layers = vellix::locate_subdict(doc, res, "Properties");
+        vellix::ObjCache cache(doc);
+        const vellix::XObjectSlot xobjects = vellix::locate_subdict(cache, res, "XObject");
+        const vellix::XObjectSlot layers = vellix::locate_subdict(cache, res, "Properties");
         const vellix::ResourceAddition adds[] = {{&xobjects, "XObject", " /Ap0 1 0 R"},
                                                  {&layers, "Properties", " /Oc0 2 0 R"}};
         EXPECT_EQ(vellix::merged_resources(adds, replace), c.want);
