@@ -84,6 +84,15 @@ class ValueParser {
     // dictionary entry, and the call would cost as much as a short walk.
     [[gnu::always_inline]] inline ParseResult run(Token t);
 
+    // Stops the walk once the first own entry of the outermost dictionary
+    // named key is complete (its value's node is found()): a lookup needs
+    // nothing further, and nothing further changes that entry.
+    void stop_at(std::string_view key) {
+        stop_key_ = key;
+        stopping_ = true;
+    }
+    std::int32_t found() const { return found_; }
+
   private:
     using Node = ValueTree::Node;
     struct Frame {
@@ -130,8 +139,11 @@ class ValueParser {
     Bytes buf_;
     std::int64_t to_;
     int build_depth_;
-    std::size_t base_;                         // the nodes the tree held before
-    bool full_ = false;                        // kMaxValueNodes nodes made
+    std::size_t base_;   // the nodes the tree held before
+    bool full_ = false;  // kMaxValueNodes nodes made
+    bool stopping_ = false;
+    std::string_view stop_key_;
+    std::int32_t found_ = -1;                  // the node of stop_key_'s value, once complete
     std::array<Frame, kMaxValueDepth> stack_;  // only levels below depth_ are read
     int depth_ = 0;
     // Levels from here up are a value stepped over where a key belongs.
@@ -185,7 +197,17 @@ void ValueParser<Build>::value_done(bool counted) {
     if (f.dict) {
         if (!counted) return;  // stepped over: a key is still wanted
         f.want_key = !f.want_key;
-        if (f.want_key && f.parts_built) ++tree_->nodes_[static_cast<std::size_t>(f.node)].count;
+        if (f.want_key && f.parts_built) {
+            auto& nodes = tree_->nodes_;
+            ++nodes[static_cast<std::size_t>(f.node)].count;
+            // An entry of the outermost level is complete: its value is the
+            // last node, its key the one before (the parts have no parts).
+            if (stopping_ && depth_ == 1 && build_depth_ == 1) {
+                const Node& k = nodes[nodes.size() - 2];
+                if (as_view(buf_, k.start + 1, k.end) == stop_key_)
+                    found_ = static_cast<std::int32_t>(nodes.size() - 1);
+            }
+        }
     } else if (f.parts_built) {
         ++tree_->nodes_[static_cast<std::size_t>(f.node)].count;
     }
@@ -307,6 +329,12 @@ ParseResult ValueParser<Build>::run(Token t) {
         return res;
     }
     while (true) {
+        if constexpr (Build) {
+            if (found_ >= 0) {
+                res.end = t.start;  // cut short: the tree is no whole value
+                return res;
+            }
+        }
         if (depth_ > 0) {
             if (t.kind == TokKind::End || is_framing_keyword(buf_, t)) {
                 close_all(t.start);
@@ -429,8 +457,16 @@ TextSpan find_own_entry(const TextSpan& dict, std::string_view key, ValueTree& s
     }
     // The tree's own answer: a closer further on may end a value early
     // ("<< /A [1 >>"), which only a walk from the dictionary's start sees.
-    (void)scratch.parse_top_level(dict);
-    return scratch.root().get(key).span();
+    // The walk stops at the entry: what follows cannot change it.
+    scratch.nodes_.clear();
+    scratch.bufs_.assign(1, dict.buf);
+    const std::int64_t to = std::min(dict.to, ssize(dict.buf));
+    ValueParser<true> p(&scratch, dict.buf, to, 1);
+    p.stop_at(key);
+    (void)p.run(next_token(dict.buf, dict.from, to));
+    if (p.found() < 0) return {};
+    const auto& n = scratch.nodes_[static_cast<std::size_t>(p.found())];
+    return TextSpan{dict.buf, n.start, n.end};
 }
 
 ParseResult container_extent(Bytes buf, const Token& first, std::int64_t to) {
