@@ -145,7 +145,7 @@ class ValueTree {
 
   private:
     friend class ValueView;
-    template <bool Build>
+    template <bool Build, bool Lookup>
     friend class ValueParser;
     friend TextSpan find_own_entry(const TextSpan& dict, std::string_view key, ValueTree& scratch);
 
