@@ -1,5 +1,6 @@
 // Fuzz target: the value parser on arbitrary object text. The tree must agree
-// with the extent-only walk and with the one-key lookup, every node
+// with the extent-only walk, with the top-level parse (alone and as a further
+// root of a tree) and with the one-key lookup, every node
 // must lie inside its parent in text order, and the canonical text of a whole
 // value must read back to itself.
 #include <cmath>
@@ -46,6 +47,33 @@ bool check_tree(const ValueView& v, int depth) {
     return whole;
 }
 
+// The top-level parse's root has the whole parse's own parts.
+void check_same_parts(const ValueView& full, const ValueView& top) {
+    vfuzz::check(full.kind() == top.kind() && full.span().from == top.span().from &&
+                     full.span().to == top.span().to && full.closed() == top.closed() &&
+                     full.size() == top.size(),
+                 "the top-level root is the whole root");
+    if (full.is_dict()) {
+        auto t = top.entries().begin();
+        for (const ValueView::Entry& e : full.entries()) {
+            const ValueView::Entry o = *t;
+            ++t;
+            vfuzz::check(e.key.text() == o.key.text() && e.value.text() == o.value.text() &&
+                             e.value.kind() == o.value.kind() &&
+                             e.value.closed() == o.value.closed(),
+                         "the top-level entries are the whole entries");
+        }
+    } else if (full.is_array()) {
+        auto t = top.items().begin();
+        for (const ValueView v : full.items()) {
+            const ValueView o = *t;
+            ++t;
+            vfuzz::check(v.text() == o.text() && v.kind() == o.kind() && v.closed() == o.closed(),
+                         "the top-level items are the whole items");
+        }
+    }
+}
+
 std::string canonical(const std::string& text) {
     vellix::ValueTree t;
     (void)t.parse(vellix::as_bytes(text), 0, static_cast<std::int64_t>(text.size()));
@@ -74,6 +102,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vfuzz::check(root.span().from == r.start && root.span().to == r.end,
                  "the root spans the value");
     const bool whole = check_tree(root, 1) && r.ok();
+    if (r.status != vellix::ParseStatus::TooLarge) {
+        vellix::ValueTree top;
+        const vellix::ParseResult t = top.parse_top_level(vellix::TextSpan{in, 0, len});
+        vfuzz::check(t.start == r.start && t.end == r.end && t.status == r.status,
+                     "the top-level parse has the whole extent");
+        check_same_parts(root, top.root());
+        // As a further root, after another value in another buffer.
+        const std::string other = "<< /A [1] >>";
+        vellix::ValueTree forest;
+        const ValueView a = forest.add_top_level(
+            {vellix::as_bytes(other), 0, static_cast<std::int64_t>(other.size())});
+        check_same_parts(root, forest.add_top_level(vellix::TextSpan{in, 0, len}));
+        vfuzz::check(a.get("A").text() == "[1]", "an earlier root keeps its view");
+    }
     // The one-key lookup finds what the tree's own-key lookup finds.
     if (root.is_dict()) {
         const vellix::TextSpan text{in, 0, len};

@@ -21,7 +21,7 @@ struct ObjectHeader {
 };
 
 // The header whose first digit is at hdr, or nothing.
-std::optional<ObjectHeader> read_object_header(Bytes b, std::int64_t hdr);
+[[nodiscard]] std::optional<ObjectHeader> read_object_header(Bytes b, std::int64_t hdr);
 
 // Where one written object starts.
 struct WrittenObject {

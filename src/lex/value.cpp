@@ -2,8 +2,6 @@
 // the canonical writer.
 #include "lex/value.h"
 
-#include <cstring>
-
 #include "base/format_number.h"
 #include "lex/tokens.h"
 
@@ -88,8 +86,12 @@ ValueView ValueView::get(std::string_view key) const {
     const std::int32_t last = nodes[static_cast<std::size_t>(index_)].next;
     for (std::int32_t i = index_ + 1; i < last; i = nodes[static_cast<std::size_t>(i + 1)].next) {
         const auto& k = nodes[static_cast<std::size_t>(i)];
-        if (k.end - k.start == want && std::memcmp(text + k.start + 1, key.data(), key.size()) == 0)
-            return ValueView(tree_, i + 1, root_);
+        if (k.end - k.start != want) continue;
+        // Keys are short: compared here rather than by a call.
+        const std::uint8_t* name = text + k.start + 1;
+        std::size_t j = 0;
+        while (j < key.size() && name[j] == static_cast<std::uint8_t>(key[j])) ++j;
+        if (j == key.size()) return ValueView(tree_, i + 1, root_);
     }
     return {};
 }

@@ -318,6 +318,10 @@ void Scanner::run() {
 }  // namespace
 
 void scan_objects(PdfDoc& doc, ScanKeywords& kw, WalkBudget& budget) {
+    // Room for one entry per 128 bytes (a list grown step by step touches
+    // twice its size in fresh pages); pages reserved and never used cost
+    // nothing. Denser files grow the list beyond that.
+    doc.objs.reserve(static_cast<std::size_t>(std::min<std::int64_t>(doc.len / 128 + 16, 1 << 20)));
     Scanner(doc, kw, budget).run();
 }
 

@@ -12,6 +12,6 @@ namespace vellix {
 // Replaces out (a complete output image with a classic cross-reference
 // table) by its encrypted form, bounded by out's limit. False with the message
 // set when it cannot be built.
-bool encrypt_output(const DocSecurity& security, ByteBuf& out);
+[[nodiscard]] bool encrypt_output(const DocSecurity& security, ByteBuf& out);
 
 }  // namespace vellix

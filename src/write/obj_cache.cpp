@@ -72,6 +72,11 @@ ValueView ObjCache::read(const TextSpan& s) {
     return r ? r->root : ValueView();
 }
 
+ValueView ObjCache::read_once(const TextSpan& s) {
+    (void)once_.parse_top_level(s);
+    return once_.root();
+}
+
 ValueView ObjCache::get(const TextSpan& d, std::string_view key) {
     return get(record(d), key);
 }

@@ -41,6 +41,10 @@ class ObjCache {
     // stay valid for the life of the cache.
     ValueView read(const TextSpan& s);
 
+    // The first value in s parsed as read() does, but not kept: for a value
+    // read once, looked up at once. Valid until the next read_once.
+    ValueView read_once(const TextSpan& s);
+
     // read(d).get(key): the own entry for key of the dictionary that starts
     // d, absent when there is none. Dictionaries of many entries are indexed.
     ValueView get(const TextSpan& d, std::string_view key);
@@ -81,6 +85,7 @@ class ObjCache {
     std::vector<Record*> dicts_;          // by index in doc.objs: its dict_range's, once read
     std::unordered_map<std::int64_t, std::optional<std::int64_t>> rotations_;  // by number
     ValueTree values_;  // every value read, one root each
+    ValueTree once_;    // the value read_once read last
     std::unordered_map<SpanKey, Record, SpanHash> records_;
     // The record asked for last: lookups come in runs on one dictionary.
     SpanKey last_key_{nullptr, nullptr};

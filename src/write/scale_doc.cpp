@@ -78,20 +78,34 @@ bool box_within(const PageInfo& a, const PageInfo& b) {
            a.y0 + a.height <= b.y0 + b.height;
 }
 
-// A form of compact output that holds a stored stream's bytes: its
-// dictionary as written, with the entries besides its geometry at its end
-// (before " >> stream"), and the box and turn it was written for.
+// A form of compact output that holds a stored stream's bytes: where its
+// dictionary lies in the output buffer (the entries besides its geometry
+// at its end, before " >> stream"), the box and turn it was written for,
+// and the next form written for the same bytes (or -1).
 struct HeldForm {
     std::int64_t num;
     std::size_t size;  // of the stored bytes
-    std::string header;
-    std::size_t extra_len;
-    PageInfo info;
+    std::uint64_t header_at;
+    std::size_t header_len, extra_len;
+    double x0, y0, width, height;
     std::int64_t rotation;
+    std::int64_t next = -1;
 
-    std::string_view extra() const {
+    // The dictionary's text, or empty when the buffer no longer holds it.
+    std::string_view header(const ByteBuf& buf) const {
+        if (buf.data() == nullptr || header_at > buf.len() || header_len > buf.len() - header_at)
+            return {};
+        return std::string_view(reinterpret_cast<const char*>(buf.data()) + header_at, header_len);
+    }
+    static std::string_view extra(std::string_view header, std::size_t extra_len) {
         constexpr std::size_t kEnd = std::string_view(" >> stream\n").size();
-        return std::string_view(header).substr(header.size() - kEnd - extra_len, extra_len);
+        if (header.size() < kEnd + extra_len) return {};
+        return header.substr(header.size() - kEnd - extra_len, extra_len);
+    }
+    PageInfo info() const {
+        PageInfo out;
+        out.x0 = x0, out.y0 = y0, out.width = width, out.height = height;
+        return out;
     }
 };
 
@@ -105,16 +119,17 @@ struct TextHash {
 // the page's placement and its own turn, its box as a clip (when it is
 // not the form's), then the form's turn undone, as the form redoes it.
 std::string operator_through(const PageInfo& info, const PagePlacement& placed,
-                             const HeldForm& held) {
+                             const HeldForm& form) {
+    const PageInfo held = form.info();
     const std::string scale = fmt_f(placed.scale);
     std::string out =
         "q " + scale + " 0 0 " + scale + " " + fmt_f(placed.tx) + " " + fmt_f(placed.ty) + " cm";
     if (const std::string m = form_matrix(info, placed.rotation); !m.empty())
         out += " " + m + " cm";
-    if (!same_box(info, held.info))
+    if (!same_box(info, held))
         out += " " + fmt_f(info.x0) + " " + fmt_f(info.y0) + " " + fmt_f(info.width) + " " +
                fmt_f(info.height) + " re W n";
-    if (const std::string m = form_matrix_inverse(held.info, held.rotation); !m.empty())
+    if (const std::string m = form_matrix_inverse(held, form.rotation); !m.empty())
         out += " " + m + " cm";
     return out + " /F0 Do Q\n";
 }
@@ -159,6 +174,15 @@ class Assembler {
     std::vector<std::optional<PageGeometry>> page_geometries();
     Build add_xref_and_trailer();
     Build add_compact_index();
+    // Lists form as the last one holding the stored bytes data.
+    void list_held(Bytes data, const HeldForm& form) {
+        const auto k = static_cast<std::int64_t>(held_.size());
+        held_.push_back(form);
+        const auto [at, fresh] = held_at_.try_emplace(data.data(), k, k);
+        if (fresh) return;
+        held_[static_cast<std::size_t>(at->second.second)].next = k;
+        at->second.second = k;
+    }
     using TextNumbers = std::unordered_map<std::string, std::int64_t, TextHash, std::equal_to<>>;
     static std::int64_t shared_number(TextNumbers& seen, std::string_view key, std::int64_t own) {
         if (const auto it = seen.find(key); it != seen.end()) return it->second;
@@ -184,7 +208,9 @@ class Assembler {
     TextNumbers shared_ops_;
     // Compact output: the forms written for each stored stream (by where
     // its bytes start), in the order written.
-    std::unordered_map<const std::uint8_t*, std::vector<HeldForm>> held_forms_;
+    std::vector<HeldForm> held_;
+    std::unordered_map<const std::uint8_t*, std::pair<std::int64_t, std::int64_t>>
+        held_at_;  // the first and the last of held_ for the bytes there
     ObjCache cache_;
     DecodedStreams decoded_;
     ByteBuf scratch_;  // each page's gathered content in turn
@@ -213,7 +239,10 @@ Build Assembler::run() {
         ResourcePlan::collect(cache_, 3 * n + 3, keep ? &keep->hooks() : nullptr);
     if (keep) keep->attach(plan);
     offsets_.assign(static_cast<std::size_t>(3 * n + 3 + plan.count()), -1);
-    if (options_.compact) held_forms_.reserve(doc_.pages.size());
+    if (options_.compact) {
+        held_.reserve(doc_.pages.size());
+        held_at_.reserve(doc_.pages.size());
+    }
 
     // The binary comment tells transfer programs the file is not text.
     // Object streams and cross-reference streams came with PDF 1.5.
@@ -298,34 +327,37 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
     const std::string extra =
         filters + plan.resources_suffix(doc_, i, !on_page) + plan.group_entry(i);
     const std::uint64_t form_len = data.size() + (on_page ? 0 : annots.size());
-    std::string header = form_header(info, placed->rotation, form_len, extra);
+    const std::string header = form_header(info, placed->rotation, form_len, extra);
 
     const auto p = 3 * static_cast<std::int64_t>(i) + 3;
     const std::int64_t own_f = p + 1, own_c = p + 2;
     std::int64_t f = own_f, c = own_c;
     const HeldForm* through = nullptr;
-    std::vector<HeldForm>* held = nullptr;  // where this page's form is to be listed
+    bool hold = false;  // whether this page's form is to be listed as holding data
     if (options_.compact && in_input(data) && (on_page || annots.empty())) {
         // Pages that show one stored stream the same way (a document that
         // repeats its pages) share one form. A page that shows it with
         // another box or turn draws the first form written with the same
         // other entries, when its box lies within that form's: the stream's
         // bytes are written once.
-        std::vector<HeldForm>& forms = held_forms_[data.data()];
         const HeldForm* same = nullptr;
         const HeldForm* first = nullptr;
-        for (const HeldForm& h : forms) {
+        const auto at = held_at_.find(data.data());
+        for (std::int64_t k = at == held_at_.end() ? -1 : at->second.first; k >= 0;
+             k = held_[static_cast<std::size_t>(k)].next) {
+            const HeldForm& h = held_[static_cast<std::size_t>(k)];
             if (h.size != data.size()) continue;
-            if (h.header == header) same = &h;
-            if (!first && h.extra() == extra) first = &h;
+            const std::string_view text = h.header(out_.buf());
+            if (text == header) same = &h;
+            if (!first && HeldForm::extra(text, h.extra_len) == extra) first = &h;
         }
         if (same) {
             f = same->num;
-        } else if (first && box_within(info, first->info)) {
+        } else if (first && box_within(info, first->info())) {
             through = first;
             f = first->num;
         } else {
-            held = &forms;
+            hold = true;
         }
     }
     std::string op = through ? operator_through(info, *placed, *through)
@@ -355,7 +387,11 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
     if (f != own_f) {
         add("null\nendobj\n");
     } else {
+        const std::uint64_t header_at = out_.buf().len();
         add(header);
+        if (hold)
+            list_held(data, HeldForm{own_f, data.size(), header_at, header.size(), extra.size(),
+                                     info.x0, info.y0, info.width, info.height, placed->rotation});
         if (!repack) decoded_.remember(content, out_.buf().len());
         // Data taken from the output is read from there once it stops growing.
         if (content.output_off >= 0 && !repack) {
@@ -367,9 +403,6 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
         }
         if (!on_page) add(annots);
         add("\nendstream\nendobj\n");
-        if (held)
-            held->push_back(HeldForm{own_f, data.size(), std::move(header), extra.size(), info,
-                                     placed->rotation});
     }
 
     start_object(own_c);

@@ -84,18 +84,19 @@ std::optional<std::string> resolve_direct(const PdfDoc& doc, const TextSpan& val
 std::optional<StreamFilter> stream_filter(ObjCache& cache, const ObjEntry& e) {
     const PdfDoc& doc = cache.doc();
     // The stream's dictionary, usable when it closes before the stream
-    // keyword (as stream_dict has it), read once.
+    // keyword (as stream_dict has it). Each stream is filtered once for
+    // each page that names it: nothing of it is kept.
     if (e.in_objstm || e.dict_off < 0) return std::nullopt;
     const Bytes img = doc.image();
     const std::int64_t to = e.stream_kw_off > e.dict_off ? e.stream_kw_off : ssize(img);
     const TextSpan dict_text{img, e.dict_off, to};
-    const ValueView dict = cache.read(dict_text);
+    const ValueView dict = cache.read_once(dict_text);
     if (!dict.is_dict() || !dict.closed()) return std::nullopt;
     StreamFilter f;
     // A value cut short by the dictionary's end would carry that end into
     // the form that copies it.
-    const ValueView fv = cache.get(dict_text, "Filter");
-    const ValueView pv = cache.get(dict_text, "DecodeParms");
+    const ValueView fv = dict.get("Filter");
+    const ValueView pv = dict.get("DecodeParms");
     if ((fv && !fv.closed()) || (pv && !pv.closed())) return std::nullopt;
     if (fv) {
         auto text = resolve_direct(doc, fv.span());

@@ -19,7 +19,8 @@ struct XrefEntry {
 // Entries by object number of the cross-reference stream object num in doc
 // (its /W, /Index and Flate data with or without the PNG predictors). False
 // when it cannot be read.
-bool read_xref_entries(const PdfDoc& doc, std::int64_t num, std::vector<XrefEntry>& out);
+[[nodiscard]] bool read_xref_entries(const PdfDoc& doc, std::int64_t num,
+                                     std::vector<XrefEntry>& out);
 
 // The data of a stream with /W [1 8 4] holding entries 0 to size - 1.
 std::string encode_xref_entries(const std::vector<XrefEntry>& entries);

@@ -27,6 +27,34 @@ std::int64_t len(const std::string& s) {
     return static_cast<std::int64_t>(s.size());
 }
 
+// The top-level parse has the whole parse's own parts: the same kinds,
+// extents and closings, and the same scalars; what is inside a part is left
+// to a parse of its own.
+void expect_same_parts(const ValueView& full, const ValueView& top) {
+    ASSERT_EQ(full.found(), top.found());
+    EXPECT_EQ(full.kind(), top.kind());
+    EXPECT_EQ(full.span().from, top.span().from);
+    EXPECT_EQ(full.span().to, top.span().to);
+    EXPECT_EQ(full.closed(), top.closed());
+    EXPECT_EQ(full.integer(), top.integer());
+    EXPECT_EQ(full.ref().has_value(), top.ref().has_value());
+    EXPECT_EQ(full.size(), top.size());
+    std::vector<ValueView> a, b;
+    for (const ValueView v : full.items()) a.push_back(v);
+    for (const ValueView v : top.items()) b.push_back(v);
+    for (const ValueView::Entry& e : full.entries()) a.insert(a.end(), {e.key, e.value});
+    for (const ValueView::Entry& e : top.entries()) b.insert(b.end(), {e.key, e.value});
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].kind(), b[i].kind());
+        EXPECT_EQ(a[i].text(), b[i].text());
+        EXPECT_EQ(a[i].closed(), b[i].closed());
+        if (b[i].is_dict() || b[i].is_array()) {
+            EXPECT_EQ(b[i].size(), 0);
+        }
+    }
+}
+
 TEST(ValueParse, Table) {
     const std::string deep(300, '[');
     const std::vector<ParseCase> cases = {
@@ -81,6 +109,13 @@ TEST(ValueParse, Table) {
         EXPECT_EQ(e.status, r.status);
         EXPECT_EQ(e.start, r.start);
         EXPECT_EQ(e.end, r.end);
+        // So does the top-level parse, with the same own parts.
+        ValueTree top;
+        const vellix::ParseResult p = top.parse_top_level(vellix::TextSpan{b, 0, len(c.in)});
+        EXPECT_EQ(p.status, r.status);
+        EXPECT_EQ(p.start, r.start);
+        EXPECT_EQ(p.end, r.end);
+        expect_same_parts(t.root(), top.root());
     }
 }
 
@@ -161,6 +196,24 @@ TEST(ValueLookup, SlicesPointIntoTheInput) {
     EXPECT_EQ(s.from, 24);
     EXPECT_EQ(s.view(), "(x\\) y)");
     EXPECT_EQ(t.root().get("F").text(), "<00ff>");
+}
+
+TEST(ValueTree, AddedRootsKeepTheirViewsAndBuffers) {
+    const std::string a = "<< /A 1 /Kids [3 0 R] >>", b = "  [/X 2 0 R]", c = "% none";
+    ValueTree t;
+    const ValueView first = t.add_top_level(vellix::TextSpan{vellix::as_bytes(a), 0, len(a)});
+    const ValueView second = t.add_top_level(vellix::TextSpan{vellix::as_bytes(b), 0, len(b)});
+    EXPECT_FALSE(t.add_top_level(vellix::TextSpan{vellix::as_bytes(c), 0, len(c)}));
+    // Many more roots move the nodes; views are indices, not pointers.
+    for (int i = 0; i < 1000; ++i) (void)t.add_top_level({vellix::as_bytes(b), 0, len(b)});
+    EXPECT_EQ(first.get("A").integer(), 1);
+    EXPECT_EQ(first.get("Kids").text(), "[3 0 R]");
+    EXPECT_EQ(first.get("Kids").size(), 0);  // not parsed: its parts are its own parse's
+    EXPECT_EQ(second.span().buf.data(), reinterpret_cast<const std::uint8_t*>(b.data()));
+    EXPECT_EQ(second.span().from, 2);
+    ASSERT_EQ(second.size(), 2);
+    EXPECT_EQ(second.at(1).ref()->num, 2);
+    EXPECT_TRUE(second.at(0).is_name("X"));
 }
 
 TEST(ValueTree, ReusedTreeForgetsThePreviousValue) {
