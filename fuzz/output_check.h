@@ -82,9 +82,18 @@ inline std::string compact_output_problem(std::string_view out) {
         return v;
     };
     if (size <= self || field(self, 1, w2) != xref) return "the stream is not in its own index";
+    // The free rows are a list from row 0 on, in number order, ending at 0.
+    std::uint64_t next_free = field(0, 1, w2);
+    if (rows[0] != 0) return "row 0 is not free";
     for (std::uint64_t n = 1; n < size; ++n) {
         const std::uint64_t type = rows[n * row], a = field(n, 1, w2);
-        if (type == 1) {
+        if (type == 0) {
+            if (next_free != n || (a != 0 && a <= n))
+                return "row " + std::to_string(n) + " is off the free list";
+            next_free = a;
+        } else if (n == next_free) {
+            return "the free list names row " + std::to_string(n) + ", which is in use";
+        } else if (type == 1) {
             const std::string hdr = std::to_string(n) + " 0 obj\n";
             if (a >= out.size() || out.substr(a, hdr.size()) != hdr)
                 return "row " + std::to_string(n) + " misses its object";
@@ -92,6 +101,7 @@ inline std::string compact_output_problem(std::string_view out) {
             return "row " + std::to_string(n) + " names no object stream";
         }
     }
+    if (next_free != 0) return "the free list runs past /Size";
     return {};
 }
 

@@ -192,6 +192,17 @@ bool read_encryption_params(const ValueView& dict, EncryptionParams& out, std::s
                 return false;
             }
         }
+        // AES-128 takes a 16-byte key; with a shorter file key the object
+        // keys would be 10 to 15 bytes, which no cipher accepts, and data
+        // would be left unencrypted or undecrypted.
+        for (const auto& [name, m] : out.filters) {
+            if (m == CryptMethod::AESV2 && out.key_bytes != 16) {
+                message = "crypt filter /" + name +
+                          " uses AESV2, which needs a 128-bit key, not /Length " +
+                          std::to_string(out.key_bytes * 8);
+                return false;
+            }
+        }
         out.streams = stm;
         out.strings = str;
         out.embedded_files = eff;

@@ -57,18 +57,19 @@ void ObjectCipher::decrypt(CryptMethod m, std::int64_t num, std::int64_t gen, By
     }
 }
 
-void ObjectCipher::encrypt(CryptMethod m, std::int64_t num, std::int64_t gen, std::uint64_t seq,
+bool ObjectCipher::encrypt(CryptMethod m, std::int64_t num, std::int64_t gen, std::uint64_t seq,
                            Bytes in, std::vector<std::uint8_t>& out) const {
     if (m == CryptMethod::Identity) {
         out.assign(in.begin(), in.end());
-        return;
+        return true;
     }
     const auto key = object_key(m, num, gen);
     const Bytes k(key.data(), key.size());
     if (m == CryptMethod::RC4) {
         out.assign(in.begin(), in.end());
-        rc4(k, out);
-        return;
+        if (rc4(k, out)) return true;
+        out.clear();
+        return false;
     }
     std::vector<std::uint8_t> seed = key_;
     for (int i = 0; i < 8; ++i) seed.push_back(static_cast<std::uint8_t>(num >> (8 * i)));
@@ -82,7 +83,9 @@ void ObjectCipher::encrypt(CryptMethod m, std::int64_t num, std::int64_t gen, st
     out.assign(iv.begin(), iv.end());
     out.insert(out.end(), in.begin(), in.end());
     out.insert(out.end(), pad, static_cast<std::uint8_t>(pad));
-    aes_cbc_encrypt(k, iv, std::span<std::uint8_t>(out).subspan(kBlock));
+    if (aes_cbc_encrypt(k, iv, std::span<std::uint8_t>(out).subspan(kBlock))) return true;
+    out.clear();
+    return false;
 }
 
 }  // namespace vellix

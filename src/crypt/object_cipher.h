@@ -24,9 +24,10 @@ class ObjectCipher {
 
     // Encrypts in into out. AES IVs are derived from the file key, the object
     // and seq (distinct for every string or stream of one object), so equal
-    // inputs give equal outputs and no IV repeats within a file.
-    void encrypt(CryptMethod m, std::int64_t num, std::int64_t gen, std::uint64_t seq, Bytes in,
-                 std::vector<std::uint8_t>& out) const;
+    // inputs give equal outputs and no IV repeats within a file. False (out
+    // empty) when the cipher refuses the key: nothing is left in plain text.
+    [[nodiscard]] bool encrypt(CryptMethod m, std::int64_t num, std::int64_t gen, std::uint64_t seq,
+                               Bytes in, std::vector<std::uint8_t>& out) const;
 
   private:
     std::vector<std::uint8_t> object_key(CryptMethod m, std::int64_t num, std::int64_t gen) const;

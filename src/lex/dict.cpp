@@ -247,13 +247,16 @@ std::size_t drop_absent(const TextSpan& dict, std::int64_t pos,
 // Each value's extent is the tree's, except where an array holds a ">>" (the
 // tree lets it close the dictionary, an extent steps over it) or nesting
 // could reach the limit (the tree counts the dictionary's level too): false
-// then. The walk stops once every key looked for is settled.
+// then. The walk stops once every key looked for is settled: found, or
+// absent from the rest of the text.
 bool walk_entries(const TextSpan& dict, const Token& open, std::span<const std::string_view> keys,
                   std::span<TextSpan> out) {
     const Bytes buf = dict.buf;
     const std::int64_t to = dict.to;
     std::int64_t pos = open.end;
-    std::size_t wanted = drop_absent(dict, pos, keys, out);
+    // One key, often absent, is looked for by its bytes first; of several,
+    // most are there, and those still looked for are once one is found.
+    std::size_t wanted = keys.size() == 1 ? drop_absent(dict, pos, keys, out) : keys.size();
     while (wanted > 0) {
         const Token k = quick_token(buf, pos, to);
         if (k.kind == TokKind::End || k.kind == TokKind::DictClose || is_framing_keyword(buf, k))
@@ -282,7 +285,8 @@ bool walk_entries(const TextSpan& dict, const Token& open, std::span<const std::
             return true;
         }
         pos = r.end;
-        if (is_key && drop_found(token_text(buf, k).substr(1), value, keys, out)) --wanted;
+        if (is_key && drop_found(token_text(buf, k).substr(1), value, keys, out))
+            wanted = drop_absent(dict, pos, keys, out);
     }
     return true;
 }

@@ -87,7 +87,18 @@ Compacted compact_objects(OutputImage& out, const std::vector<std::int64_t>& off
     if (out.failed()) return Compacted::Lost;
     std::vector<Placed> order;
     order.reserve(offsets.size());
+    std::vector<XrefEntry> xref(offsets.size());
+    // The free entries form a list from object 0 on, in number order, each
+    // naming the next and the last naming 0; their generation is 0.
+    xref[0].kind = XrefEntry::Kind::Free;
+    std::size_t last_free = 0;
     for (std::size_t n = 1; n < offsets.size(); ++n) {
+        if (offsets[n] == kUnusedNumber) {
+            xref[n].kind = XrefEntry::Kind::Free;
+            xref[last_free].where = n;
+            last_free = n;
+            continue;
+        }
         if (offsets[n] < 0 || static_cast<std::uint64_t>(offsets[n]) >= out.len())
             return Compacted::Gap;
         order.push_back({offsets[n], static_cast<std::int64_t>(n)});
@@ -100,8 +111,6 @@ Compacted compact_objects(OutputImage& out, const std::vector<std::int64_t>& off
                   [](const Placed& a, const Placed& b) { return a.off < b.off; });
 
     const std::uint64_t end = out.len();
-    std::vector<XrefEntry> xref(offsets.size());
-    xref[0].kind = XrefEntry::Kind::Free;
     // Packed values are copied out before the output drops their objects;
     // the object streams are written apart and appended after the last
     // file object.

@@ -17,9 +17,13 @@ enum class Compacted {
     Lost,  // out reached its limit or compression failed
 };
 
+// offsets[N] for a number that no object of the file names: it has no
+// object, and its row in the cross-reference stream is a free entry.
+inline constexpr std::int64_t kUnusedNumber = -2;
+
 // out holds a header and then every object "N 0 obj .. endobj", one after
-// the other, at offsets[N] (offsets[0] unused), and nothing else yet; slices
-// in it lie inside streams.
+// the other, at offsets[N] (offsets[0] unused, and kUnusedNumber for the
+// numbers left out), and nothing else yet; slices in it lie inside streams.
 // Appends the object streams, the cross-reference stream with
 // trailer_entries (" /Root 1 0 R .."), startxref and the end marker.
 Compacted compact_objects(OutputImage& out, const std::vector<std::int64_t>& offsets,

@@ -57,8 +57,9 @@ bool Encryptor::object(const ObjEntry& e) {
     const ObjectCipher& c = sec_.cipher;
     const EncryptionParams& params = c.params();
     std::uint64_t seq = 0;
+    bool refused = false;
     const StringTransform strings = [&](Bytes in, ByteVec& o) {
-        c.encrypt(params.strings, num, gen, seq++, in, o);
+        if (!c.encrypt(params.strings, num, gen, seq++, in, o)) refused = true;
     };
     text_.clear();
     if (e.is_stream) {
@@ -70,10 +71,12 @@ bool Encryptor::object(const ObjEntry& e) {
             trailer_dict_ = e.dict_off;
             return true;
         }
-        c.encrypt(stream_method(tree_.root(), params, type), num, gen, seq++,
-                  TextSpan{b, e.data_off, e.data_end}.bytes(), data_);
+        if (!c.encrypt(stream_method(tree_.root(), params, type), num, gen, seq++,
+                       TextSpan{b, e.data_off, e.data_end}.bytes(), data_))
+            return false;
         rewrite_strings(TextSpan{b, body, e.stream_kw_off}.bytes(), strings,
                         static_cast<std::int64_t>(data_.size()), text_);
+        if (refused) return false;
         written_.push_back({num, gen, static_cast<std::int64_t>(out_.len())});
         add(std::to_string(num) + " " + std::to_string(gen) + " obj\n");
         add(text_);
@@ -86,6 +89,7 @@ bool Encryptor::object(const ObjEntry& e) {
     (void)tree_.parse(b, body, e.endobj_off);
     rewrite_strings(TextSpan{b, body, e.endobj_off}.bytes(), strings, -1, text_,
                     signature_plain_key(tree_.root()));
+    if (refused) return false;
     written_.push_back({num, gen, static_cast<std::int64_t>(out_.len())});
     add(std::to_string(num) + " " + std::to_string(gen) + " obj\n");
     add(text_);

@@ -168,6 +168,8 @@ class Assembler {
         out_.append_ld(num);
         add(" 0 obj\n");
     }
+    // Compact output only: a number whose object is shared from another.
+    void leave_unused(std::int64_t num) { offsets_[static_cast<std::size_t>(num)] = kUnusedNumber; }
     Build add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* keep);
     // Each page's placement as add_page makes it, for what is kept beside
     // the pages; nothing for a page that cannot be placed.
@@ -364,7 +366,7 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
                              : form_operator(placed->scale, placed->tx, placed->ty);
     if (on_page) op += annotations_on_page(info, *placed, annots);
     // Pages placed alike share the stream that draws their form; the
-    // numbers left over hold null.
+    // numbers left over are written as free entries, nothing naming them.
     if (options_.compact) c = shared_number(shared_ops_, op, own_c);
     start_object(p);
     add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ");
@@ -383,10 +385,10 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
     if (keep) add(keep->page_annots(i));
     add(" >>\nendobj\n");
 
-    start_object(own_f);
     if (f != own_f) {
-        add("null\nendobj\n");
+        leave_unused(own_f);
     } else {
+        start_object(own_f);
         const std::uint64_t header_at = out_.buf().len();
         add(header);
         if (hold)
@@ -405,11 +407,11 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
         add("\nendstream\nendobj\n");
     }
 
-    start_object(own_c);
     if (c != own_c) {
-        add("null\nendobj\n");
+        leave_unused(own_c);
         return Build::Ok;
     }
+    start_object(own_c);
     add("<< /Length ");
     out_.append_ld(static_cast<std::int64_t>(op.size()));
     add(" >>\nstream\n");

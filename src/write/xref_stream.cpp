@@ -27,8 +27,8 @@ std::uint64_t type_of(XrefEntry::Kind k) {
 }
 
 // Object 0 heads the free list with the largest generation, as in a table.
-std::uint64_t third_field(const XrefEntry& e, int width) {
-    if (e.kind != XrefEntry::Kind::Free) return e.index;
+std::uint64_t third_field(const XrefEntry& e, std::int64_t num, int width) {
+    if (e.kind != XrefEntry::Kind::Free || num != 0) return e.index;
     return width >= 8 ? UINT64_MAX : (std::uint64_t{1} << (8 * width)) - 1;
 }
 
@@ -75,7 +75,7 @@ bool append_xref_stream(const std::vector<XrefEntry>& entries, std::int64_t self
             const XrefEntry& e = entries[static_cast<std::size_t>(n)];
             put_field(rows, type_of(e.kind), layout.widths[0]);
             put_field(rows, e.where, layout.widths[1]);
-            put_field(rows, third_field(e, layout.widths[2]), layout.widths[2]);
+            put_field(rows, third_field(e, n, layout.widths[2]), layout.widths[2]);
         }
     }
     ByteBuf packed;

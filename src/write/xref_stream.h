@@ -17,7 +17,7 @@ namespace vellix {
 struct XrefEntry {
     enum class Kind : std::uint8_t {
         Absent,    // no row: a number the file never uses
-        Free,      // type 0 (object 0)
+        Free,      // type 0: where = the next free number (0 ends the list), index = generation
         InFile,    // type 1: where = offset of "N 0 obj"
         InStream,  // type 2: where = the object stream's number, index = place in it
     };

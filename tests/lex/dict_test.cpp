@@ -113,12 +113,14 @@ TEST(OwnEntries, TheDictionarysOwnKeysOnly) {
 TEST(OwnEntries, AgreesWithTheTree) {
     // Closers, strings and keys in every order: where the walk could end a
     // value otherwise than the tree does.
-    const char* pieces[] = {"/K ",  "/A ",  "<< ",   ">> ",   "[ ",      "] ", "1 ",
-                            "0 R ", "(x) ", "(>>) ", "% c\n", "endobj ", "/K"};
+    const char* pieces[] = {"/K ",  "/A ",   "<< ",   ">> ",     "[ ", "] ",   "1 ",    "0 R ",
+                            "(x) ", "(>>) ", "% c\n", "endobj ", "/K", "<",    ">",     "<0a>",
+                            "(",    ")",     "R",     "2",       " ",  "true", "[1 2]", "<</K 5>>",
+                            "{",    "\\",    "/K#20", "obj",     "-3", "1.5",  "R5",    "\n"};
     std::mt19937 rng(4242);
-    for (int round = 0; round < 20000; ++round) {
+    for (int round = 0; round < 50000; ++round) {
         std::string s = "<< ";
-        const int n = static_cast<int>(rng() % 12);
+        const int n = static_cast<int>(rng() % 16);
         for (int i = 0; i < n; ++i) s += pieces[rng() % std::size(pieces)];
         ASSERT_EQ(walk_answer(s, "K"), tree_answer(s, "K")) << "'" << s << "'";
         ASSERT_EQ(walk_answer(s, "A"), tree_answer(s, "A")) << "'" << s << "'";

@@ -77,6 +77,43 @@ std::string qpdf_check(const std::string& path) {
     return text.substr(0, 400);
 }
 
+// What qpdf's listing of the file's objects shows wrong: a reference to a
+// number that has no object, or a null object that nothing names (a number
+// left over, which the file should list as free). Empty when neither.
+std::string qpdf_unnamed_objects(const std::string& path) {
+    int status = 0;
+    const std::string json = vtest::run_command(
+        "timeout 120 qpdf --json=2 --json-key=qpdf " + quote(path) + " 2>/dev/null", &status);
+    if (status != 0 || json.find("\"obj:") == std::string::npos) return "qpdf lists no objects";
+    std::set<std::int64_t> listed, nulls, named;
+    const auto digits = [&](std::size_t& at) {
+        const std::size_t from = at;
+        while (at < json.size() && json[at] >= '0' && json[at] <= '9') ++at;
+        return at > from && at - from < 12 ? std::stoll(json.substr(from, at - from)) : -1;
+    };
+    for (std::size_t q = json.find('"'); q != std::string::npos; q = json.find('"', q + 1)) {
+        const bool key = json.compare(q + 1, 4, "obj:") == 0;
+        std::size_t at = q + (key ? 5 : 1);
+        const std::int64_t num = digits(at);
+        if (num < 0 || json.compare(at, 1, " ") != 0) continue;
+        ++at;
+        if (digits(at) < 0 || json.compare(at, 3, " R\"") != 0) continue;
+        if (!key) {
+            named.insert(num);
+            continue;
+        }
+        listed.insert(num);
+        at = json.find_first_not_of(" \n", json.find('{', at) + 1);
+        if (json.compare(at, 14, "\"value\": null\n") == 0) nulls.insert(num);
+    }
+    std::string problem;
+    for (const std::int64_t n : named)
+        if (!listed.count(n)) problem += " named but missing: " + std::to_string(n);
+    for (const std::int64_t n : nulls)
+        if (!named.count(n)) problem += " null and unnamed: " + std::to_string(n);
+    return problem.substr(0, 300);
+}
+
 // One page, drawing with a single Flate stream, or with an array of two.
 std::string page_pdf(const std::string& contents, const std::vector<Obj>& more) {
     return vtest::one_page_pdf("/MediaBox [0 0 200 100] /Contents " + contents, more);
@@ -158,12 +195,13 @@ std::map<std::int64_t, std::string> qpdf_xref(const std::string& path) {
 }
 
 // Many pages showing one stream: the page objects outnumber one object
-// stream, and a form is written once for the pages of each box.
+// stream, a form is written once for the pages of each box, and the numbers
+// of the forms and drawings other pages share are free entries.
 TEST(CompactOutput, CrossReferenceStreamReadsBackWithQpdf) {
     int tools = 0;
     vtest::run_command("command -v qpdf", &tools);
     if (tools != 0) GTEST_SKIP() << "qpdf missing";
-    constexpr int kPages = 90;
+    constexpr int kPages = 180;
     std::vector<Obj> objs = {{1, "<< /Type /Catalog /Pages 2 0 R >>"}};
     std::string kids;
     for (int i = 0; i < kPages; ++i) {
@@ -181,19 +219,26 @@ TEST(CompactOutput, CrossReferenceStreamReadsBackWithQpdf) {
     vtest::TempDir tmp;
     const std::string path = tmp.file("out.pdf", out);
     EXPECT_EQ(qpdf_check(path), "");
+    EXPECT_EQ(qpdf_unnamed_objects(path), "");
+    EXPECT_EQ(vfuzz::compact_output_problem(out), "");
 
     const auto xref = qpdf_xref(path);
     vellix::PdfDoc back;
     ASSERT_TRUE(load(out, back));
     ASSERT_EQ(back.pages.size(), static_cast<std::size_t>(kPages));
     std::set<std::string> streams;
-    std::int64_t max_index = 0, forms = 0;
-    // Every number the file uses is listed, each where our loader finds it.
+    std::int64_t max_index = 0, forms = 0, unused = 0;
+    // Every number the file uses is listed, each where our loader finds it;
+    // the others are free, neither listed nor found.
     constexpr std::int64_t kObjects = 3 * kPages + 3;  // catalog, tree, three per page
     for (std::int64_t n = 1; n < kObjects; ++n) {
         const vellix::ObjEntry* e = back.find(n);
-        ASSERT_NE(e, nullptr) << n;
         const auto it = xref.find(n);
+        if (e == nullptr) {
+            EXPECT_EQ(xref.count(n), 0u) << n;
+            ++unused;
+            continue;
+        }
         ASSERT_NE(it, xref.end()) << n;
         if (e->in_objstm) {
             EXPECT_EQ(it->second.rfind("stream ", 0), 0u) << n << ": " << it->second;
@@ -212,10 +257,12 @@ TEST(CompactOutput, CrossReferenceStreamReadsBackWithQpdf) {
         const std::string head = std::to_string(it->first) + " 0 obj\n";
         EXPECT_EQ(out.compare(std::stoull(it->second.substr(7)), head.size(), head), 0);
     }
-    EXPECT_EQ(xref.size(), static_cast<std::size_t>(kObjects) - 1 + streams.size() + 1);
+    EXPECT_EQ(xref.size(), static_cast<std::size_t>(kObjects - 1 - unused) + streams.size() + 1);
     EXPECT_GE(streams.size(), 2u);  // more members than one stream takes
     EXPECT_GE(max_index, 100);      // an index past the first hundred
     EXPECT_EQ(forms, 2);            // one form for each of the two page boxes
+    // Two forms and two drawings serve all pages.
+    EXPECT_EQ(unused, 2 * (kPages - 2));
 }
 
 // Every corpus file fitted in both modes: the compact file is sound by qpdf,
@@ -268,6 +315,8 @@ FileCheck check_file(const vtest::CorpusRow& row) {
     const std::string cpath = tmp.file("compact.pdf", compact);
     const std::string ppath = tmp.file("classic.pdf", classic);
     if (const std::string q = qpdf_check(cpath); !q.empty()) r.problems.push_back("qpdf: " + q);
+    if (const std::string u = qpdf_unnamed_objects(cpath); !u.empty())
+        r.problems.push_back("qpdf:" + u);
     const int pages = static_cast<int>(doc.pages.size());
     if (const int n = pdfinfo_pages(cpath); n != pages)
         r.problems.push_back("pdfinfo reads " + std::to_string(n) + " pages");
@@ -311,6 +360,8 @@ FileCheck check_file(const vtest::CorpusRow& row) {
         r.problems.push_back(std::string("keeping everything failed: ") + vellix::error_text());
     } else if (const std::string q = qpdf_check(tmp.file("kept.pdf", kept)); !q.empty()) {
         r.problems.push_back("qpdf, everything kept: " + q);
+    } else if (const std::string u = qpdf_unnamed_objects(tmp.join("kept.pdf")); !u.empty()) {
+        r.problems.push_back("qpdf, everything kept:" + u);
     } else if (!load(kept, kept_back) || kept_back.pages.size() != doc.pages.size()) {
         r.problems.push_back("our loader does not read the pages back, everything kept");
     }
