@@ -23,7 +23,7 @@ for path in "$@"; do
     # depend on where the corpus lies.
     cd "$(dirname "$path")" || exit 1
     f=$name
-    for cmd in "fit --paper a4" "fit --paper a4 --plain" "fit --size 300x200" "scale --percent 50"; do
+    for cmd in "fit --paper a4" "fit --paper a4 --plain" "fit --size 300x200pt --plain" "scale --percent 50"; do
         rm -f "$tmp/out.pdf"
         if msg=$($vellix $cmd -q -o "$tmp/out.pdf" "$f" 2>&1); then
             echo "$name | $cmd | $(sha256sum < "$tmp/out.pdf" | cut -c1-64)"
