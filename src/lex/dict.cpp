@@ -291,6 +291,122 @@ bool walk_entries(const TextSpan& dict, const Token& open, std::span<const std::
     return true;
 }
 
+// Texts longer than this are searched for a lone key's bytes before a walk.
+constexpr std::int64_t kSearchFirstFrom = 512;
+// Rests of a text up to this long are searched for the last key still looked
+// for: a search that finds it has cost little then.
+constexpr std::int64_t kSearchRestUpTo = 128;
+
+// Whether the key's bytes are those at p (as many): short names compared in
+// line.
+bool same_name(std::string_view key, const std::uint8_t* p) {
+    for (std::size_t k = 0; k < key.size(); ++k)
+        if (static_cast<std::uint8_t>(key[k]) != p[k]) return false;
+    return true;
+}
+
+// The exact walk's answer for the entries most dictionaries are made of,
+// read in one byte loop: a name key whose value is a name, a number, a
+// reference, a keyword other than a framing one, a literal string or a plain
+// container. Whatever else appears (a comment, a hex string, a non-name key,
+// a container that is not plain, a framing keyword) leaves the text to the
+// exact walk: false then, and out is as it was.
+bool quick_walk(const TextSpan& dict, std::int64_t pos, std::span<const std::string_view> keys,
+                std::span<TextSpan> out) {
+    const Bytes buf = dict.buf;
+    const std::uint8_t* b = buf.data();
+    const std::int64_t to = dict.to;
+    const auto skip_white = [&](std::int64_t i) {
+        while (i < to && is_pdf_ws(b[i])) ++i;
+        return i;
+    };
+    const auto name_end = [&](std::int64_t i) {
+        while (i < to && kNameByte[b[i]]) ++i;
+        return i;
+    };
+    const auto closes = [&](std::int64_t i) { return i + 1 < to && b[i + 1] == '>'; };
+    std::array<TextSpan, 4> found{};
+    std::array<bool, 4> settled{};
+    if (keys.size() > found.size()) return false;
+    std::size_t wanted = keys.size();
+    // A key's bytes are searched for where that can end the walk early and
+    // the search costs less than the walk: for one key in a long text, and for
+    // the last key still looked for once another is found (a page without a
+    // /CropBox).
+    const auto drop_absent_from = [&](std::int64_t from) {
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            if (!settled[k] && !key_bytes_occur(dict, from, keys[k])) {
+                settled[k] = true;
+                --wanted;
+            }
+        }
+    };
+    const auto settle = [&](bool complete) {
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            if (found[k].buf.data() != nullptr) out[k] = found[k];
+        return complete;
+    };
+    if (keys.size() == 1 && to - pos > kSearchFirstFrom) drop_absent_from(pos);
+    while (wanted > 0) {
+        std::int64_t i = skip_white(pos);
+        if (i >= to) return settle(true);
+        if (b[i] != '/') return b[i] == '>' && closes(i) ? settle(true) : false;
+        const std::int64_t key_from = i + 1;
+        const std::int64_t key_to = name_end(key_from);
+        i = skip_white(key_to);
+        if (i >= to) return settle(true);
+        const std::uint8_t c = b[i];
+        std::int64_t end = 0;
+        if (c == '/') {
+            end = name_end(i + 1);
+        } else if (c == '[' || (c == '<' && i + 1 < to && b[i + 1] == '<')) {
+            end = plain_container_end(buf, i, to);
+            if (end < 0) return false;
+        } else if (c == '>') {
+            return closes(i) ? settle(true) : false;
+        } else if (c == '(') {
+            end = literal_string_end(buf, i, to);
+            if (end < 0) return false;
+        } else if (kNameByte[c]) {
+            end = name_end(i + 1);
+            const Token v{TokKind::Regular, i, end};
+            if (is_digits_token(buf, v)) {
+                // "N R" or "N G R" (reference_end's rule) runs past the number.
+                std::int64_t g = skip_white(end);
+                if (g < to && !kNameByte[b[g]] && b[g] != '/' && b[g] != '[' && b[g] != ']' &&
+                    b[g] != '<' && b[g] != '>')
+                    return false;
+                const std::int64_t g_end = name_end(g);
+                if (g_end == g + 1 && b[g] == 'R') {
+                    end = g_end;
+                } else if (g_end > g && is_digits_token(buf, Token{TokKind::Regular, g, g_end})) {
+                    const std::int64_t r = skip_white(g_end);
+                    if (r < to && !kNameByte[b[r]] && b[r] != '/' && b[r] != '[' && b[r] != ']' &&
+                        b[r] != '<' && b[r] != '>')
+                        return false;
+                    if (name_end(r) == r + 1 && b[r] == 'R') end = r + 1;
+                }
+            } else if (is_framing_keyword(buf, v)) {
+                return settle(true);
+            }
+        } else {
+            return false;
+        }
+        const std::size_t key_len = static_cast<std::size_t>(key_to - key_from);
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            if (!settled[k] && keys[k].size() == key_len && same_name(keys[k], b + key_from)) {
+                found[k] = TextSpan{buf, i, end};
+                settled[k] = true;
+                if (--wanted == 1 && to - end <= kSearchRestUpTo) drop_absent_from(end);
+                if (wanted == 0) return settle(true);
+                break;
+            }
+        }
+        pos = end;
+    }
+    return settle(true);
+}
+
 }  // namespace
 
 void own_entries(const TextSpan& dict, std::span<const std::string_view> keys,
@@ -301,7 +417,8 @@ void own_entries(const TextSpan& dict, std::span<const std::string_view> keys,
     if (open.kind == TokKind::DictOpen) {
         // A text with more bytes than a tree has nodes could be cut by the
         // tree where the walk is not.
-        if (d.size() >= kMaxValueNodes || !walk_entries(d, open, keys, out)) {
+        if (d.size() >= kMaxValueNodes ||
+            (!quick_walk(d, open.end, keys, out) && !walk_entries(d, open, keys, out))) {
             (void)scratch.parse(d);
             for (std::size_t i = 0; i < keys.size(); ++i)
                 if (looked_for(out[i])) out[i] = scratch.root().get(keys[i]).span();

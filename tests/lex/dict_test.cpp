@@ -124,6 +124,14 @@ TEST(OwnEntries, AgreesWithTheTree) {
         for (int i = 0; i < n; ++i) s += pieces[rng() % std::size(pieces)];
         ASSERT_EQ(walk_answer(s, "K"), tree_answer(s, "K")) << "'" << s << "'";
         ASSERT_EQ(walk_answer(s, "A"), tree_answer(s, "A")) << "'" << s << "'";
+        // Both at once: the walk stops on other keys' findings then.
+        const std::string_view both[] = {"K", "A"};
+        vellix::TextSpan v[2];
+        vellix::ValueTree scratch;
+        const Bytes b = as_bytes(s);
+        vellix::own_entries(vellix::TextSpan{b, 0, vellix::ssize(b)}, both, v, scratch);
+        ASSERT_EQ(v[0].view(), tree_answer(s, "K")) << "'" << s << "'";
+        ASSERT_EQ(v[1].view(), tree_answer(s, "A")) << "'" << s << "'";
     }
 }
 
