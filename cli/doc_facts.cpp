@@ -114,8 +114,8 @@ ShownSize shown_size(const PdfDoc& doc, const PageInfo& page) {
     return s;
 }
 
-PageFacts page_facts(ObjCache& cache, const PageInfo& page) {
-    const PdfDoc& doc = cache.doc();
+PageFacts PageFactsReader::facts(const PageInfo& page) {
+    const PdfDoc& doc = cache_.doc();
     PageFacts f;
     f.crop = page_box(doc, page, PageBoxKind::crop);
     f.media = page_box(doc, page, PageBoxKind::media);
@@ -131,15 +131,21 @@ PageFacts page_facts(ObjCache& cache, const PageInfo& page) {
     f.orientation = f.width_pt > f.height_pt   ? "landscape"
                     : f.width_pt < f.height_pt ? "portrait"
                                                : "square";
-    if (obj) {
-        const TextSpan annots = find_page_annots(cache, *obj);
+    const TextSpan annots = obj ? find_page_annots(cache_, *obj) : TextSpan{};
+    if (annots.empty()) return f;
+    // Pages may share one array: it is counted once.
+    auto [known, fresh] = annot_counts_.try_emplace(annots.buf.data() + annots.from);
+    if (fresh) {
         for_each_ref(annots, [&](const TextRef& r) {
-            ++f.annotations;
+            ++known->second.first;
             const ObjEntry* a = doc.find(r.num);
             if (!a || a->is_stream) return;
-            if (entry(cache, cache.read(cache.body(*a)), "Subtype").is_name("Link")) ++f.links;
+            if (entry(cache_, cache_.read(cache_.body(*a)), "Subtype").is_name("Link"))
+                ++known->second.second;
         });
     }
+    f.annotations = known->second.first;
+    f.links = known->second.second;
     return f;
 }
 

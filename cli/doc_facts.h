@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "load/doc.h"
 #include "load/page_boxes.h"
@@ -38,8 +40,18 @@ struct ShownSize {
 };
 ShownSize shown_size(const PdfDoc& doc, const PageInfo& page);
 
-// cache: the document's, kept for all its pages.
-PageFacts page_facts(ObjCache& cache, const PageInfo& page);
+// Reads the facts of a document's pages, keeping what it read for the pages
+// that follow: an /Annots array that many pages share is counted once.
+class PageFactsReader {
+  public:
+    explicit PageFactsReader(const PdfDoc& doc) : cache_(doc) {}
+    PageFacts facts(const PageInfo& page);
+
+  private:
+    ObjCache cache_;
+    // By the array's first byte: its annotations and links.
+    std::unordered_map<const std::uint8_t*, std::pair<std::size_t, std::size_t>> annot_counts_;
+};
 DocFacts doc_facts(const PdfDoc& doc);
 
 }  // namespace vellix::cli

@@ -57,9 +57,9 @@ int run_info(const Options& o) {
             (d.encrypted ? ",\"encryption\":" + json_quote(d.encryption) +
                                ",\"permissions\":" + json_quote(d.permissions)
                          : std::string());
-        ObjCache cache(doc);
+        PageFactsReader reader(doc);
         for (const std::size_t i : pages) {
-            const PageFacts f = page_facts(cache, doc.pages[i]);
+            const PageFacts f = reader.facts(doc.pages[i]);
             const std::string page = std::to_string(i + 1);
             if (o.json) {
                 out.lines +=

@@ -145,8 +145,9 @@ class ValueTree {
 
   private:
     friend class ValueView;
-    template <bool Build>
+    template <bool Build, bool Lookup>
     friend class ValueParser;
+    friend TextSpan find_own_entry(const TextSpan& dict, std::string_view key, ValueTree& scratch);
 
     struct Node {
         std::int64_t start = 0, end = 0;
@@ -239,8 +240,9 @@ inline ParseResult value_extent(Bytes buf, const Token& first, std::int64_t to) 
 
 // The value of key among the own entries of the value that starts dict (what
 // get gives), parsed into scratch only when the key's bytes occur in dict:
-// for one lookup in a dictionary most of whose kind lack the key. Empty when
-// the key is absent.
+// for one lookup in a dictionary most of whose kind lack the key, and walked
+// only up to the entry. Empty when the key is absent. scratch holds no whole
+// value afterwards.
 TextSpan find_own_entry(const TextSpan& dict, std::string_view key, ValueTree& scratch);
 
 // Appends v in canonical form: numbers as the library prints them

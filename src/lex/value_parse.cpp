@@ -69,7 +69,8 @@ Number read_number(std::string_view w) {
 }  // namespace
 
 // Build: false walks the same tokens for the extent only.
-template <bool Build>
+// Lookup: the walk of find_own_entry, stopping at its entry.
+template <bool Build, bool Lookup>
 class ValueParser {
   public:
     // Nodes are made for values at most build_depth levels inside the first.
@@ -83,6 +84,12 @@ class ValueParser {
     // Inlined into its one caller per kind: the extent is asked for per
     // dictionary entry, and the call would cost as much as a short walk.
     [[gnu::always_inline]] inline ParseResult run(Token t);
+
+    // Stops the walk once the first own entry of the outermost dictionary
+    // named key is complete (its value's node is found()): a lookup needs
+    // nothing further, and nothing further changes that entry.
+    void stop_at(std::string_view key) { stop_key_ = key; }
+    std::int32_t found() const { return found_; }
 
   private:
     using Node = ValueTree::Node;
@@ -130,8 +137,10 @@ class ValueParser {
     Bytes buf_;
     std::int64_t to_;
     int build_depth_;
-    std::size_t base_;                         // the nodes the tree held before
-    bool full_ = false;                        // kMaxValueNodes nodes made
+    std::size_t base_;   // the nodes the tree held before
+    bool full_ = false;  // kMaxValueNodes nodes made
+    std::string_view stop_key_;
+    std::int32_t found_ = -1;                  // the node of stop_key_'s value, once complete
     std::array<Frame, kMaxValueDepth> stack_;  // only levels below depth_ are read
     int depth_ = 0;
     // Levels from here up are a value stepped over where a key belongs.
@@ -140,8 +149,8 @@ class ValueParser {
     int ahead_n_ = 0;
 };
 
-template <bool Build>
-std::int64_t ValueParser<Build>::reference(const Token& t, std::int64_t& gen) {
+template <bool Build, bool Lookup>
+std::int64_t ValueParser<Build, Lookup>::reference(const Token& t, std::int64_t& gen) {
     const auto is_r = [&](const Token& k) {
         return k.kind == TokKind::Regular && k.end - k.start == 1 &&
                buf_[static_cast<std::size_t>(k.start)] == 'R';
@@ -162,8 +171,8 @@ std::int64_t ValueParser<Build>::reference(const Token& t, std::int64_t& gen) {
     return -1;
 }
 
-template <bool Build>
-std::int32_t ValueParser<Build>::add(const Node& n) {
+template <bool Build, bool Lookup>
+std::int32_t ValueParser<Build, Lookup>::add(const Node& n) {
     auto& nodes = tree_->nodes_;
     const auto index = static_cast<std::int32_t>(nodes.size());
     nodes.push_back(n);
@@ -172,27 +181,38 @@ std::int32_t ValueParser<Build>::add(const Node& n) {
     return index;
 }
 
-template <bool Build>
-std::int32_t ValueParser<Build>::emit(ValueKind kind, std::int64_t start, std::int64_t end) {
+template <bool Build, bool Lookup>
+std::int32_t ValueParser<Build, Lookup>::emit(ValueKind kind, std::int64_t start,
+                                              std::int64_t end) {
     if (!building()) return -1;
     return add(Node{start, end, {0}, 0, 0, kind, true});
 }
 
-template <bool Build>
-void ValueParser<Build>::value_done(bool counted) {
+template <bool Build, bool Lookup>
+void ValueParser<Build, Lookup>::value_done(bool counted) {
     if (!Build || depth_ == 0) return;  // the extent needs no keys
     Frame& f = stack_[static_cast<std::size_t>(depth_ - 1)];
     if (f.dict) {
         if (!counted) return;  // stepped over: a key is still wanted
         f.want_key = !f.want_key;
-        if (f.want_key && f.parts_built) ++tree_->nodes_[static_cast<std::size_t>(f.node)].count;
+        if (f.want_key && f.parts_built) {
+            auto& nodes = tree_->nodes_;
+            ++nodes[static_cast<std::size_t>(f.node)].count;
+            // An entry of the outermost level is complete: its value is the
+            // last node, its key the one before (the parts have no parts).
+            if (Lookup && depth_ == 1 && build_depth_ == 1) {
+                const Node& k = nodes[nodes.size() - 2];
+                if (as_view(buf_, k.start + 1, k.end) == stop_key_)
+                    found_ = static_cast<std::int32_t>(nodes.size() - 1);
+            }
+        }
     } else if (f.parts_built) {
         ++tree_->nodes_[static_cast<std::size_t>(f.node)].count;
     }
 }
 
-template <bool Build>
-void ValueParser<Build>::close_level(std::int64_t end, bool closed) {
+template <bool Build, bool Lookup>
+void ValueParser<Build, Lookup>::close_level(std::int64_t end, bool closed) {
     if constexpr (!Build) {
         --depth_;
         return;
@@ -217,8 +237,8 @@ void ValueParser<Build>::close_level(std::int64_t end, bool closed) {
     value_done(!discarded);
 }
 
-template <bool Build>
-void ValueParser<Build>::scalar(const Token& t, std::int64_t ref_end, std::int64_t gen) {
+template <bool Build, bool Lookup>
+void ValueParser<Build, Lookup>::scalar(const Token& t, std::int64_t ref_end, std::int64_t gen) {
     if (!building()) return;
     Node n{t.start, t.end, {0}, 0, 0, ValueKind::Other, true};
     if (ref_end >= 0) {
@@ -247,8 +267,8 @@ void ValueParser<Build>::scalar(const Token& t, std::int64_t ref_end, std::int64
     add(n);
 }
 
-template <bool Build>
-bool ValueParser<Build>::push(const Token& t) {
+template <bool Build, bool Lookup>
+bool ValueParser<Build, Lookup>::push(const Token& t) {
     if (depth_ == kMaxValueDepth) return false;
     const bool dict = t.kind == TokKind::DictOpen;
     if (Build && depth_ > 0) {
@@ -261,8 +281,8 @@ bool ValueParser<Build>::push(const Token& t) {
     return true;
 }
 
-template <bool Build>
-bool ValueParser<Build>::skip_parts(std::int64_t& pos, Token& t) {
+template <bool Build, bool Lookup>
+bool ValueParser<Build, Lookup>::skip_parts(std::int64_t& pos, Token& t) {
     const int level = depth_ - 1;  // the container's
     while (true) {
         t = next(pos);
@@ -299,14 +319,20 @@ bool ValueParser<Build>::skip_parts(std::int64_t& pos, Token& t) {
     }
 }
 
-template <bool Build>
-ParseResult ValueParser<Build>::run(Token t) {
+template <bool Build, bool Lookup>
+ParseResult ValueParser<Build, Lookup>::run(Token t) {
     ParseResult res{ParseStatus::Ok, t.start, t.start};
     if (t.kind == TokKind::End) {
         res.status = ParseStatus::None;
         return res;
     }
     while (true) {
+        if constexpr (Lookup) {
+            if (found_ >= 0) {
+                res.end = t.start;  // cut short: the tree is no whole value
+                return res;
+            }
+        }
         if (depth_ > 0) {
             if (t.kind == TokKind::End || is_framing_keyword(buf_, t)) {
                 close_all(t.start);
@@ -390,14 +416,14 @@ ParseResult ValueTree::parse(Bytes buf, std::int64_t from, std::int64_t to) {
     nodes_.clear();
     bufs_.assign(1, buf);
     if (to > ssize(buf)) to = ssize(buf);
-    return ValueParser<true>(this, buf, to).run(next_token(buf, from, to));
+    return ValueParser<true, false>(this, buf, to).run(next_token(buf, from, to));
 }
 
 ParseResult ValueTree::parse_top_level(const TextSpan& s) {
     nodes_.clear();
     bufs_.assign(1, s.buf);
     const std::int64_t to = std::min(s.to, ssize(s.buf));
-    return ValueParser<true>(this, s.buf, to, 1).run(next_token(s.buf, s.from, to));
+    return ValueParser<true, false>(this, s.buf, to, 1).run(next_token(s.buf, s.from, to));
 }
 
 ValueView ValueTree::add_top_level(const TextSpan& s) {
@@ -407,7 +433,7 @@ ValueView ValueTree::add_top_level(const TextSpan& s) {
     if (nodes_.size() > static_cast<std::size_t>(INT32_MAX - kMaxValueNodes)) return {};
     const auto index = static_cast<std::int32_t>(nodes_.size());
     const std::int64_t to = std::min(s.to, ssize(s.buf));
-    (void)ValueParser<true>(this, s.buf, to, 1).run(next_token(s.buf, s.from, to));
+    (void)ValueParser<true, false>(this, s.buf, to, 1).run(next_token(s.buf, s.from, to));
     if (nodes_.size() == static_cast<std::size_t>(index)) return {};
     return ValueView(this, index, static_cast<std::int32_t>(bufs_.size() - 1));
 }
@@ -429,13 +455,21 @@ TextSpan find_own_entry(const TextSpan& dict, std::string_view key, ValueTree& s
     }
     // The tree's own answer: a closer further on may end a value early
     // ("<< /A [1 >>"), which only a walk from the dictionary's start sees.
-    (void)scratch.parse_top_level(dict);
-    return scratch.root().get(key).span();
+    // The walk stops at the entry: what follows cannot change it.
+    scratch.nodes_.clear();
+    scratch.bufs_.assign(1, dict.buf);
+    const std::int64_t to = std::min(dict.to, ssize(dict.buf));
+    ValueParser<true, true> p(&scratch, dict.buf, to, 1);
+    p.stop_at(key);
+    (void)p.run(next_token(dict.buf, dict.from, to));
+    if (p.found() < 0) return {};
+    const auto& n = scratch.nodes_[static_cast<std::size_t>(p.found())];
+    return TextSpan{dict.buf, n.start, n.end};
 }
 
 ParseResult container_extent(Bytes buf, const Token& first, std::int64_t to) {
     if (to > ssize(buf)) to = ssize(buf);
-    return ValueParser<false>(nullptr, buf, to).run(first);
+    return ValueParser<false, false>(nullptr, buf, to).run(first);
 }
 
 }  // namespace vellix

@@ -84,11 +84,10 @@ std::int64_t find_info(const PdfDoc& doc) {
 
 }  // namespace
 
-bool left_out(const PdfDoc& doc, std::int64_t num) {
+bool left_out(const PdfDoc& doc, std::int64_t num, ValueTree& scratch) {
     const ObjEntry* e = doc.find(num);
     if (!e) return false;
-    ValueTree tree;
-    const std::string_view type = find_own_entry(dict_range(doc, *e), "Type", tree).view();
+    const std::string_view type = find_own_entry(dict_range(doc, *e), "Type", scratch).view();
     return type == "/StructTreeRoot" || type == "/StructElem" || type == "/Bead" ||
            type == "/Thread";
 }

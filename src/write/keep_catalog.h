@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "lex/value.h"
 #include "load/doc.h"
 #include "load/object_text.h"
 #include "write/scale_options.h"
@@ -31,6 +32,7 @@ CatalogParts read_catalog_parts(const PdfDoc& doc, const ScaleOptions& options);
 
 // Whether the input's object num belongs to a part that is never carried
 // over (the structure tree, article threads): references to it become null.
-bool left_out(const PdfDoc& doc, std::int64_t num);
+// scratch is the caller's, for the lookup.
+bool left_out(const PdfDoc& doc, std::int64_t num, ValueTree& scratch);
 
 }  // namespace vellix

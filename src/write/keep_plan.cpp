@@ -34,6 +34,7 @@ struct KeepPlan::Impl {
     CatalogParts catalog;
     CopyHooks hooks;
     BodyRewriter rewrite;
+    ValueTree scratch;  // for the lookups of the redirection
     const ResourcePlan* copies = nullptr;
     std::int64_t first_made = 0;
 
@@ -290,7 +291,7 @@ KeepPlan::KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geo
     p.hooks.redirect = [&p](std::int64_t num) -> std::int64_t {
         if (const auto it = p.page_of.find(num); it != p.page_of.end()) return page_num(it->second);
         if (num == p.catalog.catalog_num) return 1;
-        return left_out(p.doc, num) ? 0 : -1;
+        return left_out(p.doc, num, p.scratch) ? 0 : -1;
     };
     p.rewrite = [&p](std::int64_t old_num, const TextSpan& body, std::string& out) {
         auto v = parse_value(body.buf, body.from, body.to);

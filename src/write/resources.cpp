@@ -34,14 +34,13 @@ constexpr std::size_t kMaxCopies = INT32_MAX - 1;
 // the length of the data it carries instead): "<<" .. without the ">>" and
 // without the spaces before it. Only spaces and tabs are trimmed: a line
 // feed may end a comment.
-std::string dict_without_length(const TextSpan& d) {
+std::string dict_without_length(const TextSpan& d, ValueTree& tree) {
     std::string out;
     std::int64_t copied = d.from;
     const auto blank = [&](std::int64_t i) {
         const std::uint8_t c = d.buf[static_cast<std::size_t>(i)];
         return c == ' ' || c == '\t';
     };
-    ValueTree tree;
     (void)tree.parse_top_level(d);
     for (const ValueView::Entry& e : tree.root().entries()) {
         if (e.key.text() != "/Length") continue;
@@ -85,6 +84,7 @@ struct ResourcePlan::Impl {
     std::string catalog_entries;  // " /OCProperties .." or ""
     // Kept documents: where references that are not copied lead instead.
     const CopyHooks* hooks = nullptr;
+    ValueTree scratch;  // for the stream dictionaries follow reads
     std::unordered_map<std::int64_t, std::int64_t> redirected;
 
     const PageExtra* extra(std::size_t page_index) const {
@@ -148,7 +148,7 @@ struct ResourcePlan::Impl {
         if (e->is_stream && !e->in_objstm) {
             const TextSpan d = stream_dict(doc, *e);
             if (d.empty()) return;
-            const std::string text = dict_without_length(d);
+            const std::string text = dict_without_length(d, scratch);
             const Bytes b = as_bytes(text);
             assign_all(doc, TextSpan{b, 0, ssize(b)});
             return;
@@ -480,6 +480,7 @@ void ResourcePlan::append_copies(const PdfDoc& doc, OutputImage& out,
     const Impl& p = *impl_;
     const auto replace = [&](std::int64_t n) { return p.replacement(n); };
     std::string text;
+    ValueTree tree;  // for the stream dictionaries copied
     for (std::size_t j = 0; j < p.copies.size(); ++j) {
         const std::int64_t m = p.first_num + static_cast<std::int64_t>(j);
         if (m >= 0) {
@@ -500,7 +501,7 @@ void ResourcePlan::append_copies(const PdfDoc& doc, OutputImage& out,
             if (d.empty()) {
                 text += "<<";
             } else {
-                const std::string dict = dict_without_length(d);
+                const std::string dict = dict_without_length(d, tree);
                 const Bytes b = as_bytes(dict);
                 rewrite_refs(TextSpan{b, 0, ssize(b)}, replace, text);
             }
