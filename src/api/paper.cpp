@@ -26,6 +26,12 @@ std::span<const PaperSize> paper_sizes() {
     return kPapers;
 }
 
+const PaperSize* find_paper(std::string_view name) {
+    for (const PaperSize& p : kPapers)
+        if (name == p.name) return &p;
+    return nullptr;
+}
+
 const char* match_paper(double w, double h) {
     const char* best = "Custom";
     double best_dist = 1e18;

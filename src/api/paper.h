@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <string_view>
 
 namespace vellix {
 
@@ -13,6 +14,9 @@ struct PaperSize {
 
 // Fixed order: on equal distances the earlier row wins.
 std::span<const PaperSize> paper_sizes();
+
+// The row named name exactly ("A4", "Letter"), or null.
+const PaperSize* find_paper(std::string_view name);
 
 // Within this many points on both sides a page is of a named size.
 inline constexpr double kPaperMatchTolerance = 2.0;

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "api/calls.h"
+#include "api/paper.h"
 #include "base/error.h"
 #include "base/format_number.h"
 #include "load/doc.h"
@@ -10,19 +11,9 @@
 namespace vellix {
 namespace {
 
-struct TargetSize {
-    double width, height;
-};
-
-// Portrait boxes in points, indexed by the size code.
-constexpr TargetSize kTargetSizes[] = {
-    {595.28, 841.89},   // A4
-    {612, 792},         // Letter
-    {841.89, 1190.55},  // A3
-    {419.53, 595.28},   // A5
-    {612, 1008},        // Legal
-};
-constexpr int kTargetSizeCount = static_cast<int>(sizeof kTargetSizes / sizeof kTargetSizes[0]);
+// The papers of the size codes, in code order.
+constexpr const char* kTargetPapers[] = {"A4", "Letter", "A3", "A5", "Legal"};
+constexpr int kTargetSizeCount = static_cast<int>(sizeof kTargetPapers / sizeof kTargetPapers[0]);
 
 // Loads in_path and scales it.
 bool load_and_scale(const char* in_path, const char* out_path, const ScaleTarget& target) {
@@ -43,8 +34,8 @@ bool scale_to_size(const char* in_path, const char* out_path, int target_size) {
                   target_size);
         return false;
     }
-    const TargetSize& t = kTargetSizes[target_size];
-    return load_and_scale(in_path, out_path, {ScaleMode::Fit, t.width, t.height, 1.0});
+    const PaperSize* t = find_paper(kTargetPapers[target_size]);
+    return load_and_scale(in_path, out_path, {ScaleMode::Fit, t->width_pt, t->height_pt, 1.0});
 }
 
 bool scale_percent(const char* in_path, const char* out_path, float percent) {

@@ -1,7 +1,6 @@
 // A map from object number to a position in an object list. Dense (one slot
-// per number) when the numbers in use are packed closely enough, hashed
-// otherwise, so a tiny file that names object 8,000,000 costs no table of
-// that size.
+// per number) below a limit, hashed above it, so a tiny file that names
+// object 8,000,000 costs no table of that size.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +15,10 @@ class NumTable {
     // entries will be stored at most.
     NumTable(std::int64_t max_num, std::size_t count);
 
+    // Dense below dense_limit, its slots made as numbers arrive (for a table
+    // filled while the numbers in use are not yet known), hashed above.
+    static NumTable growing(std::int64_t dense_limit);
+
     // The stored position, or -1.
     std::int32_t get(std::int64_t num) const;
     void set(std::int64_t num, std::int32_t pos);
@@ -25,7 +28,9 @@ class NumTable {
     }
 
   private:
-    bool dense_ = false;
+    NumTable() = default;
+
+    std::int64_t dense_limit_ = 0;
     std::vector<std::int32_t> slots_;
     std::unordered_map<std::int64_t, std::int32_t> hashed_;
 };

@@ -61,29 +61,7 @@ std::int64_t SpaceRuns::skip(std::int64_t c) {
 }
 
 FirstEntries::FirstEntries(std::int64_t file_len)
-    : dense_limit_(std::min<std::int64_t>(file_len / 4 + 4096, kMaxObjNum + 1)) {}
-
-std::int32_t FirstEntries::get(std::int64_t num) const {
-    if (num < 0) return -1;
-    if (num < dense_limit_) {
-        return num < static_cast<std::int64_t>(dense_.size())
-                   ? dense_[static_cast<std::size_t>(num)]
-                   : -1;
-    }
-    const auto it = hashed_.find(num);
-    return it == hashed_.end() ? -1 : it->second;
-}
-
-void FirstEntries::note(std::int64_t num, std::int32_t pos) {
-    if (num < 0) return;
-    if (num < dense_limit_) {
-        const auto n = static_cast<std::size_t>(num);
-        if (n >= dense_.size()) dense_.resize(std::max(n + 1, dense_.size() * 2), -1);
-        if (dense_[n] < 0) dense_[n] = pos;
-        return;
-    }
-    hashed_.try_emplace(num, pos);
-}
+    : table_(NumTable::growing(std::min<std::int64_t>(file_len / 4 + 4096, kMaxObjNum + 1))) {}
 
 StreamLength stream_length(Bytes b, const ObjEntry& e) {
     StreamLength l;

@@ -10,6 +10,7 @@
 
 #include "lex/bytes.h"
 #include "load/doc.h"
+#include "load/num_table.h"
 
 namespace vellix {
 
@@ -32,14 +33,12 @@ class SpaceRuns {
 class FirstEntries {
   public:
     explicit FirstEntries(std::int64_t file_len);
-    std::int32_t get(std::int64_t num) const;
+    std::int32_t get(std::int64_t num) const { return table_.get(num); }
     // Keeps the first position given for num.
-    void note(std::int64_t num, std::int32_t pos);
+    void note(std::int64_t num, std::int32_t pos) { table_.set_first(num, pos); }
 
   private:
-    std::int64_t dense_limit_;
-    std::vector<std::int32_t> dense_;
-    std::unordered_map<std::int64_t, std::int32_t> hashed_;
+    NumTable table_;
 };
 
 // A stream dictionary's /Length: direct, or the number of the object that

@@ -449,15 +449,8 @@ Build Assembler::add_xref_and_trailer() {
 }
 
 Build Assembler::add_compact_index() {
-    switch (compact_objects(out_, offsets_, trailer_entries())) {
-        case Compacted::Ok:
-            return Build::Ok;
-        case Compacted::Gap:
-            return Build::Damaged;
-        case Compacted::Lost:
-            break;
-    }
-    return Build::Lost;
+    const Compacted c = compact_objects(out_, offsets_, trailer_entries());
+    return c == Compacted::Ok ? Build::Ok : c == Compacted::Gap ? Build::Damaged : Build::Lost;
 }
 
 }  // namespace
