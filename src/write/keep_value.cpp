@@ -1,9 +1,11 @@
 // Reading and writing the kept document's values.
 #include "write/keep_value.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <iterator>
+#include <unordered_set>
 #include <utility>
 
 #include "base/format_number.h"
@@ -18,6 +20,8 @@ constexpr Value::Kind kKeptKind[] = {K::Null,   K::Bool,  K::Number, K::Number, 
                                      K::String, K::Array, K::Dict,   K::Ref,    K::Keyword};
 static_assert(std::size(kKeptKind) == static_cast<std::size_t>(ValueKind::Other) + 1);
 
+constexpr std::size_t kLinearKeys = 16;
+
 // The mutable copy of a parsed value; the parser has bounded its depth.
 Value from_view(const ValueView& v) {
     Value out;
@@ -31,14 +35,26 @@ Value from_view(const ValueView& v) {
         case ValueKind::Array:
             for (const ValueView item : v.items()) out.items.push_back(from_view(item));
             break;
-        case ValueKind::Dict:
+        case ValueKind::Dict: {
+            // A repeated key: the first one counts. Past a few keys the test
+            // goes through a set of the input's key texts, so a dictionary of
+            // many entries costs its size, not its size squared.
+            std::vector<std::string_view> seen;
+            std::unordered_set<std::string_view> seen_set;
             for (const ValueView::Entry e : v.entries()) {
-                const std::string key(e.key.text());
-                if (out.get(key)) continue;  // a repeated key: the first one counts
-                out.keys.push_back(key);
+                const std::string_view key = e.key.text();
+                if (seen_set.empty() && seen.size() < kLinearKeys) {
+                    if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+                    seen.push_back(key);
+                } else {
+                    if (seen_set.empty()) seen_set.insert(seen.begin(), seen.end());
+                    if (!seen_set.insert(key).second) continue;
+                }
+                out.keys.emplace_back(key);
                 out.items.push_back(from_view(e.value));
             }
             break;
+        }
         default:  // a scalar: its bytes, and a number's value
             out.text = std::string(v.text());
             out.number = v.number().value_or(0);

@@ -8,9 +8,14 @@
 #include <functional>
 #include <string>
 
+#include "base/bytebuf.h"
 #include "hostile/hostile_pdfs.h"
+#include "load/doc.h"
 #include "support/fixture.h"
+#include "support/load_fixture.h"
 #include "vellix.h"
+#include "write/scale_doc.h"
+#include "write/scale_options.h"
 
 namespace {
 
@@ -45,6 +50,32 @@ TEST(SharingShapes, EveryListingAndAnnotationComesOut) {
         // Each page draws its form with one Do, then each appearance with one.
         EXPECT_EQ(count(text, " Do Q"), c.pages + c.draws) << c.name;
         EXPECT_EQ(count(text, "/BaseFont /Helvetica"), 1u) << c.name << ": the font copied once";
+    }
+}
+
+// The kept document copies the annotations and their shared appearance
+// dictionary live: a /N of 100,000 states is read once, not once per state.
+TEST(SharingShapes, KeptAnnotationsShareOneAppearanceDictionary) {
+    constexpr int n = 100'000;
+    const SharingCase cases[] = {
+        {"one /N dictionary of states", [] { return vhostile::shared_ap_states(n); }, 1, 0},
+        {"one indirect /AP dictionary", [] { return vhostile::shared_ap_dict(n); }, 1, 0},
+    };
+    for (const SharingCase& c : cases) {
+        vellix::PdfDoc in;
+        ASSERT_TRUE(vtest::load_fixture(c.make(), in)) << c.name;
+        vellix::ScaleOptions options;
+        options.keep_document = true;
+        options.annotations = vellix::AnnotationMode::Live;
+        vellix::ByteBuf buf;
+        ASSERT_TRUE(vellix::build_output(in, {vellix::ScaleMode::Percent, 0, 0, 1.0}, options, buf,
+                                         std::uint64_t{1} << 30))
+            << c.name << ": " << vellix_last_error();
+        const std::string text(reinterpret_cast<const char*>(buf.data()), buf.len());
+        EXPECT_EQ(count(text, "/Type /Page "), c.pages) << c.name;
+        EXPECT_EQ(count(text, "/Subtype /Widget"), static_cast<std::size_t>(n)) << c.name;
+        // The states dictionary copied once, each state naming the one stream.
+        EXPECT_EQ(count(text, "/S99999 "), 2u) << c.name << ": one /AS and one state";
     }
 }
 
