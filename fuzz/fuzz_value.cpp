@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string once;
     vellix::write_value(root, once);
     // Numbers settle after one more round ("0.00001" prints "0.0000", which
-    // reads back as 0 and prints "0").
+    // reads back as 0 and prints "0.0").
     if (whole) {
         const std::string twice = canonical(once);
         vfuzz::check(canonical(twice) == twice, "canonical text reads back to itself");

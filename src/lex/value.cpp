@@ -124,9 +124,13 @@ void write_value(const ValueView& v, std::string& out) {
         case ValueKind::Integer:
             out += fmt_ld(*v.integer());
             return;
-        case ValueKind::Real:
+        case ValueKind::Real: {
+            // A real keeps its point: "4" before "R" would read as a reference.
+            const std::size_t at = out.size();
             out += fmt_f(*v.number());
+            if (out.find('.', at) == std::string::npos) out += ".0";
             return;
+        }
         case ValueKind::Ref: {
             const ObjRef r = *v.ref();
             out += fmt_ld(r.num);
