@@ -168,8 +168,4 @@ void write_value(const ValueView& v, std::string& out) {
     }
 }
 
-std::int64_t find_name_anywhere(const TextSpan& s, std::string_view name) {
-    return find_name(s.buf, s.from, s.to, name);
-}
-
 }  // namespace vellix

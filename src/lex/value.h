@@ -250,9 +250,4 @@ TextSpan find_own_entry(const TextSpan& dict, std::string_view key, ValueTree& s
 // "N G R". An absent value writes nothing.
 void write_value(const ValueView& v, std::string& out);
 
-// The position of the slash of the first "/name" token anywhere in s, at any
-// depth, strings and streams included: for the few readers that mean a name
-// wherever it stands (a filter chain, a catalog marker), never for a key.
-std::int64_t find_name_anywhere(const TextSpan& s, std::string_view name);
-
 }  // namespace vellix

@@ -145,7 +145,6 @@ TEST(ValueLookup, OwnKeysOnly) {
     // A key nested in another entry is not the dictionary's own.
     EXPECT_FALSE(d.get("Resources"));
     EXPECT_TRUE(d.get("Extra").get("Resources"));
-    EXPECT_GE(vellix::find_name_anywhere(vellix::TextSpan{t.buf(), 0, len(in)}, "Resources"), 0);
     // A repeated key: the first one counts.
     EXPECT_TRUE(d.get("Type").is_name("Pages"));
     EXPECT_EQ(d.get("Count").integer(), 2);
