@@ -3,7 +3,8 @@
 # build/bench-inputs): a 2,000-page text document and a 20,000-page document of
 # tiny pages made with Ghostscript, each with and without object streams
 # (qpdf), a copy whose pages carry 4-element /Contents arrays, 1x/2x/4x/8x
-# repetitions of one document for the linearity check, an image-heavy file and
+# repetitions of one document for the linearity check, eight copies of it
+# sharing their content streams, an image-heavy file and
 # the four sharing shapes at two sizes. Files already there are kept.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -71,6 +72,10 @@ if [ ! -f lin-8x.pdf ]; then
     done
     rm -f twin.pdf
 fi
+# Shared content: the text document named eight times in one qpdf call, so
+# the 16,000 pages share 2,000 content streams (qpdf shares the objects of a
+# file named twice).
+[ -f shared-8x.pdf ] || qpdf --empty --pages $(printf 'text-2000.gs.pdf %.0s' 1 2 3 4 5 6 7 8) -- shared-8x.pdf
 # 50 pages of noise images (245 MB): the copy of stream data dominates.
 [ -f images-50.pdf ] || python3 "$here/gen_images.py" 50 images-50.pdf
 
