@@ -56,8 +56,13 @@ struct KeepPlan::Impl {
     // of many placements sharing many annotations stays proportional.
     std::size_t copy_budget = 0;
 
+    bool budget_ran_out = false;
+
     bool spend(std::size_t bytes) {
-        if (bytes > copy_budget) return false;
+        if (bytes > copy_budget) {
+            budget_ran_out = true;
+            return false;
+        }
         copy_budget -= bytes;
         return true;
     }
@@ -416,6 +421,11 @@ void KeepPlan::finish_report() {
         r->dropped.emplace_back("annotations", "drawn into the page's picture");
     if (p.options.annotations == AnnotationMode::Drop)
         r->dropped.emplace_back("annotations", "left out on request");
+    if (p.budget_ran_out)
+        r->dropped.emplace_back("annotation placement",
+                                "pages sharing annotations but placed otherwise than the first "
+                                "page that lists them take that page's annotation geometry past "
+                                "the copy limit (four times the input)");
     if (p.counts.signed_fields)
         r->dropped.emplace_back("signatures",
                                 "the fields are kept; a signature cannot stay valid once the "

@@ -14,6 +14,7 @@
 #include "support/fixture.h"
 #include "support/load_fixture.h"
 #include "vellix.h"
+#include "write/keep_report.h"
 #include "write/scale_doc.h"
 #include "write/scale_options.h"
 
@@ -76,6 +77,27 @@ TEST(SharingShapes, KeptAnnotationsShareOneAppearanceDictionary) {
         EXPECT_EQ(count(text, "/Subtype /Widget"), static_cast<std::size_t>(n)) << c.name;
         // The states dictionary copied once, each state naming the one stream.
         EXPECT_EQ(count(text, "/S99999 "), 2u) << c.name << ": one /AS and one state";
+    }
+}
+
+// Past the copy limit, pages placed apart take the first page's annotation
+// geometry; the report says so, and says nothing when pages are placed alike.
+TEST(SharingShapes, CopyLimitReachedIsReported) {
+    for (const bool apart : {true, false}) {
+        vellix::PdfDoc in;
+        ASSERT_TRUE(vtest::load_fixture(vhostile::shared_annots(2000, apart), in));
+        vellix::KeepReport report;
+        vellix::ScaleOptions options;
+        options.keep_document = true;
+        options.annotations = vellix::AnnotationMode::Live;
+        options.report = &report;
+        vellix::ByteBuf buf;
+        ASSERT_TRUE(vellix::build_output(in, {vellix::ScaleMode::Fit, 595.28, 841.89, 1.0}, options,
+                                         buf, std::uint64_t{1} << 30))
+            << vellix_last_error();
+        bool reported = false;
+        for (const auto& [part, why] : report.dropped) reported |= part == "annotation placement";
+        EXPECT_EQ(reported, apart) << (apart ? "placed apart" : "placed alike");
     }
 }
 
