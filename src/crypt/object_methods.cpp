@@ -1,6 +1,9 @@
 // The one rule for which cipher covers a stream or a string of an object.
 #include "crypt/object_methods.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "lex/string_bytes.h"
 
 namespace vellix {
@@ -26,6 +29,53 @@ CryptMethod stream_method(const ValueView& dict, const EncryptionParams& p,
     }
     if (type == "EmbeddedFile") return p.embedded_files;
     return p.streams;
+}
+
+namespace {
+
+struct Edit {
+    std::int64_t from, to;
+    std::string with;
+};
+
+// The edit that takes the first element out of entry's value: the whole
+// entry when the value is not an array or holds one element at most.
+Edit drop_first(const ValueView::Entry& entry) {
+    const ValueView v = entry.value;
+    if (!v.is_array() || v.size() <= 1) return {entry.key.span().from, v.span().to, ""};
+    return {v.at(0).span().from, v.at(1).span().from, ""};
+}
+
+}  // namespace
+
+std::string without_crypt_filter(std::string_view dict_text) {
+    std::string out(dict_text);
+    // Most dictionaries name no crypt filter: no parse for them.
+    if (dict_text.find("Crypt") == std::string_view::npos &&
+        dict_text.find('#') == std::string_view::npos)
+        return out;
+    ValueTree tree;
+    const Bytes b(reinterpret_cast<const std::uint8_t*>(dict_text.data()), dict_text.size());
+    if (!tree.parse(b, 0, static_cast<std::int64_t>(dict_text.size())).ok()) return out;
+    const ValueView dict = tree.root();
+    if (!dict.is_dict()) return out;
+    std::optional<ValueView::Entry> filter, parms;
+    for (const ValueView::Entry& e : dict.entries()) {
+        if (e.name() == "Filter" && !filter) filter = e;
+        if (e.name() == "DecodeParms" && !parms) parms = e;
+    }
+    if (!filter) return out;
+    const ValueView first = filter->value.is_array() ? filter->value.at(0) : filter->value;
+    if (decoded_name(first) != "Crypt") return out;
+    std::vector<Edit> edits = {drop_first(*filter)};
+    if (parms) edits.push_back(drop_first(*parms));
+    // Later edits first, so that earlier positions stay where they were.
+    std::sort(edits.begin(), edits.end(),
+              [](const Edit& x, const Edit& y) { return x.from > y.from; });
+    for (const Edit& e : edits)
+        out.replace(static_cast<std::size_t>(e.from), static_cast<std::size_t>(e.to - e.from),
+                    e.with);
+    return out;
 }
 
 std::string_view signature_plain_key(const ValueView& body) {

@@ -23,6 +23,13 @@ std::optional<std::string> dict_type(const ValueView& dict);
 CryptMethod stream_method(const ValueView& dict, const EncryptionParams& p,
                           const std::optional<std::string>& type);
 
+// dict_text, a stream dictionary's text, without its /Crypt filter: the
+// first element of /Filter and of /DecodeParms (or the whole entry when it
+// is the only one). For a decrypted output, where no encryption dictionary
+// is left for the filter to name. Unchanged when /Filter does not start
+// with /Crypt.
+std::string without_crypt_filter(std::string_view dict_text);
+
 // "Contents" when an object's body is a signature dictionary (its /Contents
 // string is never encrypted), else "".
 std::string_view signature_plain_key(const ValueView& body);

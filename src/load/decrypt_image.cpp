@@ -164,8 +164,12 @@ class PlainWriter {
                       TextSpan{b, e.data_off, e.data_end}.bytes(), plain_);
             written_.push_back({num, gen, static_cast<std::int64_t>(out_.size())});
             out_ += head;
+            // The stream's own crypt filter has been applied: it leaves the
+            // dictionary with the encryption it named.
+            dict_text_.clear();
             rewrite_strings(TextSpan{b, body, e.stream_kw_off}.bytes(), strings,
-                            static_cast<std::int64_t>(plain_.size()), out_);
+                            static_cast<std::int64_t>(plain_.size()), dict_text_);
+            out_ += without_crypt_filter(dict_text_);
             out_ += "stream\n";
             put(out_, Bytes(plain_.data(), plain_.size()));
             out_ += "\nendstream\nendobj\n";
@@ -204,11 +208,33 @@ class PlainWriter {
     std::int64_t skip_num_;
     std::string out_;
     ByteVec plain_;
+    std::string dict_text_;
     ValueTree tree_;
     std::vector<WrittenObject> written_;
 };
 
 }  // namespace
+
+bool names_encryption(const PdfDoc& doc) {
+    const Bytes b = doc.image();
+    const KeywordIndex names = KeywordIndex::of_name(b, "Encrypt");
+    if (names.positions().empty()) return false;
+    const KeywordIndex trailers = KeywordIndex::of_keyword(b, "trailer");
+    const auto& tp = trailers.positions();
+    const auto& pos = names.positions();
+    int tries = 0;
+    ValueTree tree;
+    for (auto it = pos.rbegin(); it != pos.rend() && tries < kMaxXrefChain; ++it, ++tries) {
+        const std::int64_t d = dict_holding(doc, trailers, *it);
+        if (d < 0 || tree.parse(b, d, doc.len).status == ParseStatus::None) continue;
+        const ValueView dict = tree.root();
+        if (!dict.get("Encrypt")) continue;
+        const auto t = std::lower_bound(tp.begin(), tp.end(), d);
+        const bool after_trailer = t != tp.begin() && skip_ws(b, *std::prev(t) + 7, doc.len) == d;
+        if (after_trailer || dict_type(dict) == "XRef") return true;
+    }
+    return false;
+}
 
 bool decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
     find_objects(doc);

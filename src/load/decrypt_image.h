@@ -14,4 +14,9 @@ namespace vellix {
 // keeps the cipher. False with the message set (name stands for the file).
 [[nodiscard]] bool decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options);
 
+// Whether a trailer dictionary or a cross-reference stream's dictionary of
+// doc (objects found) names /Encrypt among its own keys: for a file whose
+// startxref leads to no section, so that read_trailer could not tell.
+bool names_encryption(const PdfDoc& doc);
+
 }  // namespace vellix

@@ -37,22 +37,40 @@ void clear_doc(PdfDoc& doc) {
     doc.catalog_num = -1;
 }
 
-bool load_pipeline(PdfDoc& doc, const char* name, const LoadOptions& options) {
+// Objects found in doc's image, then object streams, the index and the page
+// tree. chained: the trailer facts came from startxref's chain.
+bool load_objects(PdfDoc& doc, const char* name, const LoadOptions& options, bool chained);
+
+// doc's image decrypted, then loaded like any file; only its security is kept.
+bool load_decrypted(PdfDoc& doc, const char* name, const LoadOptions& options) {
+    if (!decrypt_image(doc, name, options)) return false;
+    auto security = std::move(doc.security);
+    FileImage plain = std::move(doc.data);
+    clear_doc(doc);
+    doc.data = std::move(plain);
+    doc.security = std::move(security);
     doc.len = static_cast<std::int64_t>(doc.data.size());
-    read_trailer(doc);
-    if (doc.encrypted && options.decrypt) {
-        if (!decrypt_image(doc, name, options)) return false;
-        // The plain image is loaded like any file; only its security is kept.
-        auto security = std::move(doc.security);
-        FileImage plain = std::move(doc.data);
-        clear_doc(doc);
-        doc.data = std::move(plain);
-        doc.security = std::move(security);
-        doc.len = static_cast<std::int64_t>(doc.data.size());
-        read_trailer(doc);
-    }
+    const bool chained = read_trailer(doc);
+    return load_objects(doc, name, options, chained);
+}
+
+bool load_objects(PdfDoc& doc, const char* name, const LoadOptions& options, bool chained) {
     find_objects(doc);
     prune_objects(doc);
+    // A damaged file whose startxref leads nowhere may still be encrypted, as
+    // its trailers or cross-reference streams say: read as plain, its strings
+    // and streams would be ciphertext.
+    if (!chained && !doc.encrypted && names_encryption(doc)) {
+        if (options.decrypt) {
+            FileImage image = std::move(doc.data);
+            clear_doc(doc);
+            doc.data = std::move(image);
+            doc.len = static_cast<std::int64_t>(doc.data.size());
+            doc.encrypted = true;
+            return load_decrypted(doc, name, options);
+        }
+        doc.encrypted = true;
+    }
     expand_object_streams(doc);
     build_object_index(doc);
     if (doc.objs.empty()) {
@@ -65,6 +83,13 @@ bool load_pipeline(PdfDoc& doc, const char* name, const LoadOptions& options) {
     }
     WalkBudget tree_budget = page_tree_budget(doc);
     return load_page_tree(doc, tree_budget);
+}
+
+bool load_pipeline(PdfDoc& doc, const char* name, const LoadOptions& options) {
+    doc.len = static_cast<std::int64_t>(doc.data.size());
+    const bool chained = read_trailer(doc);
+    if (doc.encrypted && options.decrypt) return load_decrypted(doc, name, options);
+    return load_objects(doc, name, options, chained);
 }
 
 }  // namespace

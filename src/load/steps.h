@@ -29,8 +29,9 @@ struct ScanKeywords {
 };
 
 // startxref, the /Prev chain and the trailers after a classic table: sets
-// root_num and encrypted.
-void read_trailer(PdfDoc& doc);
+// root_num and encrypted. False when startxref leads to no cross-reference
+// section (a damaged file: the trailer facts are then unknown).
+bool read_trailer(PdfDoc& doc);
 
 // Finds every object header and analyses its body: fills objs in scan order.
 // A stream whose /Length measures it soundly gets its extents here, and its

@@ -86,23 +86,24 @@ void read_trailers(PdfDoc& doc, ValueTree& tree, std::int64_t x) {
 
 }  // namespace
 
-void read_trailer(PdfDoc& doc) {
+bool read_trailer(PdfDoc& doc) {
     const Bytes b = doc.image();
     const std::int64_t len = doc.len;
     const std::int64_t sx = last_startxref(b);
-    if (sx < 0) return;
+    if (sx < 0) return false;
     std::int64_t after = sx + 9;
     std::int64_t x = parse_int_at(b, after);
-    if (x < 0 || x >= len) return;
+    if (x < 0 || x >= len) return false;
     ValueTree tree;
+    bool reached = false;  // a section of the chain was read
     for (int examined = 0; x >= 0 && x < len && examined < kMaxXrefChain;) {
         std::int64_t c = skip_ws(b, x, len);
-        if (c >= len) return;
+        if (c >= len) return reached;
         if (kw_at(b, c, "xref")) {
             read_trailers(doc, tree, c + 4);
-            return;
+            return true;
         }
-        if (!is_digit(b[static_cast<std::size_t>(c)])) return;
+        if (!is_digit(b[static_cast<std::size_t>(c)])) return reached;
         while (c < len && is_digit(b[static_cast<std::size_t>(c)])) ++c;
         c = skip_ws(b, c, len);
         if (c < len && is_digit(b[static_cast<std::size_t>(c)])) {
@@ -110,10 +111,12 @@ void read_trailer(PdfDoc& doc) {
             c = skip_ws(b, c, len);
         }
         ++examined;
-        if (!kw_at(b, c, "obj")) return;
+        if (!kw_at(b, c, "obj")) return reached;
         const std::int64_t from = skip_ws(b, c + 3, len);
+        reached = true;
         x = read_chain_object(doc, tree, from);
     }
+    return reached;
 }
 
 }  // namespace vellix

@@ -257,6 +257,76 @@ with pikepdf.open(src) as pdf:
                 rc, text, err = run("qpdf", "--check", "--password=u", out, timeout=120)
                 self.assertEqual(rc, 0, text + err)
 
+    def encrypted_hello(self, name):
+        """hello_world encrypted with AES-128 (R4), its streams stored as they
+        are; the path and the number of the page's content stream."""
+        src = os.path.join(ARGS.corpus or "", "dev", "fmtcorpus__hello_world.pdf")
+        if not os.path.isfile(src) or not shutil.which("qpdf") or not shutil.which("pdftotext"):
+            self.skipTest("corpus folder, qpdf or pdftotext absent")
+        enc = self.path(name)
+        rc, _, err = run("qpdf", "--encrypt", "u", "o", "128", "--use-aes=y", "--",
+                         "--stream-data=uncompress", "--object-streams=disable", src, enc)
+        self.assertIn(rc, (0, 3), err)  # 3: qpdf's warnings on the damaged input
+        rc, shown, err = run("qpdf", "--password=u", "--show-pages", enc)
+        self.assertEqual(rc, 0, err)
+        return enc, int(re.search(r"content:\s*(\d+) 0 R", shown).group(1))
+
+    @staticmethod
+    def insert(path, at, text, fix_xref):
+        """Inserts text at byte at; with fix_xref the table and startxref
+        follow the bytes that moved."""
+        with open(path, "rb") as f:
+            data = f.read()
+        data = data[:at] + text + data[at:]
+        if fix_xref:
+            shift = lambda m: b"%010d" % (int(m.group(1)) + (len(text) if int(m.group(1)) > at
+                                                             else 0)) + m.group(2)
+            x = data.rindex(b"\nxref\n") + 1
+            end = data.index(b"trailer", x)
+            data = data[:x] + re.sub(rb"(\d{10})( \d{5} n)", shift, data[x:end]) + data[end:]
+            data = re.sub(rb"startxref\s+(\d+)", lambda m: b"startxref\n%d" % (x,), data)
+        with open(path, "wb") as f:
+            f.write(data)
+
+    def test_stream_naming_its_crypt_filter(self):
+        # A content stream that names its crypt filter itself: decrypted, it
+        # is plain data whose dictionary names no /Crypt (no encryption
+        # dictionary is left for the name), whichever way the pages are drawn.
+        enc, content = self.encrypted_hello("cf.pdf")
+        with open(enc, "rb") as f:
+            data = f.read()
+        at = data.index(b"<<", data.index(b"\n%d 0 obj" % content)) + 2
+        self.insert(enc, at, b" /Filter /Crypt /DecodeParms << /Name /StdCF >>", True)
+        rc, text, err = run("qpdf", "--check", "--password=u", enc)
+        self.assertEqual(rc, 0, text + err)
+        for mode in ([], ["--plain"]):
+            with self.subTest(mode=mode):
+                out = self.path("cf-out%d.pdf" % len(mode))
+                rc, _, err = vellix("fit", "--paper", "a4", "--decrypt", "--password", "u", *mode,
+                                    "-o", out, enc)
+                self.assertEqual(rc, 0, err)
+                with open(out, "rb") as f:
+                    self.assertNotIn(b"/Crypt", f.read())
+                rc, text, err = run("pdftotext", out, "-")
+                self.assertEqual(rc, 0, err)
+                self.assertIn("Hello", text)
+
+    def test_encrypted_file_whose_startxref_leads_nowhere(self):
+        # Bytes inserted before the objects: startxref points into them, so
+        # the trailer's /Encrypt is found by the scan. Never read as plain.
+        enc, _ = self.encrypted_hello("moved.pdf")
+        self.insert(enc, len("%PDF-1.4\n"), b"%" + b"x" * 40 + b"\n", False)
+        out = self.path("moved-out.pdf")
+        rc, _, err = vellix("fit", "--paper", "a4", "--plain", "-o", out, enc)
+        self.assertEqual(rc, 1)
+        self.assertIn("encrypted", err)
+        self.assertFalse(os.path.exists(out))
+        rc, _, err = vellix("fit", "--paper", "a4", "--decrypt", "--password", "u", "-o", out, enc)
+        self.assertEqual(rc, 0, err)
+        rc, text, err = run("pdftotext", out, "-")
+        self.assertEqual(rc, 0, err)
+        self.assertIn("Hello", text)
+
     def test_password_file_and_messages(self):
         if not shutil.which("qpdf"):
             self.skipTest("qpdf not installed")
