@@ -67,6 +67,12 @@ std::string without_crypt_filter(std::string_view dict_text) {
     if (!filter) return out;
     const ValueView first = filter->value.is_array() ? filter->value.at(0) : filter->value;
     if (decoded_name(first) != "Crypt") return out;
+    // The identity filter encrypts nothing and needs no encryption
+    // dictionary: it stays, keeping its data plain if the output is
+    // encrypted again.
+    const ValueView p = parms ? parms->value : ValueView();
+    const auto name = decoded_name((p.is_array() ? p.at(0) : p).get("Name"));
+    if (name.value_or("Identity") == "Identity") return out;
     std::vector<Edit> edits = {drop_first(*filter)};
     if (parms) edits.push_back(drop_first(*parms));
     // Later edits first, so that earlier positions stay where they were.

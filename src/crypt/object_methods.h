@@ -25,9 +25,9 @@ CryptMethod stream_method(const ValueView& dict, const EncryptionParams& p,
 
 // dict_text, a stream dictionary's text, without its /Crypt filter: the
 // first element of /Filter and of /DecodeParms (or the whole entry when it
-// is the only one). For a decrypted output, where no encryption dictionary
+// is the only one). For a decrypted image, where no encryption dictionary
 // is left for the filter to name. Unchanged when /Filter does not start
-// with /Crypt.
+// with /Crypt or the filter is the identity filter.
 std::string without_crypt_filter(std::string_view dict_text);
 
 // "Contents" when an object's body is a signature dictionary (its /Contents

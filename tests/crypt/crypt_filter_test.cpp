@@ -1,5 +1,6 @@
 // A decrypted stream's dictionary loses the /Crypt filter that named its
-// encryption, and keeps every other filter and parameter in order.
+// encryption, and keeps every other filter and parameter in order; the
+// identity filter, which encrypts nothing, stays.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,9 +22,15 @@ TEST(CryptFilter, LeavesTheDecryptedDictionary) {
         {"parameters after the filter",
          "<< /DecodeParms [<< /Name /X >> << /Predictor 12 >>] /Filter [/Crypt /FlateDecode] >>",
          "<< /DecodeParms [<< /Predictor 12 >>] /Filter [/FlateDecode] >>"},
-        {"without parameters (the identity filter)", "<< /Length 3 /Filter [/Crypt] >>",
-         "<< /Length 3  >>"},
-        {"a name written with an escape", "<< /Filter /Cr#79pt /Length 1 >>", "<<  /Length 1 >>"},
+        {"a lone filter in an array",
+         "<< /Length 3 /Filter [/Crypt] /DecodeParms [<< /Name /F >>] >>", "<< /Length 3   >>"},
+        {"a name written with an escape", "<< /Filter /Cr#79pt /DecodeParms << /Name /F >> >>",
+         "<<   >>"},
+        {"the identity filter stays (no parameters)", "<< /Length 3 /Filter /Crypt >>",
+         "<< /Length 3 /Filter /Crypt >>"},
+        {"the identity filter stays (named)",
+         "<< /Filter [/Crypt /FlateDecode] /DecodeParms [<< /Name /Identity >> null] >>",
+         "<< /Filter [/Crypt /FlateDecode] /DecodeParms [<< /Name /Identity >> null] >>"},
         {"a crypt filter that is not first stays", "<< /Filter [/FlateDecode /Crypt] >>",
          "<< /Filter [/FlateDecode /Crypt] >>"},
         {"no filter", "<< /Length 4 /Type /Crypt >>", "<< /Length 4 /Type /Crypt >>"},
