@@ -56,20 +56,30 @@ std::int64_t dict_holding(const PdfDoc& doc, const KeywordIndex& trailers, std::
     return best;
 }
 
-// The last /Encrypt with a usable value in a trailer or cross-reference
-// stream dictionary: the newest section's.
-std::optional<EncryptRef> find_encrypt(const PdfDoc& doc) {
+// Calls fn(d, dict, trailers) for the dictionaries that hold the newest few
+// "/Encrypt" names, newest first, until fn returns true; d is where dict
+// starts. Only a few are tried: each try walks the object list.
+template <class Fn>
+void newest_encrypt_dicts(const PdfDoc& doc, Fn fn) {
     const Bytes b = doc.image();
     const KeywordIndex names = KeywordIndex::of_name(b, "Encrypt");
-    const KeywordIndex trailers = KeywordIndex::of_keyword(b, "trailer");
     const auto& pos = names.positions();
-    // Only the newest few are tried: each try walks the object list.
+    if (pos.empty()) return;
+    const KeywordIndex trailers = KeywordIndex::of_keyword(b, "trailer");
     int tries = 0;
     ValueTree tree;
     for (auto it = pos.rbegin(); it != pos.rend() && tries < kMaxXrefChain; ++it, ++tries) {
         const std::int64_t d = dict_holding(doc, trailers, *it);
         if (d < 0 || tree.parse(b, d, doc.len).status == ParseStatus::None) continue;
-        const ValueView trailer = tree.root();
+        if (fn(d, tree.root(), trailers)) return;
+    }
+}
+
+// The last /Encrypt with a usable value in a trailer or cross-reference
+// stream dictionary: the newest section's.
+std::optional<EncryptRef> find_encrypt(const PdfDoc& doc) {
+    std::optional<EncryptRef> found;
+    newest_encrypt_dicts(doc, [&](std::int64_t, const ValueView& trailer, const KeywordIndex&) {
         const ValueView v = trailer.get("Encrypt");
         EncryptRef r;
         if (const auto ref = v.ref()) {
@@ -77,7 +87,7 @@ std::optional<EncryptRef> find_encrypt(const PdfDoc& doc) {
         } else if (v.is_dict()) {
             r.dict_pos = v.span().from;
         } else {
-            continue;
+            return false;
         }
         // The second string is read only after a first one.
         const ValueView ids = trailer.get("ID");
@@ -88,9 +98,10 @@ std::optional<EncryptRef> find_encrypt(const PdfDoc& doc) {
             if (r.id1.size() > kMaxEncryptionString) r.id1.clear();
         }
         if (const ValueView info = trailer.get("Info"); info.ref()) r.info = info.text();
-        return r;
-    }
-    return std::nullopt;
+        found = std::move(r);
+        return true;
+    });
+    return found;
 }
 
 // The last entry of each object number, in file order.
@@ -217,23 +228,17 @@ class PlainWriter {
 
 bool names_encryption(const PdfDoc& doc) {
     const Bytes b = doc.image();
-    const KeywordIndex names = KeywordIndex::of_name(b, "Encrypt");
-    if (names.positions().empty()) return false;
-    const KeywordIndex trailers = KeywordIndex::of_keyword(b, "trailer");
-    const auto& tp = trailers.positions();
-    const auto& pos = names.positions();
-    int tries = 0;
-    ValueTree tree;
-    for (auto it = pos.rbegin(); it != pos.rend() && tries < kMaxXrefChain; ++it, ++tries) {
-        const std::int64_t d = dict_holding(doc, trailers, *it);
-        if (d < 0 || tree.parse(b, d, doc.len).status == ParseStatus::None) continue;
-        const ValueView dict = tree.root();
-        if (!dict.get("Encrypt")) continue;
+    bool named = false;
+    newest_encrypt_dicts(doc, [&](std::int64_t d, const ValueView& dict,
+                                  const KeywordIndex& trailers) {
+        if (!dict.get("Encrypt")) return false;
+        const auto& tp = trailers.positions();
         const auto t = std::lower_bound(tp.begin(), tp.end(), d);
         const bool after_trailer = t != tp.begin() && skip_ws(b, *std::prev(t) + 7, doc.len) == d;
-        if (after_trailer || dict_type(dict) == "XRef") return true;
-    }
-    return false;
+        named = after_trailer || dict_type(dict) == "XRef";
+        return named;
+    });
+    return named;
 }
 
 bool decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
