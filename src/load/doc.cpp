@@ -37,6 +37,17 @@ void clear_doc(PdfDoc& doc) {
     doc.catalog_num = -1;
 }
 
+// Forgets everything read from doc's image; keeps the image and the
+// security (set when the image is a decrypted one), to be read again.
+void start_over(PdfDoc& doc) {
+    auto security = std::move(doc.security);
+    FileImage image = std::move(doc.data);
+    clear_doc(doc);
+    doc.data = std::move(image);
+    doc.security = std::move(security);
+    doc.len = static_cast<std::int64_t>(doc.data.size());
+}
+
 // Objects found in doc's image, then object streams, the index and the page
 // tree. chained: the trailer facts came from startxref's chain.
 bool load_objects(PdfDoc& doc, const char* name, const LoadOptions& options, bool chained);
@@ -44,12 +55,7 @@ bool load_objects(PdfDoc& doc, const char* name, const LoadOptions& options, boo
 // doc's image decrypted, then loaded like any file; only its security is kept.
 bool load_decrypted(PdfDoc& doc, const char* name, const LoadOptions& options) {
     if (!decrypt_image(doc, name, options)) return false;
-    auto security = std::move(doc.security);
-    FileImage plain = std::move(doc.data);
-    clear_doc(doc);
-    doc.data = std::move(plain);
-    doc.security = std::move(security);
-    doc.len = static_cast<std::int64_t>(doc.data.size());
+    start_over(doc);
     const bool chained = read_trailer(doc);
     return load_objects(doc, name, options, chained);
 }
@@ -62,10 +68,7 @@ bool load_objects(PdfDoc& doc, const char* name, const LoadOptions& options, boo
     // and streams would be ciphertext.
     if (!chained && !doc.encrypted && names_encryption(doc)) {
         if (options.decrypt) {
-            FileImage image = std::move(doc.data);
-            clear_doc(doc);
-            doc.data = std::move(image);
-            doc.len = static_cast<std::int64_t>(doc.data.size());
+            start_over(doc);
             doc.encrypted = true;
             return load_decrypted(doc, name, options);
         }
