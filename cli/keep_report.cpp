@@ -47,13 +47,16 @@ std::string report_line(const ReportFacts& f, const KeepReport& k, bool plain) {
     if (plain) add("everything beside the pages", "--plain writes the pages' pictures only");
     for (const auto& [part, why] : k.dropped)
         add(part, part == "page labels" && f.pages_picked ? "--pages numbers the pages anew" : why);
+    std::string repaired;
+    for (const std::string& what : k.repaired)
+        repaired += (repaired.empty() ? "" : ",") + json_quote(what);
     return "{\"input\":" + json_quote(f.input) + ",\"output\":" + json_quote(f.output) +
            ",\"pages\":" + std::to_string(f.pages) + ",\"annotations\":" + num(k.annotations) +
            ",\"links\":" + num(k.links) + ",\"destinations\":" + num(k.destinations) +
            ",\"destinations_lost\":" + num(k.destinations_lost) +
            ",\"outline_items\":" + num(k.outline_items) + ",\"fields\":" + num(k.fields) +
            ",\"signed\":" + (k.signed_fields ? "true" : "false") + ",\"dropped\":[" + dropped +
-           "],\"input_bytes\":" + std::to_string(f.input_bytes) +
+           "],\"repaired\":[" + repaired + "],\"input_bytes\":" + std::to_string(f.input_bytes) +
            ",\"output_bytes\":" + std::to_string(f.output_bytes) + encryption_entry(f.encryption) +
            "}";
 }

@@ -187,6 +187,7 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
             }
         }
         got.input_bytes = doc.data.size();
+        got.kept.repaired = doc.repairs;
         // Stream data copied unchanged is written from the input image itself.
         ByteBuf buf;
         std::vector<ByteSlice> slices;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "crypt/doc_security.h"
@@ -68,6 +69,10 @@ struct PdfDoc {
     // by_num[n] = index in objs of the first entry numbered n, or -1;
     // built with objs so that lookups by number cost O(1).
     std::vector<std::int32_t> by_num;
+    // What the loader repaired to read the file (a rebuilt cross-reference
+    // table, a broken loop, a page listed twice), as short texts for the
+    // command's report; empty for a sound file.
+    std::vector<std::string> repairs;
 
     Bytes image() const { return Bytes(data.data(), data.size()); }
     // The first entry of objs numbered num, or null.

@@ -19,6 +19,9 @@ struct KeepReport {
     bool signed_fields = false;  // a signature field holds a signature
     // Parts of the input left out: what, and why.
     std::vector<std::pair<std::string, std::string>> dropped;
+    // Damage repaired on the way: the loader's repairs, then the writer's
+    // (a content stream cut short, say), as short texts.
+    std::vector<std::string> repaired;
 };
 
 }  // namespace vellix
