@@ -31,6 +31,10 @@ CryptMethod stream_method(const ValueView& dict, const EncryptionParams& p,
     return p.streams;
 }
 
+bool object_streams_keep_strings_protected(const EncryptionParams& p) {
+    return p.strings == CryptMethod::Identity || p.streams != CryptMethod::Identity;
+}
+
 namespace {
 
 struct Edit {

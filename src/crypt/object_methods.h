@@ -23,6 +23,11 @@ std::optional<std::string> dict_type(const ValueView& dict);
 CryptMethod stream_method(const ValueView& dict, const EncryptionParams& p,
                           const std::optional<std::string>& type);
 
+// Whether strings packed into an object stream stay as well protected as
+// strings in file objects: not when the handler leaves streams plain (an
+// identity /StmF) and encrypts strings.
+bool object_streams_keep_strings_protected(const EncryptionParams& p);
+
 // dict_text, a stream dictionary's text, without its /Crypt filter: the
 // first element of /Filter and of /DecodeParms (or the whole entry when it
 // is the only one). For a decrypted image, where no encryption dictionary

@@ -82,19 +82,20 @@ TEST(Intake, LoadsFileAndImageAlike) {
     EXPECT_TRUE(owns_nothing(from_file));
 }
 
-// A file past the size from which files are mapped loads as its image does.
-TEST(Intake, MappedFileLoadsAsItsImage) {
+// A large file (past the size from which files were once mapped) loads as
+// its image does.
+TEST(Intake, LargeFileLoadsAsItsImage) {
     std::string pdf = vtest::one_page_pdf("/MediaBox [0 0 200 100]");
     const std::size_t at = pdf.find("xref");
     // A comment line of blanks before the table moves startxref: the loader
     // finds the objects by scanning, and the comment pushes the file past
-    // the mapping size.
-    pdf.insert(at, "%" + std::string(vellix::kMapFilesFrom, ' ') + "\n");
+    // 16 MiB.
+    pdf.insert(at, "%" + std::string(std::size_t{16} << 20, ' ') + "\n");
     vtest::TempDir dir;
     PdfDoc from_file;
     ltest::Loaded from_image;
     ASSERT_NO_FATAL_FAILURE(load_both_ways(dir, pdf, from_file, from_image));
-    PdfDoc moved = std::move(from_file);  // the mapping moves with the document
+    PdfDoc moved = std::move(from_file);  // the image moves with the document
     EXPECT_EQ(moved.data, from_image.doc.data);
     EXPECT_TRUE(from_file.data.empty());
 }
