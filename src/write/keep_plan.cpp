@@ -415,7 +415,10 @@ void KeepPlan::finish_report() {
     Impl& p = *impl_;
     KeepReport* r = p.options.report;
     if (!r) return;
+    // What the loader repaired is in the report already and stays.
+    std::vector<std::string> repaired = std::move(r->repaired);
     *r = p.counts;
+    r->repaired = std::move(repaired);
     r->dropped = p.catalog.dropped;
     if (p.options.annotations == AnnotationMode::Flatten)
         r->dropped.emplace_back("annotations", "drawn into the page's picture");

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include "load/doc.h"
 #include "load/intake.h"
 #include "load_support.h"
@@ -98,6 +102,35 @@ TEST(Intake, LargeFileLoadsAsItsImage) {
     PdfDoc moved = std::move(from_file);  // the image moves with the document
     EXPECT_EQ(moved.data, from_image.doc.data);
     EXPECT_TRUE(from_file.data.empty());
+}
+
+// Another process cuts the file short while it is loaded: the load either
+// read it whole first or fails with a message; it never faults, as a
+// mapping of the file would once its pages are gone.
+TEST(Intake, FileCutShortWhileLoadedFailsCleanly) {
+    std::string pdf = vtest::one_page_pdf("/MediaBox [0 0 200 100]");
+    pdf.insert(pdf.find("xref"), "%" + std::string(std::size_t{48} << 20, ' ') + "\n");
+    vtest::TempDir dir;
+    const std::string path = dir.join("shrinking.pdf");
+    for (const int delay_us : {0, 200, 1000, 5000, 20000}) {
+        SCOPED_TRACE(delay_us);
+        vtest::write_file(path, pdf);
+        std::thread cutter([&] {
+            std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+            std::error_code ec;
+            std::filesystem::resize_file(path, 100, ec);
+        });
+        PdfDoc doc;
+        const bool loaded = vellix::doc_load(path.c_str(), doc);
+        cutter.join();
+        if (loaded) {
+            EXPECT_EQ(doc.data.size(), pdf.size());
+            // Read whole into memory: the image outlives the file's bytes.
+            EXPECT_EQ(doc.data.data()[doc.data.size() - 2], 'F');
+        } else {
+            EXPECT_FALSE(std::string(vellix::error_text()).empty());
+        }
+    }
 }
 
 TEST(Intake, FileLargerThanMemory) {
