@@ -5,8 +5,9 @@ strings encrypted (/StmF /Identity), an R6 dictionary without /Perms, crypt
 filters naming no cipher, AES data cut short or badly padded. The tests and
 the fuzz seeds share them.
 
-Usage: crypt_shapes.py SRC OUTDIR USER_PASSWORD
-  writes OUTDIR/<shape>-<r4|r6>.pdf for every shape.
+Usage: crypt_shapes.py SRC OUTDIR USER_PASSWORD [OWNER_PASSWORD]
+  writes OUTDIR/<shape>-<r4|r6>.pdf for every shape (and base-<r4|r6>.pdf,
+  the file they are made from); the owner password defaults to "owner".
 """
 import hashlib
 import re
@@ -17,10 +18,10 @@ import zlib
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 
 
-def qpdf_encrypt(src, dest, user, bits, extra=()):
+def qpdf_encrypt(src, dest, user, owner, bits, extra=()):
     """src encrypted by qpdf with AES (128: R4, 256: R6), objects in the file."""
     aes = ["--use-aes=y"] if bits == "128" else []
-    subprocess.run(["qpdf", "--encrypt", user, "owner", bits, *aes, "--", "--object-streams=disable",
+    subprocess.run(["qpdf", "--encrypt", user, owner, bits, *aes, "--", "--object-streams=disable",
                     "--stream-data=uncompress", *extra, src, dest], check=True, capture_output=True)
 
 
@@ -138,18 +139,20 @@ def content_stream(pdf):
     raise AssertionError("no page content")
 
 
-def make_shapes(src, outdir, user):
+def make_shapes(src, outdir, user, owner="owner"):
     """Writes every shape into outdir; returns {name: path}."""
     made = {}
     for tag, bits, r in (("r4", "128", 4), ("r6", "256", 6)):
         base = "%s/base-%s.pdf" % (outdir, tag)
-        qpdf_encrypt(src, base, user, bits)
+        qpdf_encrypt(src, base, user, owner, bits)
         key = file_key(base, user)
-        data = open(base, "rb").read()
+        with open(base, "rb") as f:
+            data = f.read()
 
         def save(name, pdf):
             path = "%s/%s-%s.pdf" % (outdir, name, tag)
-            open(path, "wb").write(pdf.write())
+            with open(path, "wb") as f:
+                f.write(pdf.write())
             made[name + "-" + tag] = path
 
         pdf = Pdf(data)
@@ -207,5 +210,6 @@ def make_shapes(src, outdir, user):
 
 if __name__ == "__main__":
     src, outdir, user = sys.argv[1], sys.argv[2], sys.argv[3]
-    for path in make_shapes(src, outdir, user).values():
+    owner = sys.argv[4] if len(sys.argv) > 4 else "owner"
+    for path in make_shapes(src, outdir, user, owner).values():
         print(path)
