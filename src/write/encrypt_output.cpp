@@ -47,7 +47,12 @@ std::optional<ObjEntry> place_object(Bytes b, std::int64_t num, std::int64_t fro
         return e;
     e.dict_off = v;
     const ParseResult r = tree.parse(b, v, e.endobj_off);
-    if (!r.ok()) return e;
+    // A copied value may be cut short; a stream's dictionary never is.
+    if (!r.ok()) {
+        if (as_view(b, v, e.endobj_off).find("endstream") != std::string_view::npos)
+            return std::nullopt;
+        return e;
+    }
     const std::int64_t kw = skip_ws(b, r.end, e.endobj_off);
     if (!kw_at(b, kw, "stream")) return e;
     std::int64_t data = kw + 6;

@@ -435,9 +435,11 @@ class ShapesTest(Case):
                         self.assertEqual(line["pages"], 3)
                         self.assertEqual(encryption_facts(out, "u"),
                                          encryption_facts(self.shapes[name], "u"))
+                        # Neither as it stands nor as a hex string.
                         for t in texts_of(out):
-                            self.assertNotIn(secret, t)
-                            self.assertNotIn(b"/Kids []", t)
+                            for text in (secret, b"/Kids []"):
+                                self.assertNotIn(text, t)
+                                self.assertNotIn(text.hex().upper().encode(), t.upper())
                         if style:
                             continue  # --plain keeps the pages alone, without /Info
                         # Kept, and only protected: qpdf decrypts them back.
