@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "crypt/encryption_params.h"
 #include "lex/value.h"
@@ -35,8 +36,10 @@ bool object_streams_keep_strings_protected(const EncryptionParams& p);
 // with /Crypt or the filter is the identity filter.
 std::string without_crypt_filter(std::string_view dict_text);
 
-// "Contents" when an object's body is a signature dictionary (its /Contents
-// string is never encrypted), else "".
-std::string_view signature_plain_key(const ValueView& body);
+// Where the /Contents strings of the signature dictionaries in body stand,
+// the body's own or any nested in it (a catalog's usage-rights signature,
+// say), as offsets from base, in order: a signature's /Contents is never
+// encrypted.
+std::vector<std::int64_t> signature_contents(const ValueView& body, std::int64_t base);
 
 }  // namespace vellix

@@ -194,7 +194,7 @@ class PlainWriter {
         out_ += head;
         (void)tree_.parse(b, body, end);
         rewrite_strings(TextSpan{b, body, end}.bytes(), strings, -1, out_,
-                        signature_plain_key(tree_.root()));
+                        signature_contents(tree_.root(), body));
         out_ += "\nendobj\n";
     }
 

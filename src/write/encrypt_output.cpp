@@ -156,7 +156,7 @@ bool Encryptor::object(const ObjEntry& e) {
     // A signature's /Contents stays as it is, as in the input.
     (void)tree_.parse(b, body, e.endobj_off);
     rewrite_strings(TextSpan{b, body, e.endobj_off}.bytes(), strings, -1, text_,
-                    signature_plain_key(tree_.root()));
+                    signature_contents(tree_.root(), body));
     if (refused) return false;
     written_.push_back({num, gen, static_cast<std::int64_t>(out_.len())});
     add(std::to_string(num) + " " + std::to_string(gen) + " obj\n");
