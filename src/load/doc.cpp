@@ -85,7 +85,7 @@ bool load_objects(PdfDoc& doc, const char* name, const LoadOptions& options, boo
         return false;
     }
     WalkBudget tree_budget = page_tree_budget(doc);
-    return load_page_tree(doc, tree_budget);
+    return load_page_tree(doc, tree_budget, options.repair_page_tree);
 }
 
 bool load_pipeline(PdfDoc& doc, const char* name, const LoadOptions& options) {

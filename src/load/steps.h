@@ -59,8 +59,9 @@ void build_object_index(PdfDoc& doc);
 bool is_object_stream(const PdfDoc& doc, const ObjEntry& e);
 
 // Chooses the catalog and walks the page tree into pages; false with the
-// message set.
-[[nodiscard]] bool load_page_tree(PdfDoc& doc, WalkBudget& budget);
+// message set. With repair, a damaged tree is read as LoadOptions says and
+// what was repaired is added to doc.repairs.
+[[nodiscard]] bool load_page_tree(PdfDoc& doc, WalkBudget& budget, bool repair = false);
 
 // The budget of the page-tree walk: the file and the members' texts.
 WalkBudget page_tree_budget(const PdfDoc& doc);
