@@ -53,7 +53,8 @@ struct Options {
     bool json = false;
     bool verbose = false;
     bool quiet = false;
-    int jobs = 0;  // -j; 0 means one per processor
+    bool strict = false;  // --strict: a file that needed repairs fails
+    int jobs = 0;         // -j; 0 means one per processor
 
     // Encrypted inputs are opened (the calls refuse them): --password and
     // --password-file set the password; --decrypt is scale.decrypt_output.
