@@ -370,10 +370,20 @@ void TreeWalker::finish() {
     tell(parents_, "a /Parent naming another node than the one that lists it: object ",
          "/Parent entries naming another node than the one that lists them");
     if (direct_.empty()) return;
-    doc_.repairs.push_back(
-        direct_.size() == 1 ? std::string("a page written inside /Kids made an object of its own")
-                            : std::to_string(direct_.size()) +
-                                  " pages written inside /Kids made objects of their own");
+    std::int64_t nodes = 0;
+    for (const Facts& f : direct_facts_)
+        if (f.type == ObjType::Pages || (f.type == ObjType::Other && f.has_kids)) ++nodes;
+    const auto pages = static_cast<std::int64_t>(direct_.size()) - nodes;
+    const auto made = [&](std::int64_t n, const char* one, const char* many) {
+        if (n == 1)
+            doc_.repairs.push_back(std::string("a ") + one +
+                                   " written inside /Kids made an object of its own");
+        if (n > 1)
+            doc_.repairs.push_back(std::to_string(n) + " " + many +
+                                   " written inside /Kids made objects of their own");
+    };
+    made(pages, "page", "pages");
+    made(nodes, "page-tree node", "page-tree nodes");
     // Numbered past every object of the file, found by number like them.
     for (const ObjEntry& d : direct_) {
         doc_.objs.push_back(d);
