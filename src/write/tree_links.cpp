@@ -215,6 +215,8 @@ void TreeLinks::apply(std::int64_t self, Value& v) const {
                                                    return x.is(Value::Kind::Ref) && x.ref == f.num;
                                                }),
                                 items.end());
+                    // A field left without kids is a terminal field.
+                    if (items.empty()) v.erase(f.key);
                 }
                 break;
         }
