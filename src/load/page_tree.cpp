@@ -151,7 +151,8 @@ std::optional<ObjType> TreeWalker::type_of(const ObjEntry& e) {
         f.crop = box_value(doc_, r, v[1]);
         f.media = box_value(doc_, r, v[2]);
         if (repair_) {
-            f.dict = !r.empty() && r.buf[static_cast<std::size_t>(r.from)] == '<';
+            // A stream is no dictionary of the tree, whatever its own one says.
+            f.dict = !e.is_stream && !r.empty() && r.buf[static_cast<std::size_t>(r.from)] == '<';
             f.has_kids = !v[3].empty();
             const TextSpan parent = v[4];
             if (!parent.empty()) f.parent = referenced_number(parent);
