@@ -4,6 +4,7 @@
 #pragma once
 
 #include <unordered_map>
+#include <vector>
 
 #include "load/budget.h"
 #include "load/doc.h"
@@ -47,7 +48,9 @@ void measure_streams(PdfDoc& doc, ScanKeywords& kw);
 void find_objects(PdfDoc& doc);
 
 // Removes streams without extents or endobj, and headers inside stream data.
-void prune_objects(PdfDoc& doc);
+// Returns the numbers of the streams removed for want of an end (damage, where
+// a header inside data is none).
+std::vector<std::int64_t> prune_objects(PdfDoc& doc);
 
 // Appends the members of every object stream to objs.
 void expand_object_streams(PdfDoc& doc);

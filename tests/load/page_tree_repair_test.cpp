@@ -1,5 +1,6 @@
 // The page-tree walk the command asks for: damaged trees read as other
-// readers read them, each repair told, while the calls' walk refuses them.
+// readers read them, each repair told, while the calls' walk refuses them;
+// and the streams the loader drops, told.
 #include <gtest/gtest.h>
 
 #include "lex/dict.h"
@@ -193,6 +194,38 @@ TEST(PageTreeRepair, CorpusFiles) {
         ASSERT_TRUE(vellix::doc_load(path.c_str(), doc, repairing())) << vellix::error_text();
         EXPECT_EQ(page_nums(doc), c.pages);
         EXPECT_EQ(doc.repairs, c.repairs);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A stream the file cut before its end is dropped; that is told when no
+// other copy of its number is left.
+TEST(LoaderRepairs, StreamsWithoutAnEnd) {
+    const std::string sound = vtest::make_pdf({{1, kCatalog},
+                                               {2, "<< /Type /Pages /Kids [3 0 R] >>"},
+                                               {3, kPage},
+                                               {4, vtest::stream("<< >>", "older copy")}});
+    struct Case {
+        const char* name;
+        std::string tail;
+        std::vector<std::string> repairs;
+    } cases[] = {
+        {"cut stream",
+         "5 0 obj\n<< /Length 900 >>\nstream\nabc",
+         {"a stream without a readable end dropped: object 5"}},
+        {"two cut streams",
+         "5 0 obj\n<< /Length 3 >>\nstream\nabc\nendstream\n6 0 obj\n<< >>\nstream\nxy",
+         {"2 streams without a readable end dropped (the first: object 5)"}},
+        {"a cut update of an object the file keeps", "4 0 obj\n<< /Length 900 >>\nstream\nabc", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto l = ltest::load(sound + c.tail);
+        ASSERT_TRUE(l.ok) << l.error;
+        EXPECT_EQ(l.doc.repairs, c.repairs);
     }
 }
 
