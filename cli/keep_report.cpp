@@ -22,6 +22,7 @@ std::string encryption_entry(const Encryption& e) {
 
 ScaleOptions writer_options(const Options& o, KeepReport* report) {
     ScaleOptions s = o.scale;
+    s.keep_claims = true;
     if (o.plain) {
         // The calls' own output: classic, not compact.
         s.compact = false;

@@ -174,7 +174,11 @@ bool Encryptor::run() {
     if (b.size() > 7 && std::string_view(reinterpret_cast<const char*>(b.data()), 7) == "%PDF-1." &&
         b[7] > static_cast<std::uint8_t>(minor) && b[7] <= '7')
         minor = static_cast<char>(b[7]);
-    add(std::string("%PDF-1.") + minor + "\n");
+    // A PDF 2.0 image stays 2.0.
+    if (b.size() > 7 && std::string_view(reinterpret_cast<const char*>(b.data()), 6) == "%PDF-2")
+        add(std::string(reinterpret_cast<const char*>(b.data()), 8) + "\n");
+    else
+        add(std::string("%PDF-1.") + minor + "\n");
     add("%\xE2\xE3\xCF\xD3\n");
     for (const ObjEntry& e : doc_.objs)
         if (!object(e)) return false;

@@ -37,18 +37,20 @@ TextSpan resolved(const PdfDoc& doc, TextSpan v, ValueTree& tree) {
     return {};
 }
 
-// The /Info of the last trailer (a classic one, or a cross-reference stream's).
-std::int64_t find_info(const PdfDoc& doc) {
+}  // namespace
+
+TextSpan find_trailer_entry(const PdfDoc& doc, std::string_view key) {
     const Bytes b = doc.image();
-    std::int64_t best_pos = -1, info = -1;
+    std::int64_t best_pos = -1;
+    TextSpan found;
     ValueTree tree;
     // d starts a trailer dictionary, which counts when it closes.
     const auto consider = [&](const TextSpan& d) {
         if (!tree.parse_top_level(d).ok()) return;
-        const auto ref = tree.root().get("Info").ref();
-        if (ref && ref->num > 0 && d.from > best_pos) {
+        const ValueView v = tree.root().get(key);
+        if (v && d.from > best_pos) {
             best_pos = d.from;
-            info = ref->num;
+            found = v.span();
         }
     };
     // Trailers lie between objects: the search passes over stream data
@@ -79,7 +81,19 @@ std::int64_t find_info(const PdfDoc& doc) {
         const TextSpan d = stream_dict(doc, e);
         if (!d.empty() && find_own_entry(d, "Type", tree).view() == "/XRef") consider(d);
     }
-    return info;
+    return found;
+}
+
+namespace {
+
+// The /Info of the last trailer that names one.
+std::int64_t find_info(const PdfDoc& doc) {
+    const TextSpan v = find_trailer_entry(doc, "Info");
+    if (v.empty()) return -1;
+    ValueTree tree;
+    (void)tree.parse_top_level(v);
+    const auto ref = tree.root().ref();
+    return ref && ref->num > 0 ? ref->num : -1;
 }
 
 }  // namespace
@@ -117,6 +131,7 @@ CatalogParts read_catalog_parts(const PdfDoc& doc, const ScaleOptions& options) 
         {"AF", options.keep_attachments, "attachments", off},
         {"Collection", options.keep_attachments, "attachments", off},
         {"Lang", true, "", ""},
+        {"OutputIntents", true, "", ""},
         {"ViewerPreferences", true, "", ""},
         {"PageMode", true, "", ""},
         {"PageLayout", true, "", ""},

@@ -2,6 +2,7 @@
 // page, where references lead, and the rewriting of what is copied.
 #include "write/keep_plan.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <optional>
@@ -59,6 +60,11 @@ struct KeepPlan::Impl {
     std::size_t copy_budget = 0;
 
     bool budget_ran_out = false;
+
+    // The metadata written anew without a claim the output breaks, and
+    // whether /Info loses its PDF/X keys.
+    std::optional<std::string> claimless_xmp;
+    bool info_without_pdfx = false;
 
     bool spend(std::size_t bytes) {
         if (bytes > copy_budget) {
@@ -196,6 +202,10 @@ struct KeepPlan::Impl {
     std::string rewritten(Value v, std::int64_t self, std::optional<std::size_t> page,
                           std::optional<std::size_t> placed = std::nullopt) {
         if (v.is(Value::Kind::Dict)) {
+            if (info_without_pdfx && self > 0 && self == catalog.info_num) {
+                v.erase("/GTS_PDFXVersion");
+                v.erase("/GTS_PDFXConformance");
+            }
             if (links) links->apply(self, v);
             if (!page) page = annotation_page(self, v);
             if (page && live) rewrite_annotation(v, *page);
@@ -312,6 +322,51 @@ KeepPlan::KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geo
 
 KeepPlan::~KeepPlan() = default;
 
+void KeepPlan::keep_claims(const DocStandards& claims) {
+    Impl& p = *impl_;
+    const bool pdfa = claims.pdfa_part > 0;
+    if (!pdfa && !claims.pdfx) return;
+    auto& dropped = p.catalog.dropped;
+    if (!p.options.keep_metadata) {
+        // The claims lie in the metadata left out: the output claims nothing.
+        if (pdfa) dropped.emplace_back("PDF/A claim", "its metadata is left out on request");
+        if (claims.pdfx) dropped.emplace_back("PDF/X claim", "its metadata is left out on request");
+        return;
+    }
+    // Both standards forbid encryption.
+    if (!(p.doc.security && !p.options.decrypt_output)) return;
+    const char* why = "the output stays encrypted, which the standard forbids";
+    if (pdfa) dropped.emplace_back("PDF/A claim", why);
+    if (claims.pdfx) dropped.emplace_back("PDF/X claim", why);
+    p.info_without_pdfx = claims.pdfx;
+    if (claims.xmp.empty()) return;
+    // The catalog names a new metadata stream; the old one is not copied.
+    auto& entries = p.catalog.entries;
+    const auto it = std::find_if(entries.begin(), entries.end(),
+                                 [](const auto& e) { return e.first == "/Metadata"; });
+    if (it == entries.end()) return;
+    const TextSpan old = it->second;
+    entries.erase(it);
+    auto& roots = p.catalog.roots;
+    roots.erase(std::remove_if(roots.begin(), roots.end(),
+                               [&](const TextSpan& r) {
+                                   return r.buf.data() == old.buf.data() && r.from == old.from &&
+                                          r.to == old.to;
+                               }),
+                roots.end());
+    auto& hooks_roots = p.hooks.roots;
+    hooks_roots.erase(std::remove_if(hooks_roots.begin(), hooks_roots.end(),
+                                     [&](const TextSpan& r) {
+                                         return r.buf.data() == old.buf.data() &&
+                                                r.from == old.from && r.to == old.to;
+                                     }),
+                      hooks_roots.end());
+    std::vector<std::string_view> prefixes;
+    if (pdfa) prefixes.push_back("pdfaid");
+    if (claims.pdfx) prefixes.push_back("pdfxid");
+    p.claimless_xmp = xmp_without(claims.xmp, prefixes);
+}
+
 const CopyHooks& KeepPlan::hooks() const {
     return impl_->hooks;
 }
@@ -335,6 +390,14 @@ std::string KeepPlan::catalog_entries() {
         out += key;
         out += ' ';
         out += p.rewritten(std::move(*v), 0, std::nullopt);
+    }
+    if (p.claimless_xmp) {
+        const std::string& xmp = *p.claimless_xmp;
+        out += " /Metadata " +
+               fmt_ld(p.make("<< /Type /Metadata /Subtype /XML /Length " +
+                             fmt_ld(static_cast<std::int64_t>(xmp.size())) + " >>\nstream\n" + xmp +
+                             "\nendstream")) +
+               " 0 R";
     }
     return out;
 }

@@ -12,6 +12,7 @@
 
 #include "base/bytebuf.h"
 #include "load/doc.h"
+#include "write/doc_standards.h"
 #include "write/keep_geometry.h"
 #include "write/obj_cache.h"
 #include "write/output_image.h"
@@ -37,6 +38,10 @@ class KeepPlan {
     KeepPlan(const KeepPlan&) = delete;
     KeepPlan& operator=(const KeepPlan&) = delete;
 
+    // Before the copies are collected: the standards the input claims are
+    // kept where the output can keep them true, removed (and reported) where
+    // it cannot.
+    void keep_claims(const DocStandards& claims);
     // The roots and redirections for ResourcePlan::collect; valid while the
     // plan lives.
     const CopyHooks& hooks() const;

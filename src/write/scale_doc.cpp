@@ -6,6 +6,7 @@
 #include "write/scale_doc.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,12 +16,15 @@
 
 #include "base/error.h"
 #include "base/format_number.h"
+#include "crypt/crypto.h"
+#include "crypt/encryption_params.h"
 #include "crypt/object_methods.h"
 #include "load/page_rotation.h"
 #include "write/atomic_write.h"
 #include "write/compact_objects.h"
 #include "write/content.h"
 #include "write/content_state.h"
+#include "write/doc_standards.h"
 #include "write/encrypt_output.h"
 #include "write/flate_writer.h"
 #include "write/keep_geometry.h"
@@ -150,10 +154,11 @@ PageInfo with_box(const PdfDoc& doc, const PageInfo& info, PageBoxKind kind) {
 class Assembler {
   public:
     Assembler(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions& options,
-              OutputImage& out, std::uint64_t limit)
+              OutputImage& out, std::uint64_t limit, const DocStandards* claims)
         : doc_(doc),
           target_(target),
           options_(options),
+          claims_(claims),
           out_(out),
           limit_(limit),
           cache_(doc),
@@ -201,11 +206,22 @@ class Assembler {
                before(b.data(), doc_.data.data() + doc_.data.size());
     }
     // What the trailer (or the cross-reference stream) names besides /Size.
-    std::string trailer_entries() const { return " /Root 1 0 R" + trailer_extra_; }
+    std::string trailer_entries() const { return " /Root 1 0 R" + trailer_extra_ + id_; }
+    // The header's version: the input's, at least what the output's
+    // structure needs.
+    int version() const {
+        const int needed = options_.compact ? 15 : 14;
+        return claims_ ? std::max(needed, claims_->version) : needed;
+    }
+    // " /ID [<first> <second>]": the input's first string (the document's
+    // permanent identifier; a new one when it has none), the second a hash of
+    // it and of the output so far, so that the same run writes the same file.
+    std::string id_entry() const;
 
     const PdfDoc& doc_;
     const ScaleTarget& target_;
     const ScaleOptions& options_;
+    const DocStandards* claims_;  // with keep_claims
     OutputImage& out_;
     std::uint64_t limit_;
     std::vector<std::int64_t> offsets_;
@@ -220,6 +236,7 @@ class Assembler {
     DecodedStreams decoded_;
     ByteBuf scratch_;  // each page's gathered content in turn
     std::string trailer_extra_;
+    std::string id_;
     WrittenLayout layout_;
 };
 
@@ -236,11 +253,30 @@ std::vector<std::optional<PageGeometry>> Assembler::page_geometries() {
     return out;
 }
 
+std::string Assembler::id_entry() const {
+    const ByteBuf& b = out_.buf();
+    std::vector<std::uint8_t> first;
+    if (claims_->id0) {
+        first = *claims_->id0;
+    } else if (doc_.security && !doc_.security->cipher.params().id0.empty()) {
+        first = doc_.security->cipher.params().id0;
+    }
+    const Bytes so_far(b.data(), b.data() ? b.len() : 0);
+    const std::array<Bytes, 2> pieces = {Bytes(first.data(), first.size()), so_far};
+    const Md5Digest second = md5(pieces);
+    const std::vector<std::uint8_t> second_bytes(second.begin(), second.end());
+    if (first.empty()) first = second_bytes;
+    return " /ID [" + hex_string(first) + " " + hex_string(second_bytes) + "]";
+}
+
 Build Assembler::run() {
     const auto n = static_cast<std::int64_t>(doc_.pages.size());
     // Only the command asks for more than the pages' pictures.
     std::optional<KeepPlan> keep;
-    if (KeepPlan::wanted(options_)) keep.emplace(cache_, page_geometries(), options_);
+    if (KeepPlan::wanted(options_)) {
+        keep.emplace(cache_, page_geometries(), options_);
+        if (claims_) keep->keep_claims(*claims_);
+    }
     const ResourcePlan plan =
         ResourcePlan::collect(cache_, 3 * n + 3, keep ? &keep->hooks() : nullptr);
     if (keep) keep->attach(plan);
@@ -252,12 +288,17 @@ Build Assembler::run() {
 
     // The binary comment tells transfer programs the file is not text.
     // Object streams and cross-reference streams came with PDF 1.5.
-    add(options_.compact ? "%PDF-1.5\n" : "%PDF-1.4\n");
+    if (claims_) {
+        add("%PDF-" + version_text(version()) + "\n");
+    } else {
+        add(options_.compact ? "%PDF-1.5\n" : "%PDF-1.4\n");
+    }
     add("%\xE2\xE3\xCF\xD3\n");
     start_object(1);
     add("<< /Type /Catalog /Pages 2 0 R");
     add(plan.catalog_entries());
     if (keep) add(keep->catalog_entries());
+    if (claims_ && claims_->catalog_version) add(" /Version /" + version_text(version()));
     add(" >>\nendobj\n");
     start_object(2);
     add("<< /Type /Pages /Kids [");
@@ -282,6 +323,8 @@ Build Assembler::run() {
         trailer_extra_ = keep->trailer_entries();
         keep->finish_report();
     }
+    // An encrypted output keeps the /ID its key was made with.
+    if (claims_ && !(doc_.security && !options_.decrypt_output)) id_ = id_entry();
     return options_.compact ? add_compact_index() : add_xref_and_trailer();
 }
 
@@ -387,6 +430,9 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
     if (on_page) add(plan.annotation_properties(i));
     add(" >>");
     if (keep) add(keep->page_annots(i));
+    if (claims_ && options_.keep_document)
+        add(mapped_page_boxes(doc_, *page, Box{info.x0, info.y0, info.width, info.height},
+                              placement_matrix(info, *placed), claims_->pdfx));
     add(" >>\nendobj\n");
 
     if (f != own_f) {
@@ -478,9 +524,16 @@ std::uint64_t output_limit(std::int64_t input_len) {
 namespace {
 
 // The assembly into out, whose buffer is empty and bounded by limit.
-bool build_into(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions& options,
+bool build_into(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions& given,
                 OutputImage& out, std::uint64_t limit) {
-    Assembler assembler(doc, target, options, out, limit);
+    std::optional<DocStandards> claims;
+    ScaleOptions options = given;
+    if (given.keep_claims) {
+        claims = read_doc_standards(doc);
+        // PDF/A-1 allows neither object streams nor a cross-reference stream.
+        if (claims->pdfa_part == 1) options.compact = false;
+    }
+    Assembler assembler(doc, target, options, out, limit, claims ? &*claims : nullptr);
     switch (assembler.run()) {
         case Build::Ok:
             if (doc.security && !options.decrypt_output)

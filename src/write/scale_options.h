@@ -66,6 +66,14 @@ struct ScaleOptions {
     // Encryption. An input decrypted on loading (the calls never load one) is
     // written encrypted as it was, unless decrypt_output asks for plain output.
     bool decrypt_output = false;
+
+    // What the input claims of itself stays true in the output: the header
+    // (and a catalog /Version) at least the input's version, a trailer /ID
+    // (the input's first string kept, the second new), a PDF/A-1 input
+    // written with a classic table, the /OutputIntents and page boxes a
+    // PDF/X needs, and a PDF/A or PDF/X claim the output breaks removed
+    // from the metadata (and told in the report). Off, the calls' own header.
+    bool keep_claims = false;
 };
 
 }  // namespace vellix
