@@ -22,13 +22,13 @@ std::string encryption_entry(const Encryption& e) {
 
 ScaleOptions writer_options(const Options& o, KeepReport* report) {
     ScaleOptions s = o.scale;
-    s.keep_claims = true;
     if (o.plain) {
         // The calls' own output: classic, not compact.
         s.compact = false;
         return s;
     }
     s.keep_document = true;
+    s.keep_claims = true;
     s.annotations = o.annotations.value_or(AnnotationMode::Live);
     s.keep_outlines = !o.drop_outlines;
     // Labels number the input's pages; --pages picks and orders them anew.
