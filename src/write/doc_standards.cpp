@@ -4,6 +4,7 @@
 #include "write/doc_standards.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/bytebuf.h"
 #include "base/format_number.h"
@@ -40,17 +41,20 @@ int header_version(const PdfDoc& doc) {
     return version_at(as_view(b, at + 5, std::min<std::int64_t>(ssize(b), at + 8)));
 }
 
-// The value of the XMP property prefix:name, as an attribute (name="1") or
-// as an element (<name>1</name>); empty when absent.
-std::string_view xmp_property(std::string_view xmp, std::string_view qname) {
-    for (std::size_t at = xmp.find(qname); at != std::string_view::npos;
+// Where the value of the XMP property prefix:name starting at or after from
+// lies, as an attribute (name="1") or as an element (<name>1</name>): its
+// offset and length.
+std::optional<std::pair<std::size_t, std::size_t>> property_at(std::string_view xmp,
+                                                               std::string_view qname,
+                                                               std::size_t from) {
+    for (std::size_t at = xmp.find(qname, from); at != std::string_view::npos;
          at = xmp.find(qname, at + 1)) {
         std::size_t v = at + qname.size();
         if (at > 0 && xmp[at - 1] == '<') {
             if (v >= xmp.size() || xmp[v] != '>') continue;
             const std::size_t end = xmp.find('<', v + 1);
-            if (end == std::string_view::npos) return {};
-            return xmp.substr(v + 1, end - v - 1);
+            if (end == std::string_view::npos) return std::nullopt;
+            return std::make_pair(v + 1, end - v - 1);
         }
         while (v < xmp.size() && is_pdf_ws(static_cast<std::uint8_t>(xmp[v]))) ++v;
         if (v + 1 >= xmp.size() || xmp[v] != '=') continue;
@@ -58,10 +62,15 @@ std::string_view xmp_property(std::string_view xmp, std::string_view qname) {
         while (v < xmp.size() && is_pdf_ws(static_cast<std::uint8_t>(xmp[v]))) ++v;
         if (v >= xmp.size() || (xmp[v] != '"' && xmp[v] != '\'')) continue;
         const std::size_t end = xmp.find(xmp[v], v + 1);
-        if (end == std::string_view::npos) return {};
-        return xmp.substr(v + 1, end - v - 1);
+        if (end == std::string_view::npos) return std::nullopt;
+        return std::make_pair(v + 1, end - v - 1);
     }
-    return {};
+    return std::nullopt;
+}
+
+std::string_view xmp_property(std::string_view xmp, std::string_view qname) {
+    const auto at = property_at(xmp, qname, 0);
+    return at ? xmp.substr(at->first, at->second) : std::string_view();
 }
 
 // The object a value refers to, or -1.
@@ -116,10 +125,24 @@ DocStandards read_doc_standards(const PdfDoc& doc) {
             const std::string_view xmp(reinterpret_cast<const char*>(data->data()), data->size());
             const std::string_view part = xmp_property(xmp, "pdfaid:part");
             if (part.size() == 1 && part[0] >= '1' && part[0] <= '9') out.pdfa_part = part[0] - '0';
+            const std::string_view level = xmp_property(xmp, "pdfaid:conformance");
+            if (level.size() == 1) out.pdfa_conformance = level[0];
             if (!xmp_property(xmp, "pdfxid:GTS_PDFXVersion").empty()) out.pdfx = true;
             if (out.pdfa_part > 0 || out.pdfx) out.xmp = std::string(xmp);
         }
     }
+    return out;
+}
+
+std::string xmp_with_value(std::string_view xmp, std::string_view qname, std::string_view value) {
+    std::string out;
+    std::size_t from = 0;
+    while (const auto at = property_at(xmp, qname, from)) {
+        out.append(xmp.substr(from, at->first - from));
+        out.append(value);
+        from = at->first + at->second;
+    }
+    out.append(xmp.substr(from));
     return out;
 }
 

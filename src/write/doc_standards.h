@@ -23,6 +23,7 @@ struct DocStandards {
     // The first string of the newest trailer's /ID, when there is one.
     std::optional<std::vector<std::uint8_t>> id0;
     int pdfa_part = 0;               // the XMP's pdfaid:part, 0 for none
+    char pdfa_conformance = 0;       // its pdfaid:conformance level (A, B, U), 0 for none
     bool pdfx = false;               // the XMP's pdfxid, or /GTS_PDFXVersion in /Info
     std::int64_t metadata_num = -1;  // the catalog's /Metadata stream
     std::int64_t info_num = -1;      // the newest trailer's /Info
@@ -37,6 +38,10 @@ std::string version_text(int version);
 // The XMP packet without the properties of the namespaces whose prefixes
 // are given ("pdfaid", "pdfxid"): elements and attributes both.
 std::string xmp_without(std::string_view xmp, const std::vector<std::string_view>& prefixes);
+
+// The XMP packet with every value of the property qname ("pdfaid:conformance")
+// replaced by value.
+std::string xmp_with_value(std::string_view xmp, std::string_view qname, std::string_view value);
 
 // The page's own /TrimBox, /BleedBox and /ArtBox mapped through m (input page
 // space to new page space) and clipped to the placed box (placed, mapped the

@@ -333,13 +333,26 @@ void KeepPlan::keep_claims(const DocStandards& claims) {
         if (claims.pdfx) dropped.emplace_back("PDF/X claim", "its metadata is left out on request");
         return;
     }
-    // Both standards forbid encryption.
-    if (!(p.doc.security && !p.options.decrypt_output)) return;
-    const char* why = "the output stays encrypted, which the standard forbids";
-    if (pdfa) dropped.emplace_back("PDF/A claim", why);
-    if (claims.pdfx) dropped.emplace_back("PDF/X claim", why);
-    p.info_without_pdfx = claims.pdfx;
-    if (claims.xmp.empty()) return;
+    std::optional<std::string> xmp;  // the metadata written anew
+    if (p.doc.security && !p.options.decrypt_output) {
+        // Both standards forbid encryption.
+        const char* why = "the output stays encrypted, which the standard forbids";
+        if (pdfa) dropped.emplace_back("PDF/A claim", why);
+        if (claims.pdfx) dropped.emplace_back("PDF/X claim", why);
+        p.info_without_pdfx = claims.pdfx;
+        std::vector<std::string_view> prefixes;
+        if (pdfa) prefixes.push_back("pdfaid");
+        if (claims.pdfx) prefixes.push_back("pdfxid");
+        if (!claims.xmp.empty()) xmp = xmp_without(claims.xmp, prefixes);
+    } else if (pdfa && (claims.pdfa_conformance == 'A' || claims.pdfa_conformance == 'a') &&
+               std::any_of(dropped.begin(), dropped.end(),
+                           [](const auto& d) { return d.first == "structure tree"; })) {
+        // Level A needs the structure tree; without it the file is level B.
+        dropped.emplace_back("PDF/A level A claim",
+                             "the structure tree is left out; the output claims level B");
+        xmp = xmp_with_value(claims.xmp, "pdfaid:conformance", "B");
+    }
+    if (!xmp) return;
     // The catalog names a new metadata stream; the old one is not copied.
     auto& entries = p.catalog.entries;
     const auto it = std::find_if(entries.begin(), entries.end(),
@@ -361,10 +374,7 @@ void KeepPlan::keep_claims(const DocStandards& claims) {
                                                 r.from == old.from && r.to == old.to;
                                      }),
                       hooks_roots.end());
-    std::vector<std::string_view> prefixes;
-    if (pdfa) prefixes.push_back("pdfaid");
-    if (claims.pdfx) prefixes.push_back("pdfxid");
-    p.claimless_xmp = xmp_without(claims.xmp, prefixes);
+    p.claimless_xmp = std::move(xmp);
 }
 
 const CopyHooks& KeepPlan::hooks() const {

@@ -172,6 +172,26 @@ class PdfATest(Case):
         self.assertNotIn("PDF/A claim", self.dropped(report))
 
 
+    def test_level_a_without_its_structure_tree_claims_level_b(self):
+        src = self.path("a1a.pdf")
+        with pikepdf.open(corpus(PDFA)) as pdf:
+            with pdf.open_metadata(set_pikepdf_as_editor=False) as meta:
+                meta["pdfaid:conformance"] = "A"
+            pdf.Root.StructTreeRoot = pdf.make_indirect(
+                pikepdf.Dictionary(Type=pikepdf.Name.StructTreeRoot, K=pikepdf.Array()))
+            pdf.Root.MarkInfo = pikepdf.Dictionary(Marked=True)
+            pdf.save(src)
+        out, report = self.write(src, "fit")
+        with pikepdf.open(out) as pdf, pdf.open_metadata() as meta:
+            if "/StructTreeRoot" in pdf.Root:
+                # The tree is kept: so is level A.
+                self.assertEqual(meta.pdfa_status, "1A")
+                self.assertNotIn("PDF/A level A claim", self.dropped(report))
+            else:
+                self.assertEqual(meta.pdfa_status, "1B")
+                self.assertIn("structure tree", self.dropped(report)["PDF/A level A claim"])
+
+
 class PdfXTest(Case):
     def test_pdfx_keeps_its_claim_and_every_page_its_trim_box(self):
         src = corpus(PDFX)

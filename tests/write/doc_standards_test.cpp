@@ -82,6 +82,7 @@ TEST(DocStandards, ReadsVersionIdAndClaims) {
         EXPECT_EQ(s.catalog_version, c.catalog_version);
         EXPECT_EQ(s.id0.value_or(std::vector<std::uint8_t>()), c.id0);
         EXPECT_EQ(s.pdfa_part, c.pdfa);
+        EXPECT_EQ(s.pdfa_conformance, c.pdfa == 2 ? 'B' : 0);
         EXPECT_EQ(s.pdfx, c.pdfx);
         EXPECT_EQ(s.metadata_num, 4);
         EXPECT_EQ(s.info_num, 5);
@@ -128,6 +129,21 @@ TEST(DocStandards, XmpWithoutClaims) {
         {"<pdfaid:part>1", "<pdfaid:part>1"},
     };
     for (const auto& c : cases) EXPECT_EQ(vellix::xmp_without(c.xmp, both), c.want) << c.xmp;
+}
+
+TEST(DocStandards, XmpWithAnotherLevel) {
+    const struct {
+        const char* xmp;
+        const char* want;
+    } cases[] = {
+        {"<d pdfaid:part=\"1\" pdfaid:conformance=\"A\"/>",
+         "<d pdfaid:part=\"1\" pdfaid:conformance=\"B\"/>"},
+        {"<d pdfaid:conformance = 'a'/><e><pdfaid:conformance>A</pdfaid:conformance></e>",
+         "<d pdfaid:conformance = 'B'/><e><pdfaid:conformance>B</pdfaid:conformance></e>"},
+        {"<d pdfaid:part=\"1\"/>", "<d pdfaid:part=\"1\"/>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vellix::xmp_with_value(c.xmp, "pdfaid:conformance", "B"), c.want) << c.xmp;
 }
 
 }  // namespace
