@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "base/bytebuf.h"
 #include "load/doc.h"
@@ -31,6 +32,15 @@ struct PageContent {
     std::int64_t output_off = -1;
     // True when data joins the streams of an array (decoded, in scratch).
     bool joined = false;
+    // True when a stream decodes to more than the gathering may hold: data is
+    // then empty and must not be written as the page's drawing.
+    bool too_large = false;
+    // Damage drawn around, for the report: a stream cut short or with bad
+    // data, drawn as far as it decodes ("content stream 12 0 R: ...").
+    std::vector<std::string> repaired;
+    // Streams that draw nothing, and why: a filter no reader decodes page
+    // content through.
+    std::vector<std::pair<std::string, std::string>> undrawn;
 };
 
 // Where the decoded data of content streams already lies in the output
@@ -53,8 +63,13 @@ class DecodedStreams {
 // Through the call's cache: unreadable contents give empty data; content too
 // large to gather sets cut (or fails scratch). scratch must be empty. A
 // stream known decodes no second time. With keep_stored, a page's one Flate
-// stream is taken as stored too, with its filter entries.
+// stream is taken as stored too, with its filter entries; with check_stored
+// as well, it is decoded to see that it is whole, and one that is not is
+// taken decoded (joined) as far as it goes. A page's one stream with any
+// other filter is kept as stored with its filter entries; streams of an
+// array, and a stream written in the page's dictionary, are decoded.
 PageContent gather_page_content(ObjCache& cache, const ObjEntry& page, ByteBuf& scratch,
-                                const DecodedStreams* known = nullptr, bool keep_stored = false);
+                                const DecodedStreams* known = nullptr, bool keep_stored = false,
+                                bool check_stored = false);
 
 }  // namespace vellix
