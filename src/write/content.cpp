@@ -72,7 +72,7 @@ bool decode_into(PageContent& out, std::int64_t num, const std::vector<FilterSte
 // One stream of a page, decoded or kept as stored. Kept-encoded data carries
 // the entries the form needs for viewers to decode it.
 PageContent single_stream(ObjCache& cache, const ObjEntry& e, ByteBuf& scratch,
-                          const DecodedStreams* known, bool keep_stored, bool check_stored) {
+                          DecodedStreams* known, bool keep_stored, bool check_stored) {
     const PdfDoc& doc = cache.doc();
     PageContent out;
     const auto filter = stream_filter(cache, e);
@@ -80,22 +80,22 @@ PageContent single_stream(ObjCache& cache, const ObjEntry& e, ByteBuf& scratch,
     StreamCoding coding = filter->coding;
     if (keep_stored && coding == StreamCoding::Flate) {
         coding = StreamCoding::Other;
-        if (check_stored) {
+        if (check_stored && !(known && known->checked(e.num))) {
             // Kept as stored only when it is whole: a stream cut short is
             // drawn from what decodes, which every reader then shows alike.
+            // The check decodes into a buffer of its own: data too large for
+            // it stays as stored, as unchecked.
+            ByteBuf probe(scratch.limit());
             DecodeEnd end = DecodeEnd::Complete;
-            if (const auto d = decoded_stream(doc, e, scratch, &end);
-                d && end != DecodeEnd::Complete) {
-                out.data = *d;
+            if (const auto d = decoded_stream(doc, e, probe, &end);
+                d && end != DecodeEnd::Complete && !probe.failed()) {
+                scratch = std::move(probe);
+                out.data = Bytes(scratch.data(), scratch.len());
                 out.joined = true;
                 note_damage(out, e.num, end, "FlateDecode");
                 return out;
             }
-            scratch.set_len(0);
-            if (scratch.failed()) {
-                out.too_large = true;
-                return out;
-            }
+            if (known) known->note_checked(e.num);
         }
     }
     switch (coding) {
@@ -184,7 +184,7 @@ bool append_stream(ObjCache& cache, const ObjEntry& e, ByteBuf& scratch, PageCon
 // them: every stream boundary is a token boundary, and back to back the
 // last token of one would fuse with the first of the next.
 PageContent stream_array(ObjCache& cache, const ValueView& arr, ByteBuf& scratch,
-                         const DecodedStreams* known, bool keep_stored, bool check_stored) {
+                         DecodedStreams* known, bool keep_stored, bool check_stored) {
     const PdfDoc& doc = cache.doc();
     std::vector<const ObjEntry*> elems;
     for (const ValueView item : arr.items()) {
@@ -308,7 +308,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> DecodedStreams::find(
 }
 
 PageContent gather_page_content(ObjCache& cache, const ObjEntry& page, ByteBuf& scratch,
-                                const DecodedStreams* known, bool keep_stored, bool check_stored) {
+                                DecodedStreams* known, bool keep_stored, bool check_stored) {
     const PdfDoc& doc = cache.doc();
     const TextSpan r = dict_range(doc, page);
     const ValueView v = cache.get(page, "Contents");

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -54,10 +55,15 @@ class DecodedStreams {
     // Where in the output the decoded data of stream num lies: offset and length.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> find(std::int64_t num) const;
     const ByteBuf& output() const { return out_; }
+    // Stored Flate streams checked and kept as stored: pages that share one
+    // check it once.
+    bool checked(std::int64_t num) const { return checked_.count(num) != 0; }
+    void note_checked(std::int64_t num) { checked_.insert(num); }
 
   private:
     const ByteBuf& out_;
     std::unordered_map<std::int64_t, std::pair<std::uint64_t, std::uint64_t>> at_;
+    std::unordered_set<std::int64_t> checked_;
 };
 
 // Through the call's cache: unreadable contents give empty data; content too
@@ -69,7 +75,7 @@ class DecodedStreams {
 // other filter is kept as stored with its filter entries; streams of an
 // array, and a stream written in the page's dictionary, are decoded.
 PageContent gather_page_content(ObjCache& cache, const ObjEntry& page, ByteBuf& scratch,
-                                const DecodedStreams* known = nullptr, bool keep_stored = false,
+                                DecodedStreams* known = nullptr, bool keep_stored = false,
                                 bool check_stored = false);
 
 }  // namespace vellix
