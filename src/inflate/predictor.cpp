@@ -80,7 +80,7 @@ void tiff_row(const PredictorParams& p, std::uint8_t* row, std::size_t n) {
         std::min(n * 8 / bits, colors * static_cast<std::size_t>(p.columns));
     const auto get = [&](std::size_t s) {
         const std::size_t bit = s * bits;
-        return (row[bit / 8] >> (8 - bits - bit % 8)) & mask;
+        return static_cast<unsigned>(row[bit / 8] >> (8 - bits - bit % 8)) & mask;
     };
     const auto put = [&](std::size_t s, unsigned v) {
         const std::size_t bit = s * bits;

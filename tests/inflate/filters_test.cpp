@@ -224,6 +224,17 @@ TEST(Filters, Predictors) {
               DecodeEnd::Complete);
     EXPECT_EQ(std::string(out.view()), d);
 
+    // Samples of 4 bits, two rows of four: 1 2 3 4 and 4 3 2 1 as differences.
+    vellix::PredictorParams nibbles;
+    nibbles.predictor = 2;
+    nibbles.bits = 4;
+    nibbles.columns = 4;
+    ByteBuf packed;
+    EXPECT_EQ(
+        vellix::unpredict(nibbles, vellix::as_bytes(std::string("\x11\x11\x4F\xFF", 4)), packed),
+        DecodeEnd::Complete);
+    EXPECT_EQ(std::string(packed.view()), std::string("\x12\x34\x43\x21", 4));
+
     // An unknown PNG type ends the rows before it.
     vellix::PredictorParams p;
     p.predictor = 15;
