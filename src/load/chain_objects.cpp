@@ -1,0 +1,85 @@
+// The objects of a file read through its cross-reference chain: each entry
+// in use read at its offset, object streams expanded for the members the
+// chain places in them, and the whole checked before it is trusted. The
+// chain decides which version of a number is current, so text that only
+// looks like an object (a quoted header in a note, the objects of an
+// attached file) is never taken for one.
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "load/limits.h"
+#include "load/object_at.h"
+#include "load/steps.h"
+#include "load/stream_extent.h"
+#include "load/xref_chain.h"
+
+namespace vellix {
+
+namespace {
+
+using Kind = XrefSlot::Kind;
+
+void forget_objects(PdfDoc& doc) {
+    doc.objs.clear();
+    doc.by_num.clear();
+    doc.arena = Arena{};
+    doc.max_num = 0;
+}
+
+}  // namespace
+
+bool objects_from_chain(PdfDoc& doc, const XrefChain& chain) {
+    const Bytes b = doc.image();
+    // In file order, as the scan would list them.
+    std::vector<std::pair<std::int64_t, std::int64_t>> placed;  // offset, number
+    for (std::size_t n = 1; n < chain.entries.size(); ++n) {
+        const XrefSlot& x = chain.entries[n];
+        if (x.kind == Kind::InFile) placed.emplace_back(x.offset, static_cast<std::int64_t>(n));
+    }
+    std::sort(placed.begin(), placed.end());
+    ObjectReader reader(b);
+    // An indirect /Length is read where the chain places its object.
+    const ObjectReader::LengthOf length_of = [&](std::int64_t num) -> std::int64_t {
+        const XrefSlot* x = chain.at(num);
+        if (!x || x->kind != Kind::InFile) return -1;
+        const std::int64_t h = header_at(b, x->offset, num);
+        return h < 0 ? -1 : length_value(b, h);
+    };
+    doc.objs.reserve(placed.size());
+    for (const auto& [off, num] : placed) {
+        auto e = reader.at(off, num, length_of);
+        if (!e) {
+            // A cross-reference stream's entry for itself, when wrong, is
+            // taken from where the chain found the stream.
+            for (const auto& [snum, pos] : chain.streams)
+                if (snum == num && pos != off) e = reader.at(pos, num, length_of);
+        }
+        if (!e || doc.objs.size() >= kMaxEntries) {
+            forget_objects(doc);
+            return false;
+        }
+        doc.objs.push_back(*e);
+    }
+    expand_object_streams(doc, [&](std::int64_t num, std::int64_t stream) {
+        const XrefSlot* x = chain.at(num);
+        return x && x->kind == Kind::InStream && x->stream == stream;
+    });
+    build_object_index(doc);
+    for (std::size_t n = 1; n < chain.entries.size(); ++n) {
+        if (chain.entries[n].kind != Kind::InStream) continue;
+        const ObjEntry* m = doc.find(static_cast<std::int64_t>(n));
+        if (!m || !m->in_objstm) {
+            forget_objects(doc);
+            return false;
+        }
+    }
+    if (!doc.find(chain.root)) {
+        forget_objects(doc);
+        return false;
+    }
+    doc.root_num = chain.root;
+    return true;
+}
+
+}  // namespace vellix

@@ -1,0 +1,50 @@
+// The file's own cross-reference data: the sections reached from the last
+// startxref through /Prev (classic tables, cross-reference streams and the
+// /XRefStm of hybrid files), merged so that the newest section decides each
+// object number, and the trailer facts of the newest sections.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "lex/span.h"
+#include "load/doc.h"
+#include "load/object_at.h"
+
+namespace vellix {
+
+struct XrefSlot {
+    enum class Kind : std::uint8_t { Unknown, Free, InFile, InStream };
+    Kind kind = Kind::Unknown;
+    std::int64_t offset = -1;  // InFile: where the header stands
+    std::int64_t stream = -1;  // InStream: the number of the object stream
+    std::int64_t index = -1;   // InStream: the place in that stream
+};
+
+struct XrefChain {
+    // By object number; numbers past the end are Unknown.
+    std::vector<XrefSlot> entries;
+    std::int64_t root = -1;  // the newest /Root along the chain
+    bool encrypted = false;  // some section's trailer names /Encrypt
+    bool looped = false;     // a /Prev led back to a section already read
+    // The cross-reference streams read: number and header position. No
+    // reference leads to them, so readers never check their own entries.
+    std::vector<std::pair<std::int64_t, std::int64_t>> streams;
+    int sections = 0;
+
+    const XrefSlot* at(std::int64_t num) const {
+        if (num < 0 || num >= static_cast<std::int64_t>(entries.size())) return nullptr;
+        const XrefSlot& e = entries[static_cast<std::size_t>(num)];
+        return e.kind == XrefSlot::Kind::Unknown ? nullptr : &e;
+    }
+};
+
+// Nothing when the last startxref leads to no cross-reference section, or a
+// section on the way cannot be read whole (a table cut short, a stream that
+// does not decode, /W or /Index out of range): the data is then unusable,
+// and the objects are found by the scan.
+std::optional<XrefChain> read_xref_chain(const PdfDoc& doc);
+
+}  // namespace vellix
