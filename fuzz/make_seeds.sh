@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the seed corpora of the fuzz targets in OUTDIR (a build folder; the
 # seeds are copies made at run time and never committed):
-#   OUTDIR/{load,scale,page_size}: the small corpus files, the test fixtures
-#     and the committed regression inputs;
+#   OUTDIR/{load,scale,page_size,xref}: the small corpus files, the test
+#     fixtures and the committed regression inputs;
 #   OUTDIR/inflate: zlib streams cut out of those PDFs, each behind the three
 #     capacity bytes fuzz_inflate reads (1 MiB);
 #   OUTDIR/value: object bodies (between "N G obj" and endobj, stream data
@@ -16,7 +16,7 @@ corpus=${2:-$root/../shared/corpus}
 max_bytes=${VELLIX_SEED_MAX_BYTES:-100000}
 
 rm -rf "$out"
-mkdir -p "$out"/{load,scale,page_size,inflate,value}
+mkdir -p "$out"/{load,scale,page_size,xref,inflate,value}
 pdfs=()
 if [ -d "$corpus/dev" ]; then
   while IFS= read -r f; do pdfs+=("$f"); done \
@@ -35,7 +35,7 @@ if command -v qpdf >/dev/null && [ -f "$root/examples/sample.pdf" ]; then
       "$out/load/encrypted-$name.pdf" || true
   done
 fi
-for t in load scale page_size; do
+for t in load scale page_size xref; do
   for f in "${pdfs[@]}"; do cp "$f" "$out/$t/"; done
   cp "$here"/regressions/"$t"/* "$out/$t/" 2>/dev/null || true
 done

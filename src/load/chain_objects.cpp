@@ -33,11 +33,12 @@ bool objects_from_chain(PdfDoc& doc, const XrefChain& chain) {
     const Bytes b = doc.image();
     // In file order, as the scan would list them.
     std::vector<std::pair<std::int64_t, std::int64_t>> placed;  // offset, number
+    placed.reserve(chain.entries.size());
     for (std::size_t n = 1; n < chain.entries.size(); ++n) {
         const XrefSlot& x = chain.entries[n];
         if (x.kind == Kind::InFile) placed.emplace_back(x.offset, static_cast<std::int64_t>(n));
     }
-    std::sort(placed.begin(), placed.end());
+    if (!std::is_sorted(placed.begin(), placed.end())) std::sort(placed.begin(), placed.end());
     ObjectReader reader(b);
     // An indirect /Length is read where the chain places its object.
     const ObjectReader::LengthOf length_of = [&](std::int64_t num) -> std::int64_t {

@@ -130,10 +130,12 @@ void ChainReader::note_facts(const TextSpan& root, const TextSpan& encrypt) {
 
 void ChainReader::apply(const Section& s) {
     auto& entries = chain_.entries;
+    std::size_t top = 0;
+    for (const Numbered& n : s) top = std::max(top, static_cast<std::size_t>(n.num) + 1);
+    if (top > entries.size()) entries.resize(top);
     for (const Numbered& n : s) {
-        const auto i = static_cast<std::size_t>(n.num);
-        if (i >= entries.size()) entries.resize(std::max(i + 1, entries.size() * 2));
-        if (entries[i].kind == Kind::Unknown) entries[i] = n.entry;
+        XrefSlot& slot = entries[static_cast<std::size_t>(n.num)];
+        if (slot.kind == Kind::Unknown) slot = n.entry;
     }
 }
 
@@ -148,6 +150,7 @@ bool ChainReader::table(std::int64_t c, std::optional<std::int64_t>& prev) {
         const std::int64_t count = parse_int_at(b_, c);
         // Every entry takes at least six bytes ("0 0 n ").
         if (start < 0 || count < 0 || count > (len - c) / 6 + 1) return false;
+        in_use.reserve(in_use.size() + static_cast<std::size_t>(count));
         for (std::int64_t i = 0; i < count; ++i) {
             std::int64_t off = 0;
             bool used = false;
@@ -284,6 +287,7 @@ bool ChainReader::stream_entries(const ObjEntry& e, const TextSpan* v, Section& 
         const std::int64_t start = ranges[r], count = ranges[r + 1];
         if (count > static_cast<std::int64_t>(data.size() / static_cast<std::size_t>(width)))
             return false;
+        out.reserve(out.size() + static_cast<std::size_t>(count));
         for (std::int64_t i = 0; i < count; ++i) {
             if (pos + static_cast<std::size_t>(width) > data.size()) return false;
             const std::uint64_t type = w[0] == 0 ? 1 : field(pos, w[0]);
