@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "lex/dict.h"
+#include "lex/reference.h"
+#include "lex/value.h"
 #include "load/limits.h"
 #include "load/object_at.h"
 #include "load/steps.h"
@@ -62,10 +65,19 @@ bool objects_from_chain(PdfDoc& doc, const XrefChain& chain) {
         }
         doc.objs.push_back(*e);
     }
+    // A member the chain does not list at all, or lists as never used,
+    // shows a table written without knowing the file's object streams: it
+    // does not check out.
+    bool unlisted = false;
     expand_object_streams(doc, [&](std::int64_t num, std::int64_t stream) {
         const XrefSlot* x = chain.at(num);
+        if (!x || (x->kind == Kind::Free && x->gen == XrefChain::kNeverUsed)) unlisted = true;
         return x && x->kind == Kind::InStream && x->stream == stream;
     });
+    if (unlisted) {
+        forget_objects(doc);
+        return false;
+    }
     build_object_index(doc);
     for (std::size_t n = 1; n < chain.entries.size(); ++n) {
         if (chain.entries[n].kind != Kind::InStream) continue;
@@ -80,6 +92,9 @@ bool objects_from_chain(PdfDoc& doc, const XrefChain& chain) {
         return false;
     }
     doc.root_num = chain.root;
+    ValueTree tree;
+    const std::int64_t info = referenced_number(own_entry_span(chain.trailer, "Info", tree));
+    doc.info_num = info > 0 ? info : -1;
     return true;
 }
 

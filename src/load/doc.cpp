@@ -108,7 +108,11 @@ bool load_pipeline(PdfDoc& doc, const char* name, const LoadOptions& options) {
         if (chain && !chain->encrypted && objects_from_chain(doc, *chain)) {
             if (chain->looped)
                 doc.repairs.emplace_back("broke a loop in the chain of cross-reference sections");
-            return load_pages(doc, name);
+            if (load_pages(doc, name)) return true;
+            // A page tree the chain's objects cannot give: the scan may find
+            // the objects it needs, as it always has.
+            start_over(doc);
+            (void)read_trailer(doc);
         }
     }
     return load_objects(doc, name, options, chained);

@@ -31,9 +31,10 @@ struct Numbered {
 using Section = std::vector<Numbered>;
 
 // A classic table entry: "offset gen n" (in use) or "... f" (free).
-bool read_table_entry(Bytes b, std::int64_t& c, std::int64_t& off, bool& in_use) {
+bool read_table_entry(Bytes b, std::int64_t& c, std::int64_t& off, std::int64_t& gen,
+                      bool& in_use) {
     off = parse_int_at(b, c);
-    const std::int64_t gen = parse_int_at(b, c);
+    gen = parse_int_at(b, c);
     if (off < 0 || gen < 0) return false;
     c = skip_ws(b, c, ssize(b));
     if (c >= ssize(b)) return false;
@@ -152,14 +153,15 @@ bool ChainReader::table(std::int64_t c, std::optional<std::int64_t>& prev) {
         if (start < 0 || count < 0 || count > (len - c) / 6 + 1) return false;
         in_use.reserve(in_use.size() + static_cast<std::size_t>(count));
         for (std::int64_t i = 0; i < count; ++i) {
-            std::int64_t off = 0;
+            std::int64_t off = 0, gen = 0;
             bool used = false;
-            if (!read_table_entry(b_, c, off, used)) return false;
+            if (!read_table_entry(b_, c, off, gen, used)) return false;
             const std::int64_t num = start + i;
             if (num < 1 || num > kMaxObjNum) continue;
             XrefSlot e;
             e.kind = used ? Kind::InFile : Kind::Free;
             e.offset = off;
+            e.gen = gen;
             (used ? in_use : freed).push_back({num, e});
         }
     }
@@ -170,6 +172,7 @@ bool ChainReader::table(std::int64_t c, std::optional<std::int64_t>& prev) {
     static constexpr std::string_view kKeys[] = {"Prev", "XRefStm", "Root", "Encrypt"};
     TextSpan v[std::size(kKeys)];
     own_entries(TextSpan{b_, w, end}, kKeys, v, tree_);
+    if (chain_.trailer.empty()) chain_.trailer = TextSpan{b_, w, end};
     note_facts(v[2], v[3]);
     // A hybrid file: the stream lists what the table leaves out (the
     // members of object streams, which the table may list as free).
@@ -204,7 +207,10 @@ bool ChainReader::stream_section(std::int64_t c, Section& out, std::optional<std
     if (v[0].view() != "/XRef") return false;
     if (!stream_entries(*e, v, out)) return false;
     chain_.streams.emplace_back(num, e->hdr_off);
-    if (newest_facts) note_facts(v[5], v[6]);
+    if (newest_facts) {
+        if (chain_.trailer.empty()) chain_.trailer = TextSpan{b_, e->dict_off, e->stream_kw_off};
+        note_facts(v[5], v[6]);
+    }
     if (!v[4].empty()) {
         prev = leading_integer(v[4]);
         if (!prev) return false;
@@ -300,9 +306,11 @@ bool ChainReader::stream_entries(const ObjEntry& e, const TextSpan* v, Section& 
             XrefSlot x;
             if (type == 0) {
                 x.kind = Kind::Free;
+                x.gen = static_cast<std::int64_t>(f3);
             } else if (type == 1) {
                 x.kind = Kind::InFile;
                 x.offset = static_cast<std::int64_t>(f2);
+                x.gen = static_cast<std::int64_t>(f3);
             } else if (type == 2) {
                 x.kind = Kind::InStream;
                 x.stream = static_cast<std::int64_t>(f2);

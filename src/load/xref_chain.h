@@ -21,18 +21,26 @@ struct XrefSlot {
     std::int64_t offset = -1;  // InFile: where the header stands
     std::int64_t stream = -1;  // InStream: the number of the object stream
     std::int64_t index = -1;   // InStream: the place in that stream
+    std::int64_t gen = 0;      // InFile, Free: the generation
 };
 
 struct XrefChain {
     // By object number; numbers past the end are Unknown.
     std::vector<XrefSlot> entries;
     std::int64_t root = -1;  // the newest /Root along the chain
+    // The newest section's trailer dictionary (a cross-reference stream's
+    // own dictionary): the current /Encrypt, /ID and /Info.
+    TextSpan trailer;
     bool encrypted = false;  // some section's trailer names /Encrypt
     bool looped = false;     // a /Prev led back to a section already read
     // The cross-reference streams read: number and header position. No
     // reference leads to them, so readers never check their own entries.
     std::vector<std::pair<std::int64_t, std::int64_t>> streams;
     int sections = 0;
+
+    // The generation of a free entry that was never in use: a table that
+    // lists every number up to its /Size marks the numbers it skips so.
+    static constexpr std::int64_t kNeverUsed = 65535;
 
     const XrefSlot* at(std::int64_t num) const {
         if (num < 0 || num >= static_cast<std::int64_t>(entries.size())) return nullptr;

@@ -279,6 +279,15 @@ TEST(XrefChain, TrustedOnlyWhenItChecksOut) {
         cases.push_back({"entry at the wrong number", wrong, false, "1\n200 x 300 pts"});
     }
     {
+        // A table written without knowing the object stream: it marks the
+        // members' numbers never used, and the page tree lives there.
+        const std::string pdf =
+            vtest::make_pdf({{1, kCatalog},
+                             {3, kPage},
+                             {7, object_stream({{2, kPages}, {8, "<< /Type /Font >>"}})}});
+        cases.push_back({"members the table does not know", pdf, false, "1\n200 x 300 pts"});
+    }
+    {
         // A /Prev that leads back to the same table.
         FileBuilder f;
         f.add(1, kCatalog);
@@ -371,6 +380,53 @@ TEST(XrefChain, CorpusFilesReadersRepairAreRebuilt) {
         if (vtest::run_command("command -v qpdf").empty()) continue;
         const std::string n = vtest::run_command("qpdf --show-npages '" + path + "' 2>/dev/null");
         EXPECT_EQ(std::to_string(doc.pages.size()) + "\n", n);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The current trailer is the one startxref leads to, wherever it stands: a
+// section placed before an older one (as a linearized file's first page's).
+TEST(XrefChain, CurrentTrailerIsTheOneStartxrefReaches) {
+    FileBuilder f;
+    f.add(1, kCatalog);
+    f.add(2, kPages);
+    f.add(3, kPage);
+    f.add(4, "<< /Title (Current) >>");
+    f.add(5, "<< /Title (Older) >>");
+    f.add(6, "<< /Type /Catalog /Pages 2 0 R /Older true >>");
+    std::string text = f.text();
+    const auto entry = [&](int num) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n",
+                      text.find(std::to_string(num) + " 0 obj"));
+        return std::string(line);
+    };
+    std::string entries;
+    for (int n = 1; n <= 6; ++n) entries += entry(n);
+    const std::size_t newest = text.size();
+    // The newest section, its /Prev written at a fixed width.
+    std::string a = "xref\n0 7\n0000000000 65535 f \n" + entries +
+                    "trailer\n<< /Size 7 /Root 1 0 R /Info 4 0 R /Prev 0000000000 >>\n";
+    const std::string prev = std::to_string(newest + a.size());
+    a.replace(a.find("0000000000 >>"), 10, std::string(10 - prev.size(), '0') + prev);
+    const std::string b = "xref\n0 7\n0000000000 65535 f \n" + entries +
+                          "trailer\n<< /Size 7 /Root 6 0 R /Info 5 0 R >>\n";
+    text += a + b + "startxref\n" + std::to_string(newest) + "\n%%EOF\n";
+    auto l = ltest::load(text);
+    ASSERT_TRUE(l.ok) << l.error;
+    EXPECT_FALSE(rebuilt(l.doc));
+    EXPECT_EQ(l.doc.root_num, 1);
+    ASSERT_TRUE(l.doc.info_num.has_value());
+    EXPECT_EQ(title_of(l.doc, *l.doc.info_num), "Current");
+    if (!vtest::run_command("command -v pdfinfo").empty()) {
+        vtest::TempDir dir;
+        const std::string path = dir.file("in.pdf", text);
+        EXPECT_EQ(
+            vtest::run_command("pdfinfo '" + path + "' 2>/dev/null | sed -n 's/^Title: *//p'"),
+            "Current\n");
     }
 }
 
