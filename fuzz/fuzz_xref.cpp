@@ -17,8 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     doc.len = static_cast<std::int64_t>(size);
     const auto chain = vellix::read_xref_chain(doc);
     if (!chain) return 0;
-    vfuzz::check(chain->entries.size() <= static_cast<std::size_t>(vellix::kMaxObjNum) * 2 + 2,
-                 "the chain's table stays within the object numbers");
+    vfuzz::check(chain->slots.size() <= size, "no more entries than the file has bytes");
+    for (const auto& [num, slot] : chain->slots)
+        vfuzz::check(num >= 1 && num <= vellix::kMaxObjNum && chain->at(num) == &slot,
+                     "each number listed once, within the object numbers");
     vfuzz::check(chain->sections >= 1 && chain->sections <= vellix::kMaxXrefSections,
                  "a chain read has between one and the limit of sections");
     if (!vellix::objects_from_chain(doc, *chain)) {

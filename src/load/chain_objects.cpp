@@ -36,11 +36,9 @@ bool objects_from_chain(PdfDoc& doc, const XrefChain& chain) {
     const Bytes b = doc.image();
     // In file order, as the scan would list them.
     std::vector<std::pair<std::int64_t, std::int64_t>> placed;  // offset, number
-    placed.reserve(chain.entries.size());
-    for (std::size_t n = 1; n < chain.entries.size(); ++n) {
-        const XrefSlot& x = chain.entries[n];
-        if (x.kind == Kind::InFile) placed.emplace_back(x.offset, static_cast<std::int64_t>(n));
-    }
+    placed.reserve(chain.slots.size());
+    for (const auto& [n, x] : chain.slots)
+        if (x.kind == Kind::InFile) placed.emplace_back(x.offset, n);
     if (!std::is_sorted(placed.begin(), placed.end())) std::sort(placed.begin(), placed.end());
     ObjectReader reader(b);
     // An indirect /Length is read where the chain places its object.
@@ -79,9 +77,9 @@ bool objects_from_chain(PdfDoc& doc, const XrefChain& chain) {
         return false;
     }
     build_object_index(doc);
-    for (std::size_t n = 1; n < chain.entries.size(); ++n) {
-        if (chain.entries[n].kind != Kind::InStream) continue;
-        const ObjEntry* m = doc.find(static_cast<std::int64_t>(n));
+    for (const auto& [n, x] : chain.slots) {
+        if (x.kind != Kind::InStream) continue;
+        const ObjEntry* m = doc.find(n);
         if (!m || !m->in_objstm) {
             forget_objects(doc);
             return false;

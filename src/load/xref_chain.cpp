@@ -101,7 +101,8 @@ std::optional<std::int64_t> integer_of(const ValueView& v) {
 
 class ChainReader {
   public:
-    explicit ChainReader(const PdfDoc& doc) : doc_(doc), b_(doc.image()), objects_(b_) {}
+    explicit ChainReader(const PdfDoc& doc)
+        : doc_(doc), b_(doc.image()), objects_(b_), chain_(ssize(b_)) {}
 
     std::optional<XrefChain> run();
 
@@ -112,7 +113,9 @@ class ChainReader {
                         bool newest_facts);
     bool stream_entries(const ObjEntry& e, const TextSpan* v, Section& out);
     void note_facts(const TextSpan& root, const TextSpan& encrypt);
-    void apply(const Section& s);
+    // Adds the entries of numbers no newer section listed; false past the
+    // limit of entries.
+    [[nodiscard]] bool apply(const Section& s);
 
     const PdfDoc& doc_;
     Bytes b_;
@@ -129,15 +132,15 @@ void ChainReader::note_facts(const TextSpan& root, const TextSpan& encrypt) {
     if (!encrypt.empty()) chain_.encrypted = true;
 }
 
-void ChainReader::apply(const Section& s) {
-    auto& entries = chain_.entries;
-    std::size_t top = 0;
-    for (const Numbered& n : s) top = std::max(top, static_cast<std::size_t>(n.num) + 1);
-    if (top > entries.size()) entries.resize(top);
+bool ChainReader::apply(const Section& s) {
+    auto& slots = chain_.slots;
     for (const Numbered& n : s) {
-        XrefSlot& slot = entries[static_cast<std::size_t>(n.num)];
-        if (slot.kind == Kind::Unknown) slot = n.entry;
+        if (chain_.index.get(n.num) >= 0) continue;
+        if (slots.size() >= kMaxEntries) return false;
+        chain_.index.set(n.num, static_cast<std::int32_t>(slots.size()));
+        slots.emplace_back(n.num, n.entry);
     }
+    return true;
 }
 
 bool ChainReader::table(std::int64_t c, std::optional<std::int64_t>& prev) {
@@ -183,9 +186,7 @@ bool ChainReader::table(std::int64_t c, std::optional<std::int64_t>& prev) {
         if (!xs || *xs < 0 || *xs >= len) return false;
         if (!stream_section(skip_ws(b_, *xs, len), hidden, ignored, false)) return false;
     }
-    apply(in_use);
-    apply(hidden);
-    apply(freed);
+    if (!apply(in_use) || !apply(hidden) || !apply(freed)) return false;
     if (!v[0].empty()) {
         prev = leading_integer(v[0]);
         if (!prev) return false;
@@ -345,8 +346,7 @@ std::optional<XrefChain> ChainReader::run() {
             if (!table(c + 4, prev)) return std::nullopt;
         } else if (is_digit(b_[static_cast<std::size_t>(c)])) {
             Section s;
-            if (!stream_section(c, s, prev, true)) return std::nullopt;
-            apply(s);
+            if (!stream_section(c, s, prev, true) || !apply(s)) return std::nullopt;
         } else {
             return std::nullopt;
         }
@@ -358,6 +358,9 @@ std::optional<XrefChain> ChainReader::run() {
 }
 
 }  // namespace
+
+XrefChain::XrefChain(std::int64_t file_len)
+    : index(NumTable::growing(std::min<std::int64_t>(file_len / 4 + 4096, kMaxObjNum + 1))) {}
 
 std::optional<XrefChain> read_xref_chain(const PdfDoc& doc) {
     return ChainReader(doc).run();

@@ -11,6 +11,7 @@
 
 #include "lex/span.h"
 #include "load/doc.h"
+#include "load/num_table.h"
 #include "load/object_at.h"
 
 namespace vellix {
@@ -25,27 +26,33 @@ struct XrefSlot {
 };
 
 struct XrefChain {
-    // By object number; numbers past the end are Unknown.
-    std::vector<XrefSlot> entries;
+    explicit XrefChain(std::int64_t file_len);
+
+    // Each number's entry, in the order the numbers were first met (newest
+    // section first); index maps a number to its place here, densely only
+    // within reach of the file's size, so a tiny file naming object
+    // 8,000,000 costs no table of that size.
+    std::vector<std::pair<std::int64_t, XrefSlot>> slots;
+    NumTable index;
     std::int64_t root = -1;  // the newest /Root along the chain
     // The newest section's trailer dictionary (a cross-reference stream's
     // own dictionary): the current /Encrypt, /ID and /Info.
     TextSpan trailer;
     bool encrypted = false;  // some section's trailer names /Encrypt
     bool looped = false;     // a /Prev led back to a section already read
+    int sections = 0;
     // The cross-reference streams read: number and header position. No
     // reference leads to them, so readers never check their own entries.
     std::vector<std::pair<std::int64_t, std::int64_t>> streams;
-    int sections = 0;
 
     // The generation of a free entry that was never in use: a table that
     // lists every number up to its /Size marks the numbers it skips so.
     static constexpr std::int64_t kNeverUsed = 65535;
 
+    // The entry of num, or null when no section lists it.
     const XrefSlot* at(std::int64_t num) const {
-        if (num < 0 || num >= static_cast<std::int64_t>(entries.size())) return nullptr;
-        const XrefSlot& e = entries[static_cast<std::size_t>(num)];
-        return e.kind == XrefSlot::Kind::Unknown ? nullptr : &e;
+        const std::int32_t i = index.get(num);
+        return i < 0 ? nullptr : &slots[static_cast<std::size_t>(i)].second;
     }
 };
 
