@@ -49,8 +49,10 @@ bool objects_from_chain(PdfDoc& doc, const XrefChain& chain) {
         return h < 0 ? -1 : length_value(b, h);
     };
     doc.objs.reserve(placed.size());
-    for (const auto& [off, num] : placed) {
-        auto e = reader.at(off, num, length_of);
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        const auto [off, num] = placed[i];
+        const std::int64_t next = i + 1 < placed.size() ? placed[i + 1].first : doc.len;
+        auto e = reader.at(off, num, length_of, next);
         if (!e) {
             // A cross-reference stream's entry for itself, when wrong, is
             // taken from where the chain found the stream.
@@ -79,6 +81,10 @@ bool objects_from_chain(PdfDoc& doc, const XrefChain& chain) {
     build_object_index(doc);
     for (const auto& [n, x] : chain.slots) {
         if (x.kind != Kind::InStream) continue;
+        // A member of something that is no object stream in the file is
+        // null, as readers take it: the rest of the chain stands.
+        const XrefSlot* holder = chain.at(x.stream);
+        if (!holder || holder->kind != Kind::InFile) continue;
         const ObjEntry* m = doc.find(n);
         if (!m || !m->in_objstm) {
             forget_objects(doc);

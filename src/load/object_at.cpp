@@ -2,6 +2,8 @@
 // it finds: the same body analysis, the same data extents, the same endobj.
 #include "load/object_at.h"
 
+#include <algorithm>
+
 #include "lex/tokens.h"
 #include "load/dict_walk.h"
 #include "load/limits.h"
@@ -49,13 +51,20 @@ std::optional<HeaderParts> header_parts(Bytes b, std::int64_t off, std::int64_t 
 
 }  // namespace
 
+std::int64_t ObjectReader::last_endobj_before(std::int64_t from, std::int64_t to) const {
+    for (std::int64_t p = to - 6; p >= from; --p) {
+        if (b_[static_cast<std::size_t>(p)] == 'e' && kw_at(b_, p, "endobj")) return p;
+    }
+    return -1;
+}
+
 std::int64_t header_at(Bytes b, std::int64_t off, std::int64_t num) {
     const auto h = header_parts(b, off, num);
     return h ? h->first_digit : -1;
 }
 
 std::optional<ObjEntry> ObjectReader::at(std::int64_t off, std::int64_t num,
-                                         const LengthOf& length_of) {
+                                         const LengthOf& length_of, std::int64_t next) {
     const auto h = header_parts(b_, off, num);
     if (!h) return std::nullopt;
     const std::int64_t len = ssize(b_);
@@ -75,9 +84,19 @@ std::optional<ObjEntry> ObjectReader::at(std::int64_t off, std::int64_t num,
             std::int64_t length = sl.direct;
             if (length < 0 && sl.ref >= 0 && length_of) length = length_of(sl.ref);
             std::int64_t end = end_by_length(b_, e.data_off, length, spaces_);
-            if (end < 0) end = end_before_endstream(b_, e, endstream_.first_from(e.data_off + 1));
-            e.data_end = end;
-            e.endobj_off = endobj_.first_from(end + 1);
+            if (end >= 0) {
+                e.data_end = end;
+                e.endobj_off = endobj_.first_from(end + 1);
+            } else {
+                e.data_end = end_before_endstream(b_, e, endstream_.first_from(e.data_off + 1));
+                e.endobj_off = endobj_.first_from(e.data_end + 1);
+                if (next > e.data_off && (e.endobj_off < 0 || e.endobj_off >= next)) {
+                    const std::int64_t closing = last_endobj_before(e.data_off, next);
+                    if (closing < 0) return std::nullopt;
+                    e.data_end = std::max(e.data_off, end_before_endstream(b_, e, closing));
+                    e.endobj_off = closing;
+                }
+            }
             if (e.endobj_off < 0) return std::nullopt;
             return e;
         }

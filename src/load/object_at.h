@@ -33,10 +33,17 @@ class ObjectReader {
 
     // The entry of the object numbered num whose header is at off (within
     // the slack); nothing when no such header stands there, or when the
-    // object has no endobj after it (a stream: after its data).
-    std::optional<ObjEntry> at(std::int64_t off, std::int64_t num, const LengthOf& length_of);
+    // object has no endobj after it (a stream: after its data). A stream
+    // whose data, measured by endstream, would run past next (where the next
+    // object begins) ends before the last endobj ahead of it, as readers
+    // recover a stream whose endstream keyword is damaged.
+    std::optional<ObjEntry> at(std::int64_t off, std::int64_t num, const LengthOf& length_of,
+                               std::int64_t next = -1);
 
   private:
+    // The last keyword endobj in [from, to), or -1.
+    std::int64_t last_endobj_before(std::int64_t from, std::int64_t to) const;
+
     Bytes b_;
     WalkBudget budget_;
     KeywordAhead endobj_;

@@ -365,17 +365,18 @@ TEST(XrefChain, CorpusFilesReadersRepairAreRebuilt) {
         const char* file;
         bool chain_used;
     } files[] = {
-        {"qpdf__hybrid-xref.pdf", true},      // the stream's entry for itself is wrong
-        {"qpdf__leading-junk.pdf", false},    // offsets off by the junk
-        {"qpdf__bad-xref-entry.pdf", false},  // an entry at the wrong place
-        {"pdfjs__issue9418.pdf", false},      // a hybrid whose table is off
+        {"qpdf__hybrid-xref.pdf", true},        // the stream's entry for itself is wrong
+        {"fmtcorpus__hello_world.pdf", false},  // startxref leads to no table
+        {"qpdf__bad-xref-entry.pdf", false},    // an entry at the wrong place
+        // An object stream listed inside another that does not exist, and a
+        // stream whose endstream keyword is damaged: the chain stands.
+        {"qpdf__xref-compressed-in-compressed.pdf", true},
     };
     for (const auto& f : files) {
         SCOPED_TRACE(f.file);
         vellix::PdfDoc doc;
         const std::string path = (vtest::corpus_dir() / "dev" / f.file).string();
-        const bool ok = vellix::doc_load(path.c_str(), doc);
-        if (!ok) continue;  // refused by the page tree: not the chain's to say
+        ASSERT_TRUE(vellix::doc_load(path.c_str(), doc)) << vellix::error_text();
         EXPECT_EQ(rebuilt(doc), !f.chain_used);
         if (vtest::run_command("command -v qpdf").empty()) continue;
         const std::string n = vtest::run_command("qpdf --show-npages '" + path + "' 2>/dev/null");
