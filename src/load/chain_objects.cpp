@@ -51,7 +51,8 @@ bool objects_from_chain(PdfDoc& doc, const XrefChain& chain) {
     doc.objs.reserve(placed.size());
     for (std::size_t i = 0; i < placed.size(); ++i) {
         const auto [off, num] = placed[i];
-        const std::int64_t next = i + 1 < placed.size() ? placed[i + 1].first : doc.len;
+        const std::int64_t next =
+            i + 1 < placed.size() ? std::min(placed[i + 1].first, doc.len) : doc.len;
         auto e = reader.at(off, num, length_of, next);
         if (!e) {
             // A cross-reference stream's entry for itself, when wrong, is

@@ -52,7 +52,7 @@ std::optional<HeaderParts> header_parts(Bytes b, std::int64_t off, std::int64_t 
 }  // namespace
 
 std::int64_t ObjectReader::last_endobj_before(std::int64_t from, std::int64_t to) const {
-    for (std::int64_t p = to - 6; p >= from; --p) {
+    for (std::int64_t p = std::min(to, ssize(b_)) - 6; p >= from; --p) {
         if (b_[static_cast<std::size_t>(p)] == 'e' && kw_at(b_, p, "endobj")) return p;
     }
     return -1;
