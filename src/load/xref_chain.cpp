@@ -134,6 +134,7 @@ void ChainReader::note_facts(const TextSpan& root, const TextSpan& encrypt) {
 
 bool ChainReader::apply(const Section& s) {
     auto& slots = chain_.slots;
+    slots.reserve(slots.size() + s.size());
     for (const Numbered& n : s) {
         if (chain_.index.get(n.num) >= 0) continue;
         if (slots.size() >= kMaxEntries) return false;
