@@ -119,18 +119,22 @@ bool map_annotation(Value& annot, const PageGeometry& g) {
 
     Rect mapped = map_rect(g.m, rect);
     if (no_rotate || no_zoom) {
-        // Viewers pin the upper-left corner (as shown) and draw the
-        // annotation at its own size, upright when NoRotate.
-        double w = mapped.x1 - mapped.x0, h = mapped.y1 - mapped.y0;
-        if (no_rotate) {
-            w = (rect.x1 - rect.x0) * g.scale;
-            h = (rect.y1 - rect.y0) * g.scale;
-        }
-        if (no_zoom && g.scale != 0) {
-            w /= g.scale;
-            h /= g.scale;
-        }
-        mapped = Rect{mapped.x0, mapped.y1 - h, mapped.x0 + w, mapped.y1};
+        // Viewers pin the rectangle's upper-left corner in the page's own
+        // space, (x1, y2) of /Rect, where the page shows it, and draw the
+        // annotation from there at its own size: upright when NoRotate,
+        // unscaled when NoZoom.
+        const Point pin = map_point(g.m, {rect.x0, rect.y1});
+        Matrix local = no_rotate ? Matrix{} : g.m;
+        local.e = 0;
+        local.f = 0;
+        // The page's own turn and scale, less what the flags take away.
+        double k = 1;
+        if (no_rotate && !no_zoom) k = g.scale;
+        if (!no_rotate && no_zoom && g.scale != 0) k = 1 / g.scale;
+        local = concat(local, Matrix::scale(k, k));
+        const Matrix around = concat(Matrix::translate(-rect.x0, -rect.y1),
+                                     concat(local, Matrix::translate(pin.x, pin.y)));
+        mapped = map_rect(around, rect);
     }
     annot.set("/Rect", rect_value(mapped));
 

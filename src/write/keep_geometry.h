@@ -33,8 +33,9 @@ void map_destination(Value& dest, const PageGeometry& g);
 // mapped rectangle, every point of /QuadPoints, /L, /Vertices, /InkList and
 // /CL, the /RD insets, border widths and dashes scaled, /MK /R turned with
 // the page. A NoRotate annotation on a turned page, or a NoZoom one on a
-// scaled page, keeps its upper-left corner where the viewer showed it and
-// its own size. True when its appearance must be turned with the page.
+// scaled page, keeps the upper-left corner of its /Rect in the page's own
+// space (x1, y2) where the viewer showed it, and its own size. True when its appearance must be
+// turned with the page.
 bool map_annotation(Value& annot, const PageGeometry& g);
 
 }  // namespace vellix

@@ -2,7 +2,9 @@
 #include "write/placement.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 
@@ -62,7 +64,34 @@ constexpr AnchorFractions kAnchorFractions[] = {
 static_assert(std::size(kAnchorFractions) ==
               static_cast<std::size_t>(PageAnchor::bottom_right) + 1);
 
+// Nine decimals: a scale error below 5e-10 moves no page side of the
+// printable range by a hundredth of a point.
+constexpr int kFineDecimals = 9;
+
+std::size_t put_fine(char* out, double v) {
+    if (std::fabs(v) >= 1e15 || v == std::trunc(v)) return put_f(out, v);
+    char wide[kNumberMax + 16];
+    const auto r =
+        std::to_chars(wide, wide + sizeof wide, v, std::chars_format::fixed, kFineDecimals);
+    if (r.ec != std::errc()) return put_f(out, v);
+    std::size_t n = static_cast<std::size_t>(r.ptr - wide);
+    while (n > 0 && wide[n - 1] == '0') --n;
+    if (n > 0 && wide[n - 1] == '.') --n;
+    if (n == 0 || n > kNumberMax || std::string_view(wide, n) == "-0") return put_f(out, 0.0);
+    std::memcpy(out, wide, n);
+    return n;
+}
+
+std::size_t put_placement(char* out, double v, bool fine) {
+    return fine ? put_fine(out, v) : put_f(out, v);
+}
+
 }  // namespace
+
+std::string placement_number(double v, bool fine) {
+    char out[kNumberMax];
+    return std::string(out, put_placement(out, v, fine));
+}
 
 bool check_scale_target(const PdfDoc& doc, const ScaleTarget& target) {
     if (doc.pages.empty()) {
@@ -95,6 +124,7 @@ std::optional<PagePlacement> place_page(const PageInfo& info, std::int64_t rotat
                                         const ScaleTarget& target, const ScaleOptions& options) {
     PagePlacement p;
     p.rotation = rotation;
+    p.fine = options.fine_placement;
     const bool turned = quarter_turn(rotation);
     const double ew = turned ? info.height : info.width;
     const double eh = turned ? info.width : info.height;
@@ -167,21 +197,21 @@ std::optional<PagePlacement> place_page(const PageInfo& info, std::int64_t rotat
     return p;
 }
 
-std::string form_operator(double scale, double tx, double ty) {
+std::string form_operator(double scale, double tx, double ty, bool fine) {
     // Built in place: every page has one, so no temporary number strings.
     char text[3 * kNumberMax + 32];
     char* p = text;
     const auto put = [&p](std::string_view s) { p = std::copy(s.begin(), s.end(), p); };
     put("q ");
-    const std::size_t s_len = put_f(p, scale);
+    const std::size_t s_len = put_placement(p, scale, fine);
     const std::string_view s(p, s_len);
     p += s_len;
     put(" 0 0 ");
     put(s);
     *p++ = ' ';
-    p += put_f(p, tx);
+    p += put_placement(p, tx, fine);
     *p++ = ' ';
-    p += put_f(p, ty);
+    p += put_placement(p, ty, fine);
     put(" cm /F0 Do Q\n");
     return std::string(text, p);
 }

@@ -27,7 +27,12 @@ struct PagePlacement {
     std::int64_t rotation = 0;  // effective rotation, 0..359
     double scale = 1, tx = 0, ty = 0;
     double media_w = 0, media_h = 0;
+    bool fine = false;  // scale and translation printed as fine_number does
 };
+
+// v as the placement prints its scale and translation: fmt_f, or, fine,
+// with up to nine decimals (trailing zeros left out).
+std::string placement_number(double v, bool fine);
 
 // The smallest page side a target may give: below a point no viewer shows a
 // page, and a fit to 1e-30 pt would write a page of zero size.
@@ -47,8 +52,8 @@ std::optional<PagePlacement> place_page(const PageInfo& info, std::int64_t rotat
                                         const ScaleTarget& target,
                                         const ScaleOptions& options = {});
 
-// "q s 0 0 s tx ty cm /F0 Do Q\n".
-std::string form_operator(double scale, double tx, double ty);
+// "q s 0 0 s tx ty cm /F0 Do Q\n", the numbers as placement_number prints them.
+std::string form_operator(double scale, double tx, double ty, bool fine = false);
 
 // The form's /Matrix entries "a b c d e f" that turn the page by its
 // rotation, or "" for none.

@@ -42,9 +42,10 @@ enum class Build {
 // annotations as the form would draw them.
 std::string annotations_on_page(const PageInfo& info, const PagePlacement& placed,
                                 const std::string& ops) {
-    const std::string scale = fmt_f(placed.scale);
-    std::string out =
-        "q " + scale + " 0 0 " + scale + " " + fmt_f(placed.tx) + " " + fmt_f(placed.ty) + " cm";
+    const std::string scale = placement_number(placed.scale, placed.fine);
+    std::string out = "q " + scale + " 0 0 " + scale + " " +
+                      placement_number(placed.tx, placed.fine) + " " +
+                      placement_number(placed.ty, placed.fine) + " cm";
     const std::string matrix = form_matrix(info, placed.rotation);
     if (!matrix.empty()) out += " " + matrix + " cm";
     out += " " + fmt_f(info.x0) + " " + fmt_f(info.y0) + " " + fmt_f(info.width) + " " +
@@ -121,9 +122,10 @@ struct TextHash {
 std::string operator_through(const PageInfo& info, const PagePlacement& placed,
                              const HeldForm& form) {
     const PageInfo held = form.info();
-    const std::string scale = fmt_f(placed.scale);
-    std::string out =
-        "q " + scale + " 0 0 " + scale + " " + fmt_f(placed.tx) + " " + fmt_f(placed.ty) + " cm";
+    const std::string scale = placement_number(placed.scale, placed.fine);
+    std::string out = "q " + scale + " 0 0 " + scale + " " +
+                      placement_number(placed.tx, placed.fine) + " " +
+                      placement_number(placed.ty, placed.fine) + " cm";
     if (const std::string m = form_matrix(info, placed.rotation); !m.empty())
         out += " " + m + " cm";
     if (!same_box(info, held))
@@ -363,7 +365,7 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
         }
     }
     std::string op = through ? operator_through(info, *placed, *through)
-                             : form_operator(placed->scale, placed->tx, placed->ty);
+                             : form_operator(placed->scale, placed->tx, placed->ty, placed->fine);
     if (on_page) op += annotations_on_page(info, *placed, annots);
     // Pages placed alike share the stream that draws their form; the
     // numbers left over are written as free entries, nothing naming them.

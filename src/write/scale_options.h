@@ -63,6 +63,12 @@ struct ScaleOptions {
     // has a classic cross-reference table.
     bool compact = false;
 
+    // The placement's scale and translation printed with nine decimals
+    // rather than four, so that a large page lands on its paper to the
+    // hundredth of a point (four decimals of 0.0413 lose half a point over
+    // a 200-inch page).
+    bool fine_placement = false;
+
     // Encryption. An input decrypted on loading (the calls never load one) is
     // written encrypted as it was, unless decrypt_output asks for plain output.
     bool decrypt_output = false;
