@@ -84,12 +84,16 @@ std::int64_t find_info(const PdfDoc& doc) {
 
 }  // namespace
 
-bool left_out(const PdfDoc& doc, std::int64_t num, ValueTree& scratch) {
+bool left_out(const PdfDoc& doc, std::int64_t num, ValueTree& scratch, bool attachments) {
     const ObjEntry* e = doc.find(num);
     if (!e) return false;
-    const std::string_view type = find_own_entry(dict_range(doc, *e), "Type", scratch).view();
-    return type == "/StructTreeRoot" || type == "/StructElem" || type == "/Bead" ||
-           type == "/Thread";
+    const TextSpan d = dict_range(doc, *e);
+    const std::string_view type = find_own_entry(d, "Type", scratch).view();
+    if (type == "/StructTreeRoot" || type == "/StructElem" || type == "/Bead" || type == "/Thread")
+        return true;
+    if (attachments) return false;
+    // An embedded file reached any way, and the annotations that show one.
+    return type == "/EmbeddedFile" || find_own_entry(d, "Subtype", scratch).view() == "/FileAttachment";
 }
 
 CatalogParts read_catalog_parts(const PdfDoc& doc, const ScaleOptions& options) {
@@ -117,6 +121,7 @@ CatalogParts read_catalog_parts(const PdfDoc& doc, const ScaleOptions& options) 
         {"AF", options.keep_attachments, "attachments", off},
         {"Collection", options.keep_attachments, "attachments", off},
         {"Lang", true, "", ""},
+        {"AA", true, "", ""},
         {"ViewerPreferences", true, "", ""},
         {"PageMode", true, "", ""},
         {"PageLayout", true, "", ""},

@@ -1,8 +1,11 @@
 // Destinations and annotation geometry through the placement matrix.
 #include "write/keep_geometry.h"
 
+#include <charconv>
 #include <cmath>
 #include <string_view>
+
+#include "base/format_number.h"
 
 namespace vellix {
 namespace {
@@ -167,6 +170,32 @@ bool map_annotation(Value& annot, const PageGeometry& g) {
         if (turned != 0 || r) mk->set("/R", make_number(turned));
     }
     return true;
+}
+
+std::optional<std::string> scaled_font_size(std::string_view da, double s) {
+    // Only a literal string's bytes are read: a hex one is left as it is.
+    if (da.size() < 2 || da.front() != '(') return std::nullopt;
+    const auto space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\0';
+    };
+    const std::size_t end = da.size() - 1;
+    std::size_t tf = std::string_view::npos;
+    for (std::size_t at = da.find("Tf", 1); at != std::string_view::npos && at + 1 < end;
+         at = da.find("Tf", at + 2))
+        if (space(da[at - 1]) && (at + 2 == end || space(da[at + 2]))) tf = at;
+    if (tf == std::string_view::npos) return std::nullopt;
+    std::size_t num_end = tf - 1;
+    while (num_end > 1 && space(da[num_end - 1])) --num_end;
+    std::size_t num_from = num_end;
+    while (num_from > 1 && !space(da[num_from - 1])) --num_from;
+    const std::string_view token = da.substr(num_from, num_end - num_from);
+    double size = 0;
+    const char* first = token.data() + (token.starts_with('+') ? 1 : 0);
+    const auto r = std::from_chars(first, token.data() + token.size(), size);
+    if (r.ec != std::errc() || r.ptr != token.data() + token.size() || size == 0 ||
+        !std::isfinite(size * s))
+        return std::nullopt;
+    return std::string(da.substr(0, num_from)) + fmt_f(size * s) + std::string(da.substr(num_end));
 }
 
 }  // namespace vellix

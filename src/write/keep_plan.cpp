@@ -2,7 +2,10 @@
 // page, where references lead, and the rewriting of what is copied.
 #include "write/keep_plan.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <string_view>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -19,6 +22,19 @@
 #include "write/placement_matrix.h"
 
 namespace vellix {
+namespace {
+
+// References followed from a destination to the page it names; a loop ends here.
+constexpr int kMaxTargetHops = 8;
+// The longest object text read as a destination or an action.
+constexpr std::int64_t kMaxTargetText = 4096;
+
+// The page entries a reader acts on: opening and closing actions, the tab
+// order, the transition and the display time, the producer's private data,
+// the associated files.
+constexpr std::string_view kPageKeys[] = {"AA", "Tabs", "Trans", "Dur", "PieceInfo", "AF"};
+
+}  // namespace
 
 struct KeepPlan::Impl {
     const PdfDoc& doc;
@@ -72,8 +88,99 @@ struct KeepPlan::Impl {
         return first_made + static_cast<std::int64_t>(made.size()) - 1;
     }
     KeepReport counts;
+    // Per page: its own entries a reader acts on (/AA, /Tabs, ..), key with
+    // its slash and value.
+    std::vector<std::vector<std::pair<std::string, TextSpan>>> page_parts;
+    bool thumbnails = false;         // a page had /Thumb, left out
+    bool attachments_gone = false;   // an /AF, /EF or file attachment left out
+    bool out_of_view = false;        // an annotation outside its page's box left out
+    double doc_scale = 1;            // the first placed page's, for what lies on no page
+    // Objects that are destinations or actions leading to a page not written.
+    std::unordered_map<std::int64_t, bool> dead;
 
     Impl(const PdfDoc& d, const ScaleOptions& o) : doc(d), options(o) {}
+
+    // Whether v, a destination, a destination dictionary or a GoTo action
+    // (or a reference to one), leads to a page the output does not have.
+    bool leads_off(const Value& v, int depth = 0) {
+        if (depth > kMaxTargetHops) return false;
+        if (v.is(Value::Kind::Ref)) return !v.ref_is_new && dead_object(v.ref, depth);
+        if (is_explicit_destination(v)) {
+            const auto it = page_of.find(v.items[0].ref);
+            return it == page_of.end() || !geometry[it->second];
+        }
+        if (!v.is(Value::Kind::Dict)) return false;
+        const Value* d = v.get("/D");
+        const Value* s = v.get("/S");
+        return d && (!s || s->is_name("/GoTo")) && leads_off(*d, depth + 1);
+    }
+
+    bool dead_object(std::int64_t num, int depth = 0) {
+        if (const auto it = dead.find(num); it != dead.end()) return it->second;
+        dead.emplace(num, false);  // a loop of references leads nowhere dead
+        const ObjEntry* e = doc.find(num);
+        if (!e || e->is_stream) return false;
+        const TextSpan body = complete_body(doc, *e);
+        // Destinations and actions are small; anything large is neither.
+        if (body.empty() || body.to - body.from > kMaxTargetText) return false;
+        const auto v = parse_value(body.buf, body.from, body.to);
+        const bool off = v && leads_off(*v, depth + 1);
+        dead[num] = off;
+        return off;
+    }
+
+    // A link whose destination or action leads to a page not written.
+    bool link_leads_off(const Value& annot) {
+        const Value* sub = annot.get("/Subtype");
+        if (!sub || !sub->is_name("/Link")) return false;
+        const Value* d = annot.get("/Dest");
+        const Value* a = annot.get("/A");
+        return (d && leads_off(*d)) || (a && leads_off(*a));
+    }
+
+    // Whether the annotation lies wholly outside the placed box of its page:
+    // a reader draws nothing there. Popups open beside their parent wherever
+    // the viewer puts them, and an annotation of no area shows nothing.
+    bool outside_box(const Value& annot, std::size_t page) const {
+        const auto& g = geometry[page];
+        if (!g || !(g->box.x1 > g->box.x0)) return false;
+        const Value* sub = annot.get("/Subtype");
+        if (sub && sub->is_name("/Popup")) return false;
+        const auto r = numbers_of(annot.get("/Rect"));
+        if (!r || r->size() != 4) return false;
+        const Rect a = normalised({(*r)[0], (*r)[1], (*r)[2], (*r)[3]});
+        if (!(a.x1 > a.x0) || !(a.y1 > a.y0)) return false;
+        const Rect& b = g->box;
+        return a.x1 <= b.x0 || a.x0 >= b.x1 || a.y1 <= b.y0 || a.y0 >= b.y1;
+    }
+
+    // Whether page i's /Annots keeps the annotation.
+    bool keeps_annotation(const Value& annot, std::size_t i) {
+        if (!options.keep_attachments) {
+            const Value* sub = annot.get("/Subtype");
+            if (sub && sub->is_name("/FileAttachment")) {
+                attachments_gone = true;
+                return false;
+            }
+        }
+        if (link_leads_off(annot)) {
+            ++counts.destinations_lost;
+            return false;
+        }
+        if (outside_box(annot, i)) {
+            out_of_view = true;
+            return false;
+        }
+        return true;
+    }
+
+    bool keeps_annotation(std::int64_t num, std::size_t i) {
+        const ObjEntry* e = doc.find(num);
+        if (!e || e->is_stream) return true;
+        const TextSpan body = complete_body(doc, *e);
+        const auto v = parse_value(body.buf, body.from, body.to);
+        return !v || keeps_annotation(*v, i);
+    }
 
     std::string ref_text(std::int64_t n) const {
         return copies ? copies->reference(n) : std::string("null");
@@ -146,32 +253,89 @@ struct KeepPlan::Impl {
         annot.set("/P", make_new_ref(page_num(page)));
         const auto& g = geometry[page];
         if (!g) return;
-        if (map_annotation(annot, *g)) wrap_appearances(annot, g->rotation);
+        scale_font_size(annot, g->scale);
+        if (!map_annotation(annot, *g)) return;
+        wrap_appearances(annot, g->rotation);
+        turn_free_text(annot, g->rotation);
     }
 
-    // Destinations anywhere inside v are mapped; nesting is bounded by the parser.
-    void rewrite_inside(Value& v) {
+    // Destinations anywhere inside v are mapped; nesting is bounded by the
+    // parser. True when v itself leads to a page the output does not have:
+    // its container leaves it out (a name tree its name with it), so that
+    // nothing points at a page not written.
+    bool rewrite_inside(Value& v, bool names_array = false) {
+        if (v.is(Value::Kind::Ref)) {
+            if (v.ref_is_new || !dead_object(v.ref)) return false;
+            ++counts.destinations_lost;
+            return true;
+        }
         if (v.is(Value::Kind::Array)) {
             if (is_explicit_destination(v)) {
                 const auto it = page_of.find(v.items[0].ref);
                 if (it == page_of.end() || !geometry[it->second]) {
                     ++counts.destinations_lost;
-                    v = make_null();
-                    return;
+                    return true;
                 }
                 ++counts.destinations;
                 map_destination(v, *geometry[it->second]);
                 v.items[0] = make_new_ref(page_num(it->second));
-                return;
+                return false;
             }
-            for (Value& i : v.items) rewrite_inside(i);
-            return;
+            std::vector<Value> kept;
+            kept.reserve(v.items.size());
+            for (std::size_t k = 0; k < v.items.size(); ++k) {
+                if (rewrite_inside(v.items[k])) {
+                    // [(name) dest ..]: the name goes with its destination.
+                    if (names_array && k % 2 == 1 && !kept.empty()) kept.pop_back();
+                    continue;
+                }
+                kept.push_back(std::move(v.items[k]));
+            }
+            v.items = std::move(kept);
+            return false;
         }
-        if (v.is(Value::Kind::Dict)) {
-            // An outline item's structure element is not carried over.
-            if (v.get("/Title")) v.erase("/SE");
-            for (Value& e : v.items) rewrite_inside(e);
+        if (!v.is(Value::Kind::Dict)) return false;
+        // An outline item's structure element is not carried over.
+        if (v.get("/Title")) v.erase("/SE");
+        if (!options.keep_attachments) {
+            for (const std::string_view key : {"/AF", "/EF", "/RF"}) {
+                if (!v.get(key)) continue;
+                v.erase(key);
+                attachments_gone = true;
+            }
         }
+        const bool go_to = v.get("/D") && (!v.get("/S") || v.get("/S")->is_name("/GoTo"));
+        bool lost_target = false;
+        for (std::size_t k = 0; k < v.items.size();) {
+            const bool names = v.keys[k] == "/Names" && v.items[k].is(Value::Kind::Array);
+            if (rewrite_inside(v.items[k], names)) {
+                lost_target = lost_target || v.keys[k] == "/D";
+                v.erase(v.keys[k]);
+                continue;
+            }
+            ++k;
+        }
+        return go_to && lost_target;
+    }
+
+    // The font size of /DA ("/Helv 12 Tf") scaled with the page; 0 (auto)
+    // stays.
+    static void scale_font_size(Value& dict, double s) {
+        Value* da = dict.get("/DA");
+        if (!da || !da->is(Value::Kind::String) || s == 1) return;
+        if (auto text = scaled_font_size(da->text, s)) da->text = std::move(*text);
+    }
+
+    // A free text annotation's /Rotate is counter-clockwise relative to its
+    // page, which now stands upright.
+    static void turn_free_text(Value& annot, std::int64_t rotation) {
+        const Value* sub = annot.get("/Subtype");
+        if (!sub || !sub->is_name("/FreeText") || rotation == 0) return;
+        const Value* r = annot.get("/Rotate");
+        const double own = r && r->is(Value::Kind::Number) ? r->number : 0;
+        double turned = std::fmod(own - static_cast<double>(rotation), 360.0);
+        if (turned < 0) turned += 360;
+        annot.set("/Rotate", make_number(turned));
     }
 
     void count_object(const Value& v) {
@@ -196,9 +360,11 @@ struct KeepPlan::Impl {
         if (v.is(Value::Kind::Dict)) {
             if (!page) page = annotation_page(self, v);
             if (page && live) rewrite_annotation(v, *page);
+            // A field's or the form's own /DA: the size of the first page.
+            if (!page && live) scale_font_size(v, doc_scale);
             count_object(v);
         }
-        rewrite_inside(v);
+        if (rewrite_inside(v)) v = make_null();
         std::string out;
         write_value(
             v,
@@ -262,7 +428,13 @@ KeepPlan::KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geo
     p.geometry = std::move(geometry);
     p.geometry.resize(n);
     p.annots.resize(n);
+    p.page_parts.resize(n);
     p.placement.resize(n);
+    for (const auto& g : p.geometry) {
+        if (!g) continue;
+        p.doc_scale = g->scale;
+        break;
+    }
     p.copy_budget = 4 * doc.data.size() + (std::size_t{1} << 20);
     std::map<std::optional<std::array<double, 8>>, std::size_t> first_placed;
     for (std::size_t i = 0; i < n; ++i) {
@@ -277,6 +449,20 @@ KeepPlan::KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geo
         const PageInfo& info = doc.pages[i];
         const ObjEntry* page = doc.find(info.obj_num);
         p.page_of.emplace(info.obj_num, i);
+        if (page && options.keep_document) {
+            for (const std::string_view key : kPageKeys) {
+                const ValueView v = cache.get(*page, key);
+                if (!v) continue;
+                if (key == "AF" && !options.keep_attachments) {
+                    p.attachments_gone = true;
+                    continue;
+                }
+                p.page_parts[i].emplace_back("/" + std::string(key), v.span());
+                p.hooks.roots.push_back(v.span());
+            }
+            // Thumbnails show the page at its old size.
+            if (cache.get(*page, "Thumb")) p.thumbnails = true;
+        }
         if (!page || !p.live) continue;
         p.annots[i] = find_page_annots(cache, *page);
         if (p.annots[i].empty()) continue;
@@ -296,7 +482,9 @@ KeepPlan::KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geo
     p.hooks.redirect = [&p](std::int64_t num) -> std::int64_t {
         if (const auto it = p.page_of.find(num); it != p.page_of.end()) return page_num(it->second);
         if (num == p.catalog.catalog_num) return 1;
-        return left_out(p.doc, num, p.scratch) ? 0 : -1;
+        if (left_out(p.doc, num, p.scratch, p.options.keep_attachments)) return 0;
+        // A destination or an action leading to a page not written.
+        return p.dead_object(num) ? 0 : -1;
     };
     p.rewrite = [&p](std::int64_t old_num, const TextSpan& body, std::string& out) {
         auto v = parse_value(body.buf, body.from, body.to);
@@ -327,10 +515,13 @@ std::string KeepPlan::catalog_entries() {
     for (const auto& [key, span] : p.catalog.entries) {
         auto v = parse_value(span.buf, span.from, span.to);
         if (!v) continue;
+        // An /OpenAction to a page not written goes, rather than stay null.
+        const std::string text = p.rewritten(std::move(*v), 0, std::nullopt);
+        if (text == "null") continue;
         out += ' ';
         out += key;
         out += ' ';
-        out += p.rewritten(std::move(*v), 0, std::nullopt);
+        out += text;
     }
     return out;
 }
@@ -376,10 +567,12 @@ std::string KeepPlan::page_annots(std::size_t i) {
     std::vector<std::string> texts;
     for (const Value& item : arr->items) {
         if (item.is(Value::Kind::Ref)) {
+            if (!p.keeps_annotation(item.ref, i)) continue;
             std::string text = p.annotation_ref(item.ref, i, pending);
             if (text == "null") continue;
             texts.push_back(std::move(text));
         } else if (item.is(Value::Kind::Dict)) {
+            if (!p.keeps_annotation(item, i)) continue;
             direct.emplace_back(texts.size(), &item);
             texts.emplace_back();
         }
@@ -396,6 +589,23 @@ std::string KeepPlan::page_annots(std::size_t i) {
     const std::int64_t num = items.empty() ? 0 : p.make("[" + items + "]");
     p.array_num.emplace(std::make_pair(key, placed), num);
     return num > 0 ? " /Annots " + fmt_ld(num) + " 0 R" : std::string();
+}
+
+std::string KeepPlan::page_entries(std::size_t i) {
+    Impl& p = *impl_;
+    if (i >= p.page_parts.size()) return {};
+    std::string out;
+    for (const auto& [key, span] : p.page_parts[i]) {
+        auto v = parse_value(span.buf, span.from, span.to);
+        if (!v) continue;
+        const std::string text = p.rewritten(std::move(*v), 0, std::nullopt);
+        if (text == "null") continue;
+        out += ' ';
+        out += key;
+        out += ' ';
+        out += text;
+    }
+    return out;
 }
 
 void KeepPlan::append_made_objects(const PdfDoc&, OutputImage& out,
@@ -426,6 +636,15 @@ void KeepPlan::finish_report() {
                                 "pages sharing annotations but placed otherwise than the first "
                                 "page that lists them take that page's annotation geometry past "
                                 "the copy limit (four times the input)");
+    if (p.thumbnails)
+        r->dropped.emplace_back("thumbnails", "they show the pages at their old size");
+    if (p.out_of_view)
+        r->dropped.emplace_back("annotations outside the page's box",
+                                "a reader draws nothing outside the crop box");
+    if (p.attachments_gone &&
+        std::none_of(r->dropped.begin(), r->dropped.end(),
+                     [](const auto& d) { return d.first == "attachments"; }))
+        r->dropped.emplace_back("attachments", "left out on request");
     if (p.counts.signed_fields)
         r->dropped.emplace_back("signatures",
                                 "the fields are kept; a signature cannot stay valid once the "

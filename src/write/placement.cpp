@@ -120,14 +120,25 @@ bool check_scale_target(const PdfDoc& doc, const ScaleTarget& target) {
     return true;
 }
 
+double page_user_unit(ObjCache& cache, const ObjEntry& page, const ScaleOptions& options) {
+    if (!options.user_unit) return 1;
+    const auto u = cache.get(page, "UserUnit").number();
+    return u && *u > 0 && *u <= kMaxUserUnit ? *u : 1;
+}
+
 std::optional<PagePlacement> place_page(const PageInfo& info, std::int64_t rotation,
-                                        const ScaleTarget& target, const ScaleOptions& options) {
+                                        const ScaleTarget& target, const ScaleOptions& options,
+                                        double user_unit) {
     PagePlacement p;
     p.rotation = rotation;
     p.fine = options.fine_placement;
     const bool turned = quarter_turn(rotation);
-    const double ew = turned ? info.height : info.width;
-    const double eh = turned ? info.width : info.height;
+    // The page's extent as shown, in points; the scale found for it is
+    // turned into one for the page's own units at the end.
+    const double uu = user_unit > 0 && std::isfinite(user_unit) ? user_unit : 1;
+    const double unit_w = turned ? info.height : info.width;
+    const double unit_h = turned ? info.width : info.height;
+    const double ew = unit_w * uu, eh = unit_h * uu;
 
     // The spare room is split by the anchor; the centre is the calls' own.
     const auto a = static_cast<std::size_t>(options.align);
@@ -156,10 +167,11 @@ std::optional<PagePlacement> place_page(const PageInfo& info, std::int64_t rotat
         if (!(p.media_w >= kMinPageSide) || !(p.media_h >= kMinPageSide)) return std::nullopt;
     }
 
-    const double s = p.scale;
+    const double s = p.scale * uu;
+    p.scale = s;
     // With no margins this is (media - e * s) * 0.5 exactly, as before.
-    const double cx = left + (p.media_w - left - right - ew * s) * fx;
-    const double cy = bottom + (p.media_h - top - bottom - eh * s) * fy;
+    const double cx = left + (p.media_w - left - right - unit_w * s) * fx;
+    const double cy = bottom + (p.media_h - top - bottom - unit_h * s) * fy;
     switch (rotation) {
         case 90:
             p.tx = cx - info.y0 * s;

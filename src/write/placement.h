@@ -10,6 +10,7 @@
 
 #include "base/bytebuf.h"
 #include "load/doc.h"
+#include "write/obj_cache.h"
 #include "write/scale_options.h"
 
 namespace vellix {
@@ -47,10 +48,17 @@ inline constexpr double kMinPageSide = 1.0;
 // Nothing when a fit scale is not positive (or NaN), when the margins leave
 // no room, or when any number the page's objects would carry is not finite or
 // too large to print whole. The options' page policy turns the paper, limits
-// the scale, keeps the margins free and anchors the page.
+// the scale, keeps the margins free and anchors the page. user_unit is the
+// size of one unit of the page's space in points: the fit, the percentage
+// and the page policy see the page at that size, and the scale includes it.
 std::optional<PagePlacement> place_page(const PageInfo& info, std::int64_t rotation,
                                         const ScaleTarget& target,
-                                        const ScaleOptions& options = {});
+                                        const ScaleOptions& options = {}, double user_unit = 1);
+
+// The page object's /UserUnit when the options honour it and it is a usable
+// size (a positive number within kMaxUserUnit), else 1.
+inline constexpr double kMaxUserUnit = 75000;
+double page_user_unit(ObjCache& cache, const ObjEntry& page, const ScaleOptions& options);
 
 // "q s 0 0 s tx ty cm /F0 Do Q\n", the numbers as placement_number prints them.
 std::string form_operator(double scale, double tx, double ty, bool fine = false);

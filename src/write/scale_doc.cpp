@@ -228,8 +228,10 @@ std::vector<std::optional<PageGeometry>> Assembler::page_geometries() {
         if (!page) continue;
         const PageInfo info = with_box(doc_, doc_.pages[i], options_.box);
         const std::int64_t rotation = effective_rotation(cache_.rotate_own(*page), info);
-        if (const auto placed = place_page(info, rotation, target_, options_))
-            out[i] = PageGeometry{placement_matrix(info, *placed), rotation, placed->scale};
+        if (const auto placed = place_page(info, rotation, target_, options_,
+                                           page_user_unit(cache_, *page, options_)))
+            out[i] = PageGeometry{placement_matrix(info, *placed), rotation, placed->scale,
+                                  {info.x0, info.y0, info.x0 + info.width, info.y0 + info.height}};
     }
     return out;
 }
@@ -288,8 +290,8 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
     if (!page) return Build::Damaged;
     // The placed box stands for the page's visible box in everything below.
     const PageInfo info = with_box(doc_, doc_.pages[i], options_.box);
-    const auto placed =
-        place_page(info, effective_rotation(cache_.rotate_own(*page), info), target_, options_);
+    const auto placed = place_page(info, effective_rotation(cache_.rotate_own(*page), info),
+                                   target_, options_, page_user_unit(cache_, *page, options_));
     if (!placed) return Build::Damaged;
 
     // Decoded content must fit into what is left of the image it is copied into.
@@ -385,6 +387,7 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
     if (on_page) add(plan.annotation_properties(i));
     add(" >>");
     if (keep) add(keep->page_annots(i));
+    if (keep) add(keep->page_entries(i));
     add(" >>\nendobj\n");
 
     if (f != own_f) {

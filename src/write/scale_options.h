@@ -68,6 +68,10 @@ struct ScaleOptions {
     // hundredth of a point (four decimals of 0.0413 lose half a point over
     // a 200-inch page).
     bool fine_placement = false;
+    // A page's /UserUnit (points per unit of its space) counts in its size:
+    // a page of /UserUnit 2 is placed as twice its box. Off, the calls'
+    // way, every unit is a point.
+    bool user_unit = false;
 
     // Encryption. An input decrypted on loading (the calls never load one) is
     // written encrypted as it was, unless decrypt_output asks for plain output.

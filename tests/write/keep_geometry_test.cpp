@@ -53,7 +53,7 @@ vellix::PageGeometry geometry_for(std::int64_t rotation, double percent = 1) {
     const auto placed =
         vellix::place_page(info, rotation, {vellix::ScaleMode::Percent, 0, 0, percent});
     EXPECT_TRUE(placed);
-    return {vellix::placement_matrix(info, *placed), rotation, placed->scale};
+    return {vellix::placement_matrix(info, *placed), rotation, placed->scale, {}};
 }
 
 Value parse(const std::string& text) {
