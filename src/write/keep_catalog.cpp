@@ -93,7 +93,8 @@ bool left_out(const PdfDoc& doc, std::int64_t num, ValueTree& scratch, bool atta
         return true;
     if (attachments) return false;
     // An embedded file reached any way, and the annotations that show one.
-    return type == "/EmbeddedFile" || find_own_entry(d, "Subtype", scratch).view() == "/FileAttachment";
+    return type == "/EmbeddedFile" ||
+           find_own_entry(d, "Subtype", scratch).view() == "/FileAttachment";
 }
 
 CatalogParts read_catalog_parts(const PdfDoc& doc, const ScaleOptions& options) {

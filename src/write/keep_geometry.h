@@ -20,7 +20,7 @@ struct PageGeometry {
     Matrix m;                   // input page space to new page space
     std::int64_t rotation = 0;  // the input page's effective rotation, 0..359
     double scale = 1;           // the uniform scale within m
-    Rect box;  // the placed box in the input page's space; empty when unknown
+    Rect box;                   // the placed box in the input page's space; empty when unknown
 };
 
 // [page /Kind ...]: an array whose first item is a reference and whose second

@@ -5,13 +5,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <string_view>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "base/format_number.h"
+#include "lex/string_bytes.h"
 #include "load/classify.h"
 #include "load/object_text.h"
 #include "load/page_rotation.h"
@@ -91,12 +93,53 @@ struct KeepPlan::Impl {
     // Per page: its own entries a reader acts on (/AA, /Tabs, ..), key with
     // its slash and value.
     std::vector<std::vector<std::pair<std::string, TextSpan>>> page_parts;
-    bool thumbnails = false;         // a page had /Thumb, left out
-    bool attachments_gone = false;   // an /AF, /EF or file attachment left out
-    bool out_of_view = false;        // an annotation outside its page's box left out
-    double doc_scale = 1;            // the first placed page's, for what lies on no page
+    bool thumbnails = false;        // a page had /Thumb, left out
+    bool attachments_gone = false;  // an /AF, /EF or file attachment left out
+    bool out_of_view = false;       // an annotation outside its page's box left out
+    double doc_scale = 1;           // the first placed page's, for what lies on no page
     // Objects that are destinations or actions leading to a page not written.
     std::unordered_map<std::int64_t, bool> dead;
+    // Outline items and form fields that lie only on pages not written:
+    // never copied, and references to them left out of what holds them.
+    std::unordered_set<std::int64_t> gone;
+    // The outline's links mended around the items that went, by object.
+    struct OutlineLinks {
+        std::optional<std::int64_t> first, last, prev, next;  // nothing: no entry
+        std::optional<double> count;                          // nothing: as it was
+    };
+    std::unordered_map<std::int64_t, OutlineLinks> outline_links;
+
+    // The value of a non-stream object, or nothing.
+    std::optional<Value> object_value(std::int64_t num) const {
+        const ObjEntry* e = doc.find(num);
+        if (!e || e->is_stream) return std::nullopt;
+        const TextSpan body = complete_body(doc, *e);
+        if (body.empty()) return std::nullopt;
+        return parse_value(body.buf, body.from, body.to);
+    }
+
+    static std::optional<std::int64_t> ref_of(const Value* v) {
+        if (!v || !v->is(Value::Kind::Ref)) return std::nullopt;
+        return v->ref;
+    }
+
+    // Named destinations that lead to a page not written: "(bytes" for a
+    // string of the name tree, "/name" for a key of the /Dests dictionary.
+    std::unordered_set<std::string> dead_names;
+    static std::optional<std::string> name_key(const Value& v) {
+        if (v.is(Value::Kind::String)) {
+            std::vector<std::uint8_t> bytes;
+            if (!decode_string(as_bytes(v.text), bytes)) return std::nullopt;
+            return "(" + std::string(bytes.begin(), bytes.end());
+        }
+        if (v.is(Value::Kind::Name)) return "/" + decode_name(v.text);
+        return std::nullopt;
+    }
+    void find_dead_names(const Value& names_dests, const Value* dests);
+
+    void prune_outline(std::int64_t root);
+    void prune_fields(const Value& acroform);
+    void apply_outline_links(Value& item, std::int64_t self) const;
 
     Impl(const PdfDoc& d, const ScaleOptions& o) : doc(d), options(o) {}
 
@@ -105,6 +148,10 @@ struct KeepPlan::Impl {
     bool leads_off(const Value& v, int depth = 0) {
         if (depth > kMaxTargetHops) return false;
         if (v.is(Value::Kind::Ref)) return !v.ref_is_new && dead_object(v.ref, depth);
+        if (!dead_names.empty() && (v.is(Value::Kind::String) || v.is(Value::Kind::Name))) {
+            const auto key = name_key(v);
+            return key && dead_names.contains(*key);
+        }
         if (is_explicit_destination(v)) {
             const auto it = page_of.find(v.items[0].ref);
             return it == page_of.end() || !geometry[it->second];
@@ -265,7 +312,9 @@ struct KeepPlan::Impl {
     // nothing points at a page not written.
     bool rewrite_inside(Value& v, bool names_array = false) {
         if (v.is(Value::Kind::Ref)) {
-            if (v.ref_is_new || !dead_object(v.ref)) return false;
+            if (v.ref_is_new) return false;
+            if (gone.contains(v.ref)) return true;
+            if (!dead_object(v.ref)) return false;
             ++counts.destinations_lost;
             return true;
         }
@@ -308,7 +357,13 @@ struct KeepPlan::Impl {
         bool lost_target = false;
         for (std::size_t k = 0; k < v.items.size();) {
             const bool names = v.keys[k] == "/Names" && v.items[k].is(Value::Kind::Array);
-            if (rewrite_inside(v.items[k], names)) {
+            // A destination by name, to a page not written.
+            const bool named =
+                (v.keys[k] == "/D" || v.keys[k] == "/Dest") &&
+                (v.items[k].is(Value::Kind::String) || v.items[k].is(Value::Kind::Name)) &&
+                leads_off(v.items[k]);
+            if (named) ++counts.destinations_lost;
+            if (named || rewrite_inside(v.items[k], names)) {
                 lost_target = lost_target || v.keys[k] == "/D";
                 v.erase(v.keys[k]);
                 continue;
@@ -358,6 +413,7 @@ struct KeepPlan::Impl {
     std::string rewritten(Value v, std::int64_t self, std::optional<std::size_t> page,
                           std::optional<std::size_t> placed = std::nullopt) {
         if (v.is(Value::Kind::Dict)) {
+            apply_outline_links(v, self);
             if (!page) page = annotation_page(self, v);
             if (page && live) rewrite_annotation(v, *page);
             // A field's or the form's own /DA: the size of the first page.
@@ -414,6 +470,190 @@ struct KeepPlan::Impl {
     }
 };
 
+// The outline without the items whose destination leads to a page not
+// written and that hold no item kept: the items around them linked anew,
+// the counts of open items recounted. An item that holds kept items stays,
+// without its destination. Each item is read once; a loop ends at the repeat.
+void KeepPlan::Impl::prune_outline(std::int64_t root) {
+    struct Node {
+        std::int64_t num;
+        std::vector<std::int64_t> kids;
+        std::optional<double> count;  // as written
+        bool lost_target = false;
+    };
+    std::vector<Node> nodes;  // in the order met, parents before their items
+    std::unordered_map<std::int64_t, std::size_t> index;
+    std::vector<std::int64_t> stack{root};
+    while (!stack.empty()) {
+        const std::int64_t num = stack.back();
+        stack.pop_back();
+        if (index.contains(num)) continue;
+        auto v = object_value(num);
+        if (!v || !v->is(Value::Kind::Dict)) continue;
+        index.emplace(num, nodes.size());
+        Node node{num, {}, std::nullopt, false};
+        if (const Value* c = v->get("/Count"); c && c->is(Value::Kind::Number))
+            node.count = c->number;
+        if (num != root) {
+            const Value* d = v->get("/Dest");
+            const Value* a = v->get("/A");
+            node.lost_target = (d && leads_off(*d)) || (a && leads_off(*a));
+        }
+        std::unordered_set<std::int64_t> seen;
+        for (auto kid = ref_of(v->get("/First")); kid && !seen.contains(*kid);) {
+            seen.insert(*kid);
+            node.kids.push_back(*kid);
+            const auto next = object_value(*kid);
+            kid = next ? ref_of(next->get("/Next")) : std::nullopt;
+        }
+        for (auto it = node.kids.rbegin(); it != node.kids.rend(); ++it) stack.push_back(*it);
+        nodes.push_back(std::move(node));
+    }
+    // Items after their parents: the last met is settled first.
+    std::unordered_map<std::int64_t, double> shown;  // items a node shows when open
+    bool any_gone = false;
+    for (auto n = nodes.rbegin(); n != nodes.rend(); ++n) {
+        std::vector<std::int64_t> kept;
+        double visible = 0;
+        for (const std::int64_t kid : n->kids) {
+            if (gone.contains(kid) || !index.contains(kid)) continue;
+            kept.push_back(kid);
+            const Node& k = nodes[index[kid]];
+            visible += 1 + (k.count && *k.count > 0 ? shown[kid] : 0);
+        }
+        shown[n->num] = visible;
+        if (n->num != root && n->lost_target && kept.empty()) {
+            gone.insert(n->num);
+            any_gone = true;
+            continue;
+        }
+        OutlineLinks& links = outline_links[n->num];
+        if (!kept.empty()) {
+            links.first = kept.front();
+            links.last = kept.back();
+        }
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            OutlineLinks& kid = outline_links[kept[k]];
+            if (k > 0) kid.prev = kept[k - 1];
+            if (k + 1 < kept.size()) kid.next = kept[k + 1];
+        }
+        if (n->count) links.count = *n->count > 0 || n->num == root ? visible : -visible;
+    }
+    if (!any_gone) outline_links.clear();  // nothing to mend: the items as written
+}
+
+void KeepPlan::Impl::apply_outline_links(Value& item, std::int64_t self) const {
+    const auto it = outline_links.find(self);
+    if (self <= 0 || it == outline_links.end()) return;
+    const OutlineLinks& links = it->second;
+    const auto put = [&item](std::string_view key, const std::optional<std::int64_t>& num) {
+        if (!num) {
+            item.erase(key);
+            return;
+        }
+        Value v;
+        v.kind = Value::Kind::Ref;
+        v.ref = *num;
+        item.set(key, std::move(v));
+    };
+    put("/First", links.first);
+    put("/Last", links.last);
+    put("/Prev", links.prev);
+    put("/Next", links.next);
+    if (links.count && item.get("/Count")) {
+        if (*links.count == 0) {
+            item.erase("/Count");
+        } else {
+            item.set("/Count", make_number(*links.count));
+        }
+    }
+}
+
+// Fields whose widgets all lie on pages not written go, with their widgets:
+// a widget lies on a page written when that page's /Annots lists it or its
+// /P names it; one that names no page, in a selection of pages, lay on
+// another. A field that holds a kept field stays.
+void KeepPlan::Impl::prune_fields(const Value& acroform) {
+    const Value* fields = acroform.get("/Fields");
+    if (!fields || !fields->is(Value::Kind::Array)) return;
+    std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>> nodes;
+    std::unordered_map<std::int64_t, bool> on_page;  // the node itself is a widget shown
+    std::unordered_set<std::int64_t> met;
+    std::vector<std::int64_t> stack;
+    for (auto it = fields->items.rbegin(); it != fields->items.rend(); ++it)
+        if (it->is(Value::Kind::Ref)) stack.push_back(it->ref);
+    while (!stack.empty()) {
+        const std::int64_t num = stack.back();
+        stack.pop_back();
+        if (!met.insert(num).second) continue;
+        const auto v = object_value(num);
+        if (!v || !v->is(Value::Kind::Dict)) {
+            on_page[num] = true;  // nothing known: kept
+            continue;
+        }
+        const Value* sub = v->get("/Subtype");
+        const Value* kids = v->get("/Kids");
+        const bool widget = (sub && sub->is_name("/Widget")) || !kids;
+        bool shown = !widget;
+        if (widget) {
+            const auto p = ref_of(v->get("/P"));
+            shown = annot_of.contains(num) || (p && page_of.contains(*p)) ||
+                    (!p && !options.page_selection);
+            // A field without widgets or kids of its own stays as it was.
+            if (!sub && !kids && !v->get("/Rect")) shown = true;
+        }
+        on_page[num] = shown;
+        std::vector<std::int64_t> kid_nums;
+        if (kids && kids->is(Value::Kind::Array))
+            for (const Value& k : kids->items)
+                if (k.is(Value::Kind::Ref)) kid_nums.push_back(k.ref);
+        for (auto it = kid_nums.rbegin(); it != kid_nums.rend(); ++it) stack.push_back(*it);
+        nodes.emplace_back(num, std::move(kid_nums));
+    }
+    std::unordered_map<std::int64_t, bool> kept;
+    for (auto n = nodes.rbegin(); n != nodes.rend(); ++n) {
+        bool keep = on_page[n->first];
+        for (const std::int64_t kid : n->second) {
+            const auto it = kept.find(kid);
+            keep = keep || it == kept.end() || it->second;  // unsettled: kept
+        }
+        kept[n->first] = keep;
+        if (!keep) gone.insert(n->first);
+    }
+}
+
+// The names of the destinations tree (the catalog's /Names /Dests) and of
+// the older /Dests dictionary whose destinations lead off: what names them
+// leads off too. Each node is read once; a loop ends at the repeat.
+void KeepPlan::Impl::find_dead_names(const Value& names_dests, const Value* dests) {
+    const auto deref = [this](const Value& v) -> std::optional<Value> {
+        if (v.is(Value::Kind::Ref)) return object_value(v.ref);
+        return v;
+    };
+    std::vector<Value> stack;
+    if (auto root = deref(names_dests)) stack.push_back(std::move(*root));
+    std::unordered_set<std::int64_t> met;
+    while (!stack.empty()) {
+        const Value node = std::move(stack.back());
+        stack.pop_back();
+        if (!node.is(Value::Kind::Dict)) continue;
+        if (const Value* n = node.get("/Names"); n && n->is(Value::Kind::Array))
+            for (std::size_t k = 0; k + 1 < n->items.size(); k += 2)
+                if (leads_off(n->items[k + 1]))
+                    if (auto key = name_key(n->items[k])) dead_names.insert(std::move(*key));
+        if (const Value* kids = node.get("/Kids"); kids && kids->is(Value::Kind::Array))
+            for (const Value& kid : kids->items) {
+                if (kid.is(Value::Kind::Ref) && !met.insert(kid.ref).second) continue;
+                if (auto v = deref(kid)) stack.push_back(std::move(*v));
+            }
+    }
+    if (!dests) return;
+    const auto d = deref(*dests);
+    if (!d || !d->is(Value::Kind::Dict)) return;
+    for (std::size_t k = 0; k < d->keys.size(); ++k)
+        if (leads_off(d->items[k])) dead_names.insert("/" + decode_name(d->keys[k]));
+}
+
 bool KeepPlan::wanted(const ScaleOptions& options) {
     return options.keep_document || options.annotations != AnnotationMode::Flatten;
 }
@@ -445,10 +685,22 @@ KeepPlan::KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geo
                 g->scale};
         p.placement[i] = first_placed.emplace(key, i).first->second;
     }
+    for (std::size_t i = 0; i < n; ++i) p.page_of.emplace(doc.pages[i].obj_num, i);
+    p.catalog = read_catalog_parts(doc, options);
+    // Named destinations first: the outline and the links name them.
+    {
+        std::optional<Value> names, dests;
+        for (const auto& [key, span] : p.catalog.entries) {
+            if (key == "/Names") names = parse_value(span.buf, span.from, span.to);
+            if (key == "/Dests") dests = parse_value(span.buf, span.from, span.to);
+        }
+        if (names && names->is(Value::Kind::Ref)) names = p.object_value(names->ref);
+        const Value* tree = names && names->is(Value::Kind::Dict) ? names->get("/Dests") : nullptr;
+        if (tree || dests) p.find_dead_names(tree ? *tree : Value{}, dests ? &*dests : nullptr);
+    }
     for (std::size_t i = 0; i < n; ++i) {
         const PageInfo& info = doc.pages[i];
         const ObjEntry* page = doc.find(info.obj_num);
-        p.page_of.emplace(info.obj_num, i);
         if (page && options.keep_document) {
             for (const std::string_view key : kPageKeys) {
                 const ValueView v = cache.get(*page, key);
@@ -471,17 +723,34 @@ KeepPlan::KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geo
         p.array_home.emplace(a.buf.data() + a.from, i);
         // The array's own references; those inside a direct annotation name
         // its field, popup or page, not annotations of this page.
+        // An annotation the page does not keep is never copied.
         if (const auto arr = parse_value(a.buf, a.from, a.to))
-            for (const Value& item : arr->items)
-                if (item.is(Value::Kind::Ref)) p.annot_of.emplace(item.ref, i);
+            for (const Value& item : arr->items) {
+                if (!item.is(Value::Kind::Ref)) continue;
+                if (p.keeps_annotation(item.ref, i)) {
+                    p.annot_of.emplace(item.ref, i);
+                } else {
+                    p.gone.insert(item.ref);
+                }
+            }
         p.hooks.roots.push_back(a);
     }
-    p.catalog = read_catalog_parts(doc, options);
+    for (const auto& [key, span] : p.catalog.entries) {
+        const auto v = parse_value(span.buf, span.from, span.to);
+        if (!v) continue;
+        if (key == "/Outlines" && v->is(Value::Kind::Ref)) p.prune_outline(v->ref);
+        if (key == "/AcroForm") {
+            if (v->is(Value::Kind::Dict)) p.prune_fields(*v);
+            if (const auto form = v->is(Value::Kind::Ref) ? p.object_value(v->ref) : std::nullopt)
+                p.prune_fields(*form);
+        }
+    }
     for (const TextSpan& r : p.catalog.roots) p.hooks.roots.push_back(r);
     p.hooks.draw_annotations = options.annotations == AnnotationMode::Flatten;
     p.hooks.redirect = [&p](std::int64_t num) -> std::int64_t {
         if (const auto it = p.page_of.find(num); it != p.page_of.end()) return page_num(it->second);
         if (num == p.catalog.catalog_num) return 1;
+        if (p.gone.contains(num)) return 0;
         if (left_out(p.doc, num, p.scratch, p.options.keep_attachments)) return 0;
         // A destination or an action leading to a page not written.
         return p.dead_object(num) ? 0 : -1;
@@ -567,7 +836,6 @@ std::string KeepPlan::page_annots(std::size_t i) {
     std::vector<std::string> texts;
     for (const Value& item : arr->items) {
         if (item.is(Value::Kind::Ref)) {
-            if (!p.keeps_annotation(item.ref, i)) continue;
             std::string text = p.annotation_ref(item.ref, i, pending);
             if (text == "null") continue;
             texts.push_back(std::move(text));
@@ -641,9 +909,8 @@ void KeepPlan::finish_report() {
     if (p.out_of_view)
         r->dropped.emplace_back("annotations outside the page's box",
                                 "a reader draws nothing outside the crop box");
-    if (p.attachments_gone &&
-        std::none_of(r->dropped.begin(), r->dropped.end(),
-                     [](const auto& d) { return d.first == "attachments"; }))
+    if (p.attachments_gone && std::none_of(r->dropped.begin(), r->dropped.end(),
+                                           [](const auto& d) { return d.first == "attachments"; }))
         r->dropped.emplace_back("attachments", "left out on request");
     if (p.counts.signed_fields)
         r->dropped.emplace_back("signatures",

@@ -52,8 +52,8 @@ inline constexpr double kMinPageSide = 1.0;
 // size of one unit of the page's space in points: the fit, the percentage
 // and the page policy see the page at that size, and the scale includes it.
 std::optional<PagePlacement> place_page(const PageInfo& info, std::int64_t rotation,
-                                        const ScaleTarget& target,
-                                        const ScaleOptions& options = {}, double user_unit = 1);
+                                        const ScaleTarget& target, const ScaleOptions& options = {},
+                                        double user_unit = 1);
 
 // The page object's /UserUnit when the options honour it and it is a usable
 // size (a positive number within kMaxUserUnit), else 1.

@@ -230,7 +230,9 @@ std::vector<std::optional<PageGeometry>> Assembler::page_geometries() {
         const std::int64_t rotation = effective_rotation(cache_.rotate_own(*page), info);
         if (const auto placed = place_page(info, rotation, target_, options_,
                                            page_user_unit(cache_, *page, options_)))
-            out[i] = PageGeometry{placement_matrix(info, *placed), rotation, placed->scale,
+            out[i] = PageGeometry{placement_matrix(info, *placed),
+                                  rotation,
+                                  placed->scale,
                                   {info.x0, info.y0, info.x0 + info.width, info.y0 + info.height}};
     }
     return out;

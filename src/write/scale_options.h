@@ -54,6 +54,9 @@ struct ScaleOptions {
     bool keep_labels = true;       // with keep_document
     bool keep_metadata = true;     // with keep_document: /Info and /Metadata
     bool keep_attachments = true;  // with keep_document
+    // The pages written are a selection of the input's: a form field whose
+    // widgets name no page lay on one of the others.
+    bool page_selection = false;
     KeepReport* report = nullptr;  // filled in when given
 
     // Compact output: a page's one content stream keeps its stored bytes and
