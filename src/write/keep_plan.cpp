@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -57,7 +58,11 @@ struct KeepPlan::Impl {
     std::int64_t first_made = 0;
 
     // An appearance wrapped to turn with its page: one per (appearance, rotation).
-    std::map<std::pair<std::int64_t, std::int64_t>, std::int64_t> wrapper_num;
+    // An appearance wrapped to turn with its page, or to show only its part
+    // inside the page's box: one per (appearance, rotation, box).
+    using WrapperKey = std::tuple<std::int64_t, std::int64_t, std::array<double, 4>>;
+    std::map<WrapperKey, std::int64_t> wrapper_num;
+    bool clipped = false;  // an annotation partly outside its page's box was cut to it
     // Objects made while rewriting (wrappers, shared /Annots arrays): their
     // bodies, numbered from first_made on.
     std::vector<std::string> made;
@@ -108,6 +113,9 @@ struct KeepPlan::Impl {
         std::optional<double> count;                          // nothing: as it was
     };
     std::unordered_map<std::int64_t, OutlineLinks> outline_links;
+    // References to the items the mended links name, as a root of the copy:
+    // some are reached through items that went.
+    std::string outline_roots;
 
     // The value of a non-stream object, or nothing.
     std::optional<Value> object_value(std::int64_t num) const {
@@ -234,10 +242,11 @@ struct KeepPlan::Impl {
     }
 
     // The output number of the wrapper turning appearance ap by rotation, or
-    // nothing when the appearance is not a usable form.
-    std::optional<std::int64_t> wrapper(std::int64_t ap, std::int64_t rotation) {
-        if (const auto it = wrapper_num.find({ap, rotation}); it != wrapper_num.end())
-            return it->second;
+    // nothing when the appearance is not a usable form. With a clip (the
+    // visible part of the annotation's rectangle rect, in the page's space)
+    // the wrapper's box is the part of the appearance that lands there.
+    std::optional<std::int64_t> wrapper(std::int64_t ap, std::int64_t rotation,
+                                        const std::optional<Rect>& clip, const Rect& rect) {
         const ObjEntry* e = doc.find(ap);
         if (!e || !e->is_stream || e->in_objstm || ref_text(ap) == "null") return std::nullopt;
         const TextSpan d = stream_dict(doc, *e);
@@ -249,7 +258,18 @@ struct KeepPlan::Impl {
         Matrix m;
         if (const auto mv = numbers_of(dict->get("/Matrix")); mv && mv->size() == 6)
             m = {(*mv)[0], (*mv)[1], (*mv)[2], (*mv)[3], (*mv)[4], (*mv)[5]};
-        const Rect box = map_rect(m, normalised({(*bbox)[0], (*bbox)[1], (*bbox)[2], (*bbox)[3]}));
+        Rect box = map_rect(m, normalised({(*bbox)[0], (*bbox)[1], (*bbox)[2], (*bbox)[3]}));
+        if (clip) {
+            // The appearance's box is stretched onto rect: the visible part
+            // of rect comes from this part of the box.
+            const double sx = (box.x1 - box.x0) / (rect.x1 - rect.x0);
+            const double sy = (box.y1 - box.y0) / (rect.y1 - rect.y0);
+            if (!std::isfinite(sx) || !std::isfinite(sy)) return std::nullopt;
+            box = Rect{box.x0 + (clip->x0 - rect.x0) * sx, box.y0 + (clip->y0 - rect.y0) * sy,
+                       box.x0 + (clip->x1 - rect.x0) * sx, box.y0 + (clip->y1 - rect.y0) * sy};
+        }
+        const WrapperKey key{ap, rotation, {box.x0, box.y0, box.x1, box.y1}};
+        if (const auto it = wrapper_num.find(key); it != wrapper_num.end()) return it->second;
         const Matrix r = rotation_matrix(rotation);
         const std::string draw = "/A0 Do\n";
         const std::int64_t num = make(
@@ -258,16 +278,17 @@ struct KeepPlan::Impl {
             " " + fmt_f(r.c) + " " + fmt_f(r.d) + " 0 0] /Resources << /XObject << /A0 " +
             ref_text(ap) + " >> >> /Length " + fmt_ld(static_cast<std::int64_t>(draw.size())) +
             " >>\nstream\n" + draw + "endstream");
-        wrapper_num.emplace(std::make_pair(ap, rotation), num);
+        wrapper_num.emplace(key, num);
         return num;
     }
 
-    void wrap_appearances(Value& annot, std::int64_t rotation) {
+    void wrap_appearances(Value& annot, std::int64_t rotation,
+                          const std::optional<Rect>& clip = std::nullopt, const Rect& rect = {}) {
         Value* ap = annot.get("/AP");
         if (!ap || !ap->is(Value::Kind::Dict)) return;
         const auto wrap = [&](Value& v) {
             if (!v.is(Value::Kind::Ref) || v.ref_is_new) return;
-            if (const auto n = wrapper(v.ref, rotation)) v = make_new_ref(*n);
+            if (const auto n = wrapper(v.ref, rotation, clip, rect)) v = make_new_ref(*n);
         };
         for (std::size_t i = 0; i < ap->keys.size(); ++i) {
             const std::string& key = ap->keys[i];
@@ -279,6 +300,31 @@ struct KeepPlan::Impl {
                 wrap(v);
             }
         }
+    }
+
+    // The part of the annotation's rectangle inside its page's placed box,
+    // when only a part lies inside. A NoRotate or NoZoom annotation is drawn
+    // at its own size from its corner, so its rectangle says nothing of
+    // where it shows; a popup opens wherever the viewer puts it.
+    std::optional<std::pair<Rect, Rect>> partly_visible(const Value& annot,
+                                                        const PageGeometry& g) const {
+        if (!(g.box.x1 > g.box.x0)) return std::nullopt;
+        const Value* sub = annot.get("/Subtype");
+        if (sub && sub->is_name("/Popup")) return std::nullopt;
+        if (const Value* f = annot.get("/F");
+            f && f->is(Value::Kind::Number) && f->number >= 0 && f->number < 4e9 &&
+            (static_cast<std::uint32_t>(f->number) & (kFlagNoRotate | kFlagNoZoom)) != 0)
+            return std::nullopt;
+        const auto r = numbers_of(annot.get("/Rect"));
+        if (!r || r->size() != 4) return std::nullopt;
+        const Rect a = normalised({(*r)[0], (*r)[1], (*r)[2], (*r)[3]});
+        const Rect& b = g.box;
+        if (!(a.x1 > a.x0) || !(a.y1 > a.y0)) return std::nullopt;
+        if (a.x0 >= b.x0 && a.y0 >= b.y0 && a.x1 <= b.x1 && a.y1 <= b.y1) return std::nullopt;
+        const Rect v{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
+                     std::min(a.y1, b.y1)};
+        if (!(v.x1 > v.x0) || !(v.y1 > v.y0)) return std::nullopt;
+        return std::pair{v, a};
     }
 
     // The page an annotation dictionary lies on: the page whose /Annots
@@ -301,9 +347,22 @@ struct KeepPlan::Impl {
         const auto& g = geometry[page];
         if (!g) return;
         scale_font_size(annot, g->scale);
-        if (!map_annotation(annot, *g)) return;
-        wrap_appearances(annot, g->rotation);
-        turn_free_text(annot, g->rotation);
+        const auto visible = partly_visible(annot, *g);
+        const bool turns = map_annotation(annot, *g);
+        if (visible) {
+            // Cut to the page's box: the rectangle, and the appearance.
+            clipped = true;
+            const Rect r = map_rect(g->m, visible->first);
+            Value v;
+            v.kind = Value::Kind::Array;
+            v.items = {make_number(r.x0), make_number(r.y0), make_number(r.x1), make_number(r.y1)};
+            annot.set("/Rect", std::move(v));
+            annot.erase("/RD");
+            wrap_appearances(annot, turns ? g->rotation : 0, visible->first, visible->second);
+        } else if (turns) {
+            wrap_appearances(annot, g->rotation);
+        }
+        if (turns) turn_free_text(annot, g->rotation);
     }
 
     // Destinations anywhere inside v are mapped; nesting is bounded by the
@@ -539,7 +598,15 @@ void KeepPlan::Impl::prune_outline(std::int64_t root) {
         }
         if (n->count) links.count = *n->count > 0 || n->num == root ? visible : -visible;
     }
-    if (!any_gone) outline_links.clear();  // nothing to mend: the items as written
+    if (!any_gone) {
+        outline_links.clear();  // nothing to mend: the items as written
+        return;
+    }
+    for (const Node& n : nodes) {
+        if (n.num == root || gone.contains(n.num)) continue;
+        outline_roots += fmt_ld(n.num);
+        outline_roots += " 0 R ";
+    }
 }
 
 void KeepPlan::Impl::apply_outline_links(Value& item, std::int64_t self) const {
@@ -746,6 +813,9 @@ KeepPlan::KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geo
         }
     }
     for (const TextSpan& r : p.catalog.roots) p.hooks.roots.push_back(r);
+    if (!p.outline_roots.empty())
+        p.hooks.roots.push_back(
+            TextSpan{as_bytes(p.outline_roots), 0, ssize(as_bytes(p.outline_roots))});
     p.hooks.draw_annotations = options.annotations == AnnotationMode::Flatten;
     p.hooks.redirect = [&p](std::int64_t num) -> std::int64_t {
         if (const auto it = p.page_of.find(num); it != p.page_of.end()) return page_num(it->second);
@@ -909,6 +979,9 @@ void KeepPlan::finish_report() {
     if (p.out_of_view)
         r->dropped.emplace_back("annotations outside the page's box",
                                 "a reader draws nothing outside the crop box");
+    if (p.clipped)
+        r->dropped.emplace_back("the parts of annotations outside the page's box",
+                                "cut to the box, as a reader draws nothing outside the crop box");
     if (p.attachments_gone && std::none_of(r->dropped.begin(), r->dropped.end(),
                                            [](const auto& d) { return d.first == "attachments"; }))
         r->dropped.emplace_back("attachments", "left out on request");
