@@ -661,7 +661,8 @@ void KeepPlan::Impl::prune_fields(const Value& acroform) {
         const Value* sub = v->get("/Subtype");
         const Value* kids = v->get("/Kids");
         const bool widget = (sub && sub->is_name("/Widget")) || !kids;
-        bool shown = !widget;
+        // A field of kids shows where they do; one with none stays as it was.
+        bool shown = !widget && (!kids->is(Value::Kind::Array) || kids->items.empty());
         if (widget) {
             const auto p = ref_of(v->get("/P"));
             shown = annot_of.contains(num) || (p && page_of.contains(*p)) ||

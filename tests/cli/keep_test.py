@@ -228,6 +228,39 @@ def kept_faults(src_path, out_path, damaged):
     return faults
 
 
+def write_pdf(path, bodies):
+    """A file of the object bodies numbered from 1, with its table."""
+    out, offsets = b"%PDF-1.7\n", []
+    for i, body in enumerate(bodies):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n%s\nendobj\n" % (i + 1, body)
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(bodies) + 1)
+    out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (
+        len(bodies) + 1, xref)
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+def red_box(path, folder):
+    """The box of the red pixels of page 1 drawn by poppler at 72 dpi, with
+    the page's size."""
+    stem = os.path.join(folder, "drawn")
+    subprocess.run(["pdftoppm", "-r", "72", "-singlefile", path, stem], check=True,
+                   capture_output=True, timeout=120)
+    with open(stem + ".ppm", "rb") as f:
+        data = f.read()
+    magic, size, _, pixels = data.split(b"\n", 3)
+    w, h = map(int, size.split())
+    xs, ys = [], []
+    for i in range(0, w * h * 3, 3):
+        if pixels[i] > 200 and pixels[i + 1] < 60 and pixels[i + 2] < 60:
+            xs.append(i // 3 % w)
+            ys.append(i // 3 // w)
+    return (w, h, min(xs), min(ys), max(xs), max(ys)) if xs else (w, h)
+
+
 def qpdf_warnings(path):
     p = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True, timeout=120)
     text = p.stdout + p.stderr
@@ -391,6 +424,83 @@ class OptionsTest(Case):
                       json.loads(report)["dropped"])
         self.assertNotIn("/PageLabels", pikepdf.open(out).Root)
         self.assertIn("/PageLabels", pikepdf.open(src).Root)
+
+    def test_no_rotate_annotation_stays_where_readers_pin_it(self):
+        # A NoRotate square on a page turned every way: the output's page
+        # is upright, and the square shows where poppler shows it on the
+        # input (upright, its rectangle's upper-left corner pinned).
+        ap = b"1 0 0 rg 0 0 60 30 re f"
+        for rotate in (0, 90, 180, 270, -90):
+            with self.subTest(rotate=rotate):
+                src, out = self.path(f"r{rotate}.pdf"), self.path(f"r{rotate}.out.pdf")
+                write_pdf(src, [
+                    b"<< /Type /Catalog /Pages 2 0 R >>",
+                    b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Rotate %d "
+                    b"/Annots [4 0 R] >>" % rotate,
+                    b"<< /Type /Annot /Subtype /Square /F 20 /Rect [100 300 160 330] "
+                    b"/AP << /N 5 0 R >> >>",
+                    b"<< /Type /XObject /Subtype /Form /BBox [0 0 60 30] /Length %d >>\n"
+                    b"stream\n%s\nendstream" % (len(ap), ap),
+                ])
+                self.assertEqual(vellix("scale", "--percent", "100", "-o", out, src)[0], 0)
+                self.assertEqual(red_box(src, self.dir), red_box(out, self.dir))
+                self.assertIsNone(qpdf_warnings(out))
+
+    def test_placement_is_exact_on_a_large_page(self):
+        src, out = self.path("large.pdf"), self.path("large.a4.pdf")
+        write_pdf(src, [b"<< /Type /Catalog /Pages 2 0 R >>",
+                        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 14400 7200] >>"])
+        self.assertEqual(vellix("fit", "--paper", "a4", "-o", out, src)[0], 0)
+        pdf = pikepdf.open(out)
+        page = pdf.pages[0]
+        m = placement(page)
+        width = float(page.MediaBox[2])
+        self.assertAlmostEqual(width, 595.276, delta=0.01)
+        self.assertAlmostEqual(14400 * m[0], width, delta=0.01)
+
+    def test_picked_pages_point_at_no_page_left_out(self):
+        for name, pages in (("pikepdf__outlines.pdf", "1"), ("pypdfsamples__pdflatex-outline.pdf",
+                                                              "2"), ("pikepdf__form_dd0293.pdf",
+                                                                     "2")):
+            with self.subTest(file=name):
+                src, out = self.corpus(name), self.path("picked.pdf")
+                self.assertEqual(vellix("fit", "--paper", "a4", "--pages", pages, "-o", out,
+                                        src)[0], 0)
+                self.assertIsNone(qpdf_warnings(out))
+                pdf = pikepdf.open(out)
+                written = page_numbers(pdf)
+                names = named_dests(pdf)
+                for title, page, arr in outline(pdf):
+                    # An item without a destination holds items that have one.
+                    if arr is not None:
+                        self.assertIn(page, written.values(), title)
+                for p in pdf.pages:
+                    for a in annotations(p, "/Link"):
+                        dest = a.get("/Dest")
+                        if dest is None and "/A" in a and a.A.get("/S") == "/GoTo":
+                            dest = a.A.get("/D")
+                        if dest is not None:
+                            arr = dest_array(dest, names)
+                            self.assertIsNotNone(arr)
+                            self.assertIn(arr[0].objgen, written)
+                for arr in names.values():
+                    arr = dest_array(arr, {})
+                    self.assertIsNotNone(arr)
+                    self.assertIn(arr[0].objgen, written)
+                # Every field left has a widget on a page written.
+                annots = {a.objgen for p in pdf.pages for a in p.obj.get("/Annots", [])
+                          if isinstance(a, pikepdf.Dictionary) and a.is_indirect}
+                if "/AcroForm" in pdf.Root:
+                    stack = list(pdf.Root.AcroForm.get("/Fields", []))
+                    while stack:
+                        f = stack.pop()
+                        kids = list(f.get("/Kids", []))
+                        if kids:
+                            stack.extend(kids)
+                        else:
+                            self.assertIn(f.objgen, annots)
 
     def test_plain_excludes_keeping_options(self):
         src = self.corpus("pypdfsamples__pdflatex-outline.pdf")

@@ -91,7 +91,8 @@ std::string selection_fixture() {
     const std::vector<Obj> objs = {
         {1,
          "<< /Type /Catalog /Pages 2 0 R /Outlines 30 0 R /OpenAction [4 0 R /Fit] /Names << "
-         "/Dests 50 0 R >> /AcroForm << /Fields [60 0 R 61 0 R 62 0 R] /CO [61 0 R] /DA (/Helv "
+         "/Dests 50 0 R >> /AcroForm << /Fields [60 0 R 61 0 R 62 0 R 66 0 R] /CO [61 0 R] /DA "
+         "(/Helv "
          "12 Tf 0 g) >> /AA << /WC << /S /JavaScript /JS (app.alert\\(1\\)) >> >> /PageMode "
          "/UseOutlines /PageLayout /TwoColumnLeft /ViewerPreferences << /HideToolbar true >> >>"},
         {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
@@ -117,7 +118,8 @@ std::string selection_fixture() {
         {35, "<< /Title (Inner) /Parent 33 0 R /Dest (near) >>"},
         {50, "<< /Names [(far) 51 0 R (near) [3 0 R /XYZ 0 400 0]] >>"},
         {51, "<< /D [4 0 R /FitH 300] >>"},
-        // Field 60 on page 1, 61 on page 2 only, 62 a parent with a kid on each.
+        // Field 60 on page 1, 61 on page 2 only, 62 a parent with a kid on each,
+        // 66 one with its kid on page 2.
         {60,
          "<< /FT /Tx /T (one) /Subtype /Widget /Rect [100 100 200 120] /P 3 0 R /DA (/Helv 10 "
          "Tf 0 g) >>"},
@@ -126,6 +128,8 @@ std::string selection_fixture() {
         {63, "<< /Subtype /FreeText /Rect [200 200 300 250] /DA (/Cour 0 Tf) /Contents (x) >>"},
         {64, "<< /Parent 62 0 R /Subtype /Widget /Rect [0 0 10 10] /P 3 0 R >>"},
         {65, "<< /Parent 62 0 R /Subtype /Widget /Rect [0 0 10 10] /P 4 0 R >>"},
+        {66, "<< /FT /Tx /T (four) /Kids [67 0 R] >>"},
+        {67, "<< /Parent 66 0 R /Subtype /Widget /Rect [0 0 10 10] /P 4 0 R >>"},
         {70, vtest::stream("/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
                            "thumbnail!")},
     };
@@ -174,7 +178,8 @@ TEST(KeptSelection, NothingPointsAtAPageNotWritten) {
     EXPECT_EQ(subtypes, (std::vector<std::string>{"/Link", "/Widget", "/FreeText"}));
     EXPECT_EQ(out.deref(&annots->items[0]).get("/Dest")->text, "(near)");
 
-    // Fields: two and its place in /CO go; three keeps the kid on page 1.
+    // Fields: two and its place in /CO go, and four, whose one kid lay on
+    // page 2; three keeps the kid on page 1.
     const Value* form = catalog.get("/AcroForm");
     ASSERT_TRUE(form);
     const Value* fields = form->get("/Fields");
@@ -185,6 +190,7 @@ TEST(KeptSelection, NothingPointsAtAPageNotWritten) {
     ASSERT_EQ(three.get("/Kids")->items.size(), 1u);
     EXPECT_TRUE(form->get("/CO")->items.empty());
     EXPECT_EQ(out.text.find("(two)"), std::string::npos);
+    EXPECT_EQ(out.text.find("(four)"), std::string::npos);
     EXPECT_EQ(out.report.fields, 2);
 
     // The page's opening action led to the page not written: it goes, the
