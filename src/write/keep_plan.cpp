@@ -57,7 +57,6 @@ struct KeepPlan::Impl {
     const ResourcePlan* copies = nullptr;
     std::int64_t first_made = 0;
 
-    // An appearance wrapped to turn with its page: one per (appearance, rotation).
     // An appearance wrapped to turn with its page, or to show only its part
     // inside the page's box: one per (appearance, rotation, box).
     using WrapperKey = std::tuple<std::int64_t, std::int64_t, std::array<double, 4>>;
@@ -103,7 +102,11 @@ struct KeepPlan::Impl {
     bool out_of_view = false;       // an annotation outside its page's box left out
     double doc_scale = 1;           // the first placed page's, for what lies on no page
     // Objects that are destinations or actions leading to a page not written.
-    std::unordered_map<std::int64_t, bool> dead;
+    // Where a destination, a destination dictionary or a GoTo action (or a
+    // reference to one, or a name of one) leads: to a page written, to a
+    // page of the input that is not written, or to no page at all.
+    enum class Target : std::uint8_t { Written, PageLeftOut, NoPage };
+    std::unordered_map<std::int64_t, Target> dead;
     // Outline items and form fields that lie only on pages not written:
     // never copied, and references to them left out of what holds them.
     std::unordered_set<std::int64_t> gone;
@@ -133,7 +136,7 @@ struct KeepPlan::Impl {
 
     // Named destinations that lead to a page not written: "(bytes" for a
     // string of the name tree, "/name" for a key of the /Dests dictionary.
-    std::unordered_set<std::string> dead_names;
+    std::unordered_map<std::string, Target> dead_names;
     static std::optional<std::string> name_key(const Value& v) {
         if (v.is(Value::Kind::String)) {
             std::vector<std::uint8_t> bytes;
@@ -151,46 +154,62 @@ struct KeepPlan::Impl {
 
     Impl(const PdfDoc& d, const ScaleOptions& o) : doc(d), options(o) {}
 
-    // Whether v, a destination, a destination dictionary or a GoTo action
-    // (or a reference to one), leads to a page the output does not have.
-    bool leads_off(const Value& v, int depth = 0) {
-        if (depth > kMaxTargetHops) return false;
-        if (v.is(Value::Kind::Ref)) return !v.ref_is_new && dead_object(v.ref, depth);
+    Target target_of(const Value& v, int depth = 0) {
+        if (depth > kMaxTargetHops) return Target::Written;
+        if (v.is(Value::Kind::Ref))
+            return v.ref_is_new ? Target::Written : target_of_object(v.ref, depth);
         if (!dead_names.empty() && (v.is(Value::Kind::String) || v.is(Value::Kind::Name))) {
             const auto key = name_key(v);
-            return key && dead_names.contains(*key);
+            const auto it = key ? dead_names.find(*key) : dead_names.end();
+            return it == dead_names.end() ? Target::Written : it->second;
         }
         if (is_explicit_destination(v)) {
-            const auto it = page_of.find(v.items[0].ref);
-            return it == page_of.end() || !geometry[it->second];
+            const std::int64_t page = v.items[0].ref;
+            if (const auto it = page_of.find(page); it != page_of.end() && geometry[it->second])
+                return Target::Written;
+            const ObjEntry* e = doc.find(page);
+            return e && obj_type(doc, *e) == ObjType::Page ? Target::PageLeftOut : Target::NoPage;
         }
-        if (!v.is(Value::Kind::Dict)) return false;
+        if (!v.is(Value::Kind::Dict)) return Target::Written;
         const Value* d = v.get("/D");
         const Value* s = v.get("/S");
-        return d && (!s || s->is_name("/GoTo")) && leads_off(*d, depth + 1);
+        return d && (!s || s->is_name("/GoTo")) ? target_of(*d, depth + 1) : Target::Written;
     }
 
-    bool dead_object(std::int64_t num, int depth = 0) {
+    // Whether v leads to no page the output has.
+    bool leads_off(const Value& v) { return target_of(v) != Target::Written; }
+
+    Target target_of_object(std::int64_t num, int depth = 0) {
         if (const auto it = dead.find(num); it != dead.end()) return it->second;
-        dead.emplace(num, false);  // a loop of references leads nowhere dead
+        dead.emplace(num, Target::Written);  // a loop of references leads nowhere dead
         const ObjEntry* e = doc.find(num);
-        if (!e || e->is_stream) return false;
+        if (!e || e->is_stream) return Target::Written;
         const TextSpan body = complete_body(doc, *e);
         // Destinations and actions are small; anything large is neither.
-        if (body.empty() || body.to - body.from > kMaxTargetText) return false;
+        if (body.empty() || body.to - body.from > kMaxTargetText) return Target::Written;
         const auto v = parse_value(body.buf, body.from, body.to);
-        const bool off = v && leads_off(*v, depth + 1);
-        dead[num] = off;
-        return off;
+        const Target t = v ? target_of(*v, depth + 1) : Target::Written;
+        dead[num] = t;
+        return t;
     }
 
-    // A link whose destination or action leads to a page not written.
+    bool dead_object(std::int64_t num) { return target_of_object(num) != Target::Written; }
+
+    // In a selection of pages, an outline item or a link goes when its
+    // destination or action leads to a page left out. One whose destination
+    // names no page of the document (nothing, or a page outside its page
+    // tree) stays, without it, as readers showed it in the input.
+    bool leads_to_page_left_out(const Value& holder) {
+        if (!options.page_selection) return false;
+        const Value* d = holder.get("/Dest");
+        const Value* a = holder.get("/A");
+        return (d && target_of(*d) == Target::PageLeftOut) ||
+               (a && target_of(*a) == Target::PageLeftOut);
+    }
+
     bool link_leads_off(const Value& annot) {
         const Value* sub = annot.get("/Subtype");
-        if (!sub || !sub->is_name("/Link")) return false;
-        const Value* d = annot.get("/Dest");
-        const Value* a = annot.get("/A");
-        return (d && leads_off(*d)) || (a && leads_off(*a));
+        return sub && sub->is_name("/Link") && leads_to_page_left_out(annot);
     }
 
     // Whether the annotation lies wholly outside the placed box of its page:
@@ -418,7 +437,7 @@ struct KeepPlan::Impl {
             const bool names = v.keys[k] == "/Names" && v.items[k].is(Value::Kind::Array);
             // A destination by name, to a page not written.
             const bool named =
-                (v.keys[k] == "/D" || v.keys[k] == "/Dest") &&
+                ((v.keys[k] == "/D" && go_to) || v.keys[k] == "/Dest") &&
                 (v.items[k].is(Value::Kind::String) || v.items[k].is(Value::Kind::Name)) &&
                 leads_off(v.items[k]);
             if (named) ++counts.destinations_lost;
@@ -554,9 +573,7 @@ void KeepPlan::Impl::prune_outline(std::int64_t root) {
         if (const Value* c = v->get("/Count"); c && c->is(Value::Kind::Number))
             node.count = c->number;
         if (num != root) {
-            const Value* d = v->get("/Dest");
-            const Value* a = v->get("/A");
-            node.lost_target = (d && leads_off(*d)) || (a && leads_off(*a));
+            node.lost_target = leads_to_page_left_out(*v);
         }
         std::unordered_set<std::int64_t> seen;
         for (auto kid = ref_of(v->get("/First")); kid && !seen.contains(*kid);) {
@@ -707,8 +724,8 @@ void KeepPlan::Impl::find_dead_names(const Value& names_dests, const Value* dest
         if (!node.is(Value::Kind::Dict)) continue;
         if (const Value* n = node.get("/Names"); n && n->is(Value::Kind::Array))
             for (std::size_t k = 0; k + 1 < n->items.size(); k += 2)
-                if (leads_off(n->items[k + 1]))
-                    if (auto key = name_key(n->items[k])) dead_names.insert(std::move(*key));
+                if (const Target t = target_of(n->items[k + 1]); t != Target::Written)
+                    if (auto key = name_key(n->items[k])) dead_names.emplace(std::move(*key), t);
         if (const Value* kids = node.get("/Kids"); kids && kids->is(Value::Kind::Array))
             for (const Value& kid : kids->items) {
                 if (kid.is(Value::Kind::Ref) && !met.insert(kid.ref).second) continue;
@@ -719,7 +736,8 @@ void KeepPlan::Impl::find_dead_names(const Value& names_dests, const Value* dest
     const auto d = deref(*dests);
     if (!d || !d->is(Value::Kind::Dict)) return;
     for (std::size_t k = 0; k < d->keys.size(); ++k)
-        if (leads_off(d->items[k])) dead_names.insert("/" + decode_name(d->keys[k]));
+        if (const Target t = target_of(d->items[k]); t != Target::Written)
+            dead_names.emplace("/" + decode_name(d->keys[k]), t);
 }
 
 bool KeepPlan::wanted(const ScaleOptions& options) {

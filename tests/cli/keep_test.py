@@ -173,6 +173,40 @@ def title(pdf):
     return None if t is None else str(t)
 
 
+def rect_of(annot):
+    r = [float(v) for v in annot.Rect]
+    return [min(r[0], r[2]), min(r[1], r[3]), max(r[0], r[2]), max(r[1], r[3])]
+
+
+def visible_box(page):
+    """The page's crop box within its media box."""
+    try:
+        media = [float(v) for v in page.mediabox]  # inherited, or the default
+        crop = [float(v) for v in page.cropbox]
+    except (AttributeError, TypeError, ValueError, pikepdf.PdfError):
+        return [-1e9, -1e9, 1e9, 1e9]  # a box pikepdf cannot read: nothing is left out
+    media = [min(media[0], media[2]), min(media[1], media[3]),
+             max(media[0], media[2]), max(media[1], media[3])]
+    crop = [min(crop[0], crop[2]), min(crop[1], crop[3]), max(crop[0], crop[2]),
+            max(crop[1], crop[3])]
+    out = [max(media[0], crop[0]), max(media[1], crop[1]), min(media[2], crop[2]),
+           min(media[3], crop[3])]
+    return out if out[2] > out[0] and out[3] > out[1] else media
+
+
+def shows(annot, box):
+    """Whether an annotation lies at least partly inside the box (a popup,
+    or one of no area, always counts)."""
+    r = rect_of(annot)
+    if annot.get("/Subtype") == "/Popup" or r[2] <= r[0] or r[3] <= r[1]:
+        return True
+    return not (r[2] <= box[0] or r[0] >= box[2] or r[3] <= box[1] or r[1] >= box[3])
+
+
+def clipped(r, box):
+    return [max(r[0], box[0]), max(r[1], box[1]), min(r[2], box[2]), min(r[3], box[3])]
+
+
 def kept_faults(src_path, out_path, damaged):
     """What the output lost or moved wrongly, as a list of texts."""
     faults = []
@@ -201,18 +235,23 @@ def kept_faults(src_path, out_path, damaged):
                     new[0] - TOL <= xb <= new[2] + TOL and new[1] - TOL <= yb <= new[3] + TOL):
                 faults.append(f"outline item {t!r}: point ({xb}, {yb}) is off its page")
     for i, (ps, pd) in enumerate(zip(src.pages, dst.pages)):
-        la, lb = annotations(ps, "/Link"), annotations(pd, "/Link")
+        box = visible_box(ps)
+        # What lies wholly outside the page's box is out of sight and left out.
+        la = [a for a in annotations(ps, "/Link") if shows(a, box)]
+        lb = annotations(pd, "/Link")
         if len(la) != len(lb):
             faults.append(f"page {i + 1}: {len(la)} links became {len(lb)}")
             continue
-        if len(annotations(ps)) != len(annotations(pd)):
-            faults.append(f"page {i + 1}: annotations {len(annotations(ps))} became "
+        shown = [a for a in annotations(ps) if shows(a, box)]
+        if len(shown) != len(annotations(pd)):
+            faults.append(f"page {i + 1}: annotations {len(shown)} became "
                           f"{len(annotations(pd))}")
         m = placement(pd) if la else None
         for x, y in zip(la, lb):
             if int(x.get("/F", 0)) & (8 | 16):
                 continue  # NoZoom, NoRotate: placed by their corner
-            want = map_rect(m, [float(v) for v in x.Rect])
+            # A link partly outside is cut to the box.
+            want = map_rect(m, clipped(rect_of(x), box))
             got = [float(v) for v in y.Rect]
             if any(abs(p - q) > TOL for p, q in zip(want, got)):
                 faults.append(f"page {i + 1}: link /Rect {got}, mapped input {want}")
