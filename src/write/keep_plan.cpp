@@ -21,16 +21,12 @@
 #include "write/annotations.h"
 #include "write/keep_catalog.h"
 #include "write/keep_geometry.h"
+#include "write/keep_targets.h"
 #include "write/keep_value.h"
 #include "write/placement_matrix.h"
 
 namespace vellix {
 namespace {
-
-// References followed from a destination to the page it names; a loop ends here.
-constexpr int kMaxTargetHops = 8;
-// The longest object text read as a destination or an action.
-constexpr std::int64_t kMaxTargetText = 4096;
 
 // The page entries a reader acts on: opening and closing actions, the tab
 // order, the transition and the display time, the producer's private data,
@@ -101,115 +97,13 @@ struct KeepPlan::Impl {
     bool attachments_gone = false;  // an /AF, /EF or file attachment left out
     bool out_of_view = false;       // an annotation outside its page's box left out
     double doc_scale = 1;           // the first placed page's, for what lies on no page
-    // Objects that are destinations or actions leading to a page not written.
-    // Where a destination, a destination dictionary or a GoTo action (or a
-    // reference to one, or a name of one) leads: to a page written, to a
-    // page of the input that is not written, or to no page at all.
-    enum class Target : std::uint8_t { Written, PageLeftOut, NoPage };
-    std::unordered_map<std::int64_t, Target> dead;
-    // Outline items and form fields that lie only on pages not written:
-    // never copied, and references to them left out of what holds them.
-    std::unordered_set<std::int64_t> gone;
-    // The outline's links mended around the items that went, by object.
-    struct OutlineLinks {
-        std::optional<std::int64_t> first, last, prev, next;  // nothing: no entry
-        std::optional<double> count;                          // nothing: as it was
-    };
-    std::unordered_map<std::int64_t, OutlineLinks> outline_links;
-    // References to the items the mended links name, as a root of the copy:
-    // some are reached through items that went.
-    std::string outline_roots;
-
-    // The value of a non-stream object, or nothing.
-    std::optional<Value> object_value(std::int64_t num) const {
-        const ObjEntry* e = doc.find(num);
-        if (!e || e->is_stream) return std::nullopt;
-        const TextSpan body = complete_body(doc, *e);
-        if (body.empty()) return std::nullopt;
-        return parse_value(body.buf, body.from, body.to);
-    }
-
-    static std::optional<std::int64_t> ref_of(const Value* v) {
-        if (!v || !v->is(Value::Kind::Ref)) return std::nullopt;
-        return v->ref;
-    }
-
-    // Named destinations that lead to a page not written: "(bytes" for a
-    // string of the name tree, "/name" for a key of the /Dests dictionary.
-    std::unordered_map<std::string, Target> dead_names;
-    static std::optional<std::string> name_key(const Value& v) {
-        if (v.is(Value::Kind::String)) {
-            std::vector<std::uint8_t> bytes;
-            if (!decode_string(as_bytes(v.text), bytes)) return std::nullopt;
-            return "(" + std::string(bytes.begin(), bytes.end());
-        }
-        if (v.is(Value::Kind::Name)) return "/" + decode_name(v.text);
-        return std::nullopt;
-    }
-    void find_dead_names(const Value& names_dests, const Value* dests);
-
-    void prune_outline(std::int64_t root);
-    void prune_fields(const Value& acroform);
-    void apply_outline_links(Value& item, std::int64_t self) const;
+    KeptTargets targets{doc, options.page_selection, page_of, geometry};
 
     Impl(const PdfDoc& d, const ScaleOptions& o) : doc(d), options(o) {}
 
-    Target target_of(const Value& v, int depth = 0) {
-        if (depth > kMaxTargetHops) return Target::Written;
-        if (v.is(Value::Kind::Ref))
-            return v.ref_is_new ? Target::Written : target_of_object(v.ref, depth);
-        if (!dead_names.empty() && (v.is(Value::Kind::String) || v.is(Value::Kind::Name))) {
-            const auto key = name_key(v);
-            const auto it = key ? dead_names.find(*key) : dead_names.end();
-            return it == dead_names.end() ? Target::Written : it->second;
-        }
-        if (is_explicit_destination(v)) {
-            const std::int64_t page = v.items[0].ref;
-            if (const auto it = page_of.find(page); it != page_of.end() && geometry[it->second])
-                return Target::Written;
-            const ObjEntry* e = doc.find(page);
-            return e && obj_type(doc, *e) == ObjType::Page ? Target::PageLeftOut : Target::NoPage;
-        }
-        if (!v.is(Value::Kind::Dict)) return Target::Written;
-        const Value* d = v.get("/D");
-        const Value* s = v.get("/S");
-        return d && (!s || s->is_name("/GoTo")) ? target_of(*d, depth + 1) : Target::Written;
-    }
-
-    // Whether v leads to no page the output has.
-    bool leads_off(const Value& v) { return target_of(v) != Target::Written; }
-
-    Target target_of_object(std::int64_t num, int depth = 0) {
-        if (const auto it = dead.find(num); it != dead.end()) return it->second;
-        dead.emplace(num, Target::Written);  // a loop of references leads nowhere dead
-        const ObjEntry* e = doc.find(num);
-        if (!e || e->is_stream) return Target::Written;
-        const TextSpan body = complete_body(doc, *e);
-        // Destinations and actions are small; anything large is neither.
-        if (body.empty() || body.to - body.from > kMaxTargetText) return Target::Written;
-        const auto v = parse_value(body.buf, body.from, body.to);
-        const Target t = v ? target_of(*v, depth + 1) : Target::Written;
-        dead[num] = t;
-        return t;
-    }
-
-    bool dead_object(std::int64_t num) { return target_of_object(num) != Target::Written; }
-
-    // In a selection of pages, an outline item or a link goes when its
-    // destination or action leads to a page left out. One whose destination
-    // names no page of the document (nothing, or a page outside its page
-    // tree) stays, without it, as readers showed it in the input.
-    bool leads_to_page_left_out(const Value& holder) {
-        if (!options.page_selection) return false;
-        const Value* d = holder.get("/Dest");
-        const Value* a = holder.get("/A");
-        return (d && target_of(*d) == Target::PageLeftOut) ||
-               (a && target_of(*a) == Target::PageLeftOut);
-    }
-
     bool link_leads_off(const Value& annot) {
         const Value* sub = annot.get("/Subtype");
-        return sub && sub->is_name("/Link") && leads_to_page_left_out(annot);
+        return sub && sub->is_name("/Link") && targets.leads_to_page_left_out(annot);
     }
 
     // Whether the annotation lies wholly outside the placed box of its page:
@@ -391,8 +285,8 @@ struct KeepPlan::Impl {
     bool rewrite_inside(Value& v, bool names_array = false) {
         if (v.is(Value::Kind::Ref)) {
             if (v.ref_is_new) return false;
-            if (gone.contains(v.ref)) return true;
-            if (!dead_object(v.ref)) return false;
+            if (targets.gone.contains(v.ref)) return true;
+            if (!targets.dead_object(v.ref)) return false;
             ++counts.destinations_lost;
             return true;
         }
@@ -439,7 +333,7 @@ struct KeepPlan::Impl {
             const bool named =
                 ((v.keys[k] == "/D" && go_to) || v.keys[k] == "/Dest") &&
                 (v.items[k].is(Value::Kind::String) || v.items[k].is(Value::Kind::Name)) &&
-                leads_off(v.items[k]);
+                targets.leads_off(v.items[k]);
             if (named) ++counts.destinations_lost;
             if (named || rewrite_inside(v.items[k], names)) {
                 lost_target = lost_target || v.keys[k] == "/D";
@@ -491,7 +385,7 @@ struct KeepPlan::Impl {
     std::string rewritten(Value v, std::int64_t self, std::optional<std::size_t> page,
                           std::optional<std::size_t> placed = std::nullopt) {
         if (v.is(Value::Kind::Dict)) {
-            apply_outline_links(v, self);
+            targets.apply_outline_links(v, self);
             if (!page) page = annotation_page(self, v);
             if (page && live) rewrite_annotation(v, *page);
             // A field's or the form's own /DA: the size of the first page.
@@ -548,198 +442,6 @@ struct KeepPlan::Impl {
     }
 };
 
-// The outline without the items whose destination leads to a page not
-// written and that hold no item kept: the items around them linked anew,
-// the counts of open items recounted. An item that holds kept items stays,
-// without its destination. Each item is read once; a loop ends at the repeat.
-void KeepPlan::Impl::prune_outline(std::int64_t root) {
-    struct Node {
-        std::int64_t num;
-        std::vector<std::int64_t> kids;
-        std::optional<double> count;  // as written
-        bool lost_target = false;
-    };
-    std::vector<Node> nodes;  // in the order met, parents before their items
-    std::unordered_map<std::int64_t, std::size_t> index;
-    std::vector<std::int64_t> stack{root};
-    while (!stack.empty()) {
-        const std::int64_t num = stack.back();
-        stack.pop_back();
-        if (index.contains(num)) continue;
-        auto v = object_value(num);
-        if (!v || !v->is(Value::Kind::Dict)) continue;
-        index.emplace(num, nodes.size());
-        Node node{num, {}, std::nullopt, false};
-        if (const Value* c = v->get("/Count"); c && c->is(Value::Kind::Number))
-            node.count = c->number;
-        if (num != root) {
-            node.lost_target = leads_to_page_left_out(*v);
-        }
-        std::unordered_set<std::int64_t> seen;
-        for (auto kid = ref_of(v->get("/First")); kid && !seen.contains(*kid);) {
-            seen.insert(*kid);
-            node.kids.push_back(*kid);
-            const auto next = object_value(*kid);
-            kid = next ? ref_of(next->get("/Next")) : std::nullopt;
-        }
-        for (auto it = node.kids.rbegin(); it != node.kids.rend(); ++it) stack.push_back(*it);
-        nodes.push_back(std::move(node));
-    }
-    // Items after their parents: the last met is settled first.
-    std::unordered_map<std::int64_t, double> shown;  // items a node shows when open
-    bool any_gone = false;
-    for (auto n = nodes.rbegin(); n != nodes.rend(); ++n) {
-        std::vector<std::int64_t> kept;
-        double visible = 0;
-        for (const std::int64_t kid : n->kids) {
-            if (gone.contains(kid) || !index.contains(kid)) continue;
-            kept.push_back(kid);
-            const Node& k = nodes[index[kid]];
-            visible += 1 + (k.count && *k.count > 0 ? shown[kid] : 0);
-        }
-        shown[n->num] = visible;
-        if (n->num != root && n->lost_target && kept.empty()) {
-            gone.insert(n->num);
-            any_gone = true;
-            continue;
-        }
-        OutlineLinks& links = outline_links[n->num];
-        if (!kept.empty()) {
-            links.first = kept.front();
-            links.last = kept.back();
-        }
-        for (std::size_t k = 0; k < kept.size(); ++k) {
-            OutlineLinks& kid = outline_links[kept[k]];
-            if (k > 0) kid.prev = kept[k - 1];
-            if (k + 1 < kept.size()) kid.next = kept[k + 1];
-        }
-        if (n->count) links.count = *n->count > 0 || n->num == root ? visible : -visible;
-    }
-    if (!any_gone) {
-        outline_links.clear();  // nothing to mend: the items as written
-        return;
-    }
-    for (const Node& n : nodes) {
-        if (n.num == root || gone.contains(n.num)) continue;
-        outline_roots += fmt_ld(n.num);
-        outline_roots += " 0 R ";
-    }
-}
-
-void KeepPlan::Impl::apply_outline_links(Value& item, std::int64_t self) const {
-    const auto it = outline_links.find(self);
-    if (self <= 0 || it == outline_links.end()) return;
-    const OutlineLinks& links = it->second;
-    const auto put = [&item](std::string_view key, const std::optional<std::int64_t>& num) {
-        if (!num) {
-            item.erase(key);
-            return;
-        }
-        Value v;
-        v.kind = Value::Kind::Ref;
-        v.ref = *num;
-        item.set(key, std::move(v));
-    };
-    put("/First", links.first);
-    put("/Last", links.last);
-    put("/Prev", links.prev);
-    put("/Next", links.next);
-    if (links.count && item.get("/Count")) {
-        if (*links.count == 0) {
-            item.erase("/Count");
-        } else {
-            item.set("/Count", make_number(*links.count));
-        }
-    }
-}
-
-// Fields whose widgets all lie on pages not written go, with their widgets:
-// a widget lies on a page written when that page's /Annots lists it or its
-// /P names it; one that names no page, in a selection of pages, lay on
-// another. A field that holds a kept field stays.
-void KeepPlan::Impl::prune_fields(const Value& acroform) {
-    const Value* fields = acroform.get("/Fields");
-    if (!fields || !fields->is(Value::Kind::Array)) return;
-    std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>> nodes;
-    std::unordered_map<std::int64_t, bool> on_page;  // the node itself is a widget shown
-    std::unordered_set<std::int64_t> met;
-    std::vector<std::int64_t> stack;
-    for (auto it = fields->items.rbegin(); it != fields->items.rend(); ++it)
-        if (it->is(Value::Kind::Ref)) stack.push_back(it->ref);
-    while (!stack.empty()) {
-        const std::int64_t num = stack.back();
-        stack.pop_back();
-        if (!met.insert(num).second) continue;
-        const auto v = object_value(num);
-        if (!v || !v->is(Value::Kind::Dict)) {
-            on_page[num] = true;  // nothing known: kept
-            continue;
-        }
-        const Value* sub = v->get("/Subtype");
-        const Value* kids = v->get("/Kids");
-        const bool widget = (sub && sub->is_name("/Widget")) || !kids;
-        // A field of kids shows where they do; one with none stays as it was.
-        bool shown = !widget && (!kids->is(Value::Kind::Array) || kids->items.empty());
-        if (widget) {
-            const auto p = ref_of(v->get("/P"));
-            shown = annot_of.contains(num) || (p && page_of.contains(*p)) ||
-                    (!p && !options.page_selection);
-            // A field without widgets or kids of its own stays as it was.
-            if (!sub && !kids && !v->get("/Rect")) shown = true;
-        }
-        on_page[num] = shown;
-        std::vector<std::int64_t> kid_nums;
-        if (kids && kids->is(Value::Kind::Array))
-            for (const Value& k : kids->items)
-                if (k.is(Value::Kind::Ref)) kid_nums.push_back(k.ref);
-        for (auto it = kid_nums.rbegin(); it != kid_nums.rend(); ++it) stack.push_back(*it);
-        nodes.emplace_back(num, std::move(kid_nums));
-    }
-    std::unordered_map<std::int64_t, bool> kept;
-    for (auto n = nodes.rbegin(); n != nodes.rend(); ++n) {
-        bool keep = on_page[n->first];
-        for (const std::int64_t kid : n->second) {
-            const auto it = kept.find(kid);
-            keep = keep || it == kept.end() || it->second;  // unsettled: kept
-        }
-        kept[n->first] = keep;
-        if (!keep) gone.insert(n->first);
-    }
-}
-
-// The names of the destinations tree (the catalog's /Names /Dests) and of
-// the older /Dests dictionary whose destinations lead off: what names them
-// leads off too. Each node is read once; a loop ends at the repeat.
-void KeepPlan::Impl::find_dead_names(const Value& names_dests, const Value* dests) {
-    const auto deref = [this](const Value& v) -> std::optional<Value> {
-        if (v.is(Value::Kind::Ref)) return object_value(v.ref);
-        return v;
-    };
-    std::vector<Value> stack;
-    if (auto root = deref(names_dests)) stack.push_back(std::move(*root));
-    std::unordered_set<std::int64_t> met;
-    while (!stack.empty()) {
-        const Value node = std::move(stack.back());
-        stack.pop_back();
-        if (!node.is(Value::Kind::Dict)) continue;
-        if (const Value* n = node.get("/Names"); n && n->is(Value::Kind::Array))
-            for (std::size_t k = 0; k + 1 < n->items.size(); k += 2)
-                if (const Target t = target_of(n->items[k + 1]); t != Target::Written)
-                    if (auto key = name_key(n->items[k])) dead_names.emplace(std::move(*key), t);
-        if (const Value* kids = node.get("/Kids"); kids && kids->is(Value::Kind::Array))
-            for (const Value& kid : kids->items) {
-                if (kid.is(Value::Kind::Ref) && !met.insert(kid.ref).second) continue;
-                if (auto v = deref(kid)) stack.push_back(std::move(*v));
-            }
-    }
-    if (!dests) return;
-    const auto d = deref(*dests);
-    if (!d || !d->is(Value::Kind::Dict)) return;
-    for (std::size_t k = 0; k < d->keys.size(); ++k)
-        if (const Target t = target_of(d->items[k]); t != Target::Written)
-            dead_names.emplace("/" + decode_name(d->keys[k]), t);
-}
-
 bool KeepPlan::wanted(const ScaleOptions& options) {
     return options.keep_document || options.annotations != AnnotationMode::Flatten;
 }
@@ -780,9 +482,10 @@ KeepPlan::KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geo
             if (key == "/Names") names = parse_value(span.buf, span.from, span.to);
             if (key == "/Dests") dests = parse_value(span.buf, span.from, span.to);
         }
-        if (names && names->is(Value::Kind::Ref)) names = p.object_value(names->ref);
+        if (names && names->is(Value::Kind::Ref)) names = p.targets.object_value(names->ref);
         const Value* tree = names && names->is(Value::Kind::Dict) ? names->get("/Dests") : nullptr;
-        if (tree || dests) p.find_dead_names(tree ? *tree : Value{}, dests ? &*dests : nullptr);
+        if (tree || dests)
+            p.targets.find_dead_names(tree ? *tree : Value{}, dests ? &*dests : nullptr);
     }
     for (std::size_t i = 0; i < n; ++i) {
         const PageInfo& info = doc.pages[i];
@@ -816,7 +519,7 @@ KeepPlan::KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geo
                 if (p.keeps_annotation(item.ref, i)) {
                     p.annot_of.emplace(item.ref, i);
                 } else {
-                    p.gone.insert(item.ref);
+                    p.targets.gone.insert(item.ref);
                 }
             }
         p.hooks.roots.push_back(a);
@@ -824,25 +527,26 @@ KeepPlan::KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geo
     for (const auto& [key, span] : p.catalog.entries) {
         const auto v = parse_value(span.buf, span.from, span.to);
         if (!v) continue;
-        if (key == "/Outlines" && v->is(Value::Kind::Ref)) p.prune_outline(v->ref);
+        if (key == "/Outlines" && v->is(Value::Kind::Ref)) p.targets.prune_outline(v->ref);
         if (key == "/AcroForm") {
-            if (v->is(Value::Kind::Dict)) p.prune_fields(*v);
-            if (const auto form = v->is(Value::Kind::Ref) ? p.object_value(v->ref) : std::nullopt)
-                p.prune_fields(*form);
+            if (v->is(Value::Kind::Dict)) p.targets.prune_fields(*v, p.annot_of);
+            if (const auto form =
+                    v->is(Value::Kind::Ref) ? p.targets.object_value(v->ref) : std::nullopt)
+                p.targets.prune_fields(*form, p.annot_of);
         }
     }
     for (const TextSpan& r : p.catalog.roots) p.hooks.roots.push_back(r);
-    if (!p.outline_roots.empty())
-        p.hooks.roots.push_back(
-            TextSpan{as_bytes(p.outline_roots), 0, ssize(as_bytes(p.outline_roots))});
+    if (!p.targets.outline_roots.empty())
+        p.hooks.roots.push_back(TextSpan{as_bytes(p.targets.outline_roots), 0,
+                                         ssize(as_bytes(p.targets.outline_roots))});
     p.hooks.draw_annotations = options.annotations == AnnotationMode::Flatten;
     p.hooks.redirect = [&p](std::int64_t num) -> std::int64_t {
         if (const auto it = p.page_of.find(num); it != p.page_of.end()) return page_num(it->second);
         if (num == p.catalog.catalog_num) return 1;
-        if (p.gone.contains(num)) return 0;
+        if (p.targets.gone.contains(num)) return 0;
         if (left_out(p.doc, num, p.scratch, p.options.keep_attachments)) return 0;
         // A destination or an action leading to a page not written.
-        return p.dead_object(num) ? 0 : -1;
+        return p.targets.dead_object(num) ? 0 : -1;
     };
     p.rewrite = [&p](std::int64_t old_num, const TextSpan& body, std::string& out) {
         auto v = parse_value(body.buf, body.from, body.to);
