@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/format_number.h"
+#include "lex/byte_search.h"
 #include "lex/string_bytes.h"
 #include "load/classify.h"
 #include "load/object_text.h"
@@ -69,6 +70,12 @@ KeptTargets::Target KeptTargets::target_of_object(std::int64_t num, int depth) {
     const TextSpan body = complete_body(doc, *e);
     // Destinations and actions are small; anything large is neither.
     if (body.empty() || body.to - body.from > kMaxTargetText) return Target::Written;
+    // Every object the kept parts reach is asked about: only a text that
+    // names a destination's kind or a /D can be one, and only such is read.
+    if (search_bytes(body.buf, body.from, body.to, "/D") < 0 &&
+        search_bytes(body.buf, body.from, body.to, "/Fit") < 0 &&
+        search_bytes(body.buf, body.from, body.to, "/XYZ") < 0)
+        return Target::Written;
     const auto v = parse_value(body.buf, body.from, body.to);
     const Target t = v ? target_of(*v, depth + 1) : Target::Written;
     dead[num] = t;
