@@ -474,6 +474,11 @@ KeepPlan::KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geo
         p.placement[i] = first_placed.emplace(key, i).first->second;
     }
     for (std::size_t i = 0; i < n; ++i) p.page_of.emplace(doc.pages[i].obj_num, i);
+    if (options.keep_document && !options.keep_attachments)
+        for (const std::int64_t file : embedded_files(doc)) {
+            p.targets.gone.insert(file);
+            p.attachments_gone = true;
+        }
     p.catalog = read_catalog_parts(doc, options);
     // Named destinations first: the outline and the links name them.
     {
