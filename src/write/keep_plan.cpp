@@ -32,6 +32,8 @@ namespace {
 // order, the transition and the display time, the producer's private data,
 // the associated files.
 constexpr std::string_view kPageKeys[] = {"AA", "Tabs", "Trans", "Dur", "PieceInfo", "AF"};
+// A page entry's value longer than this is written as an object of its own.
+constexpr std::size_t kMaxInlineEntry = 256;
 
 }  // namespace
 
@@ -93,6 +95,9 @@ struct KeepPlan::Impl {
     // Per page: its own entries a reader acts on (/AA, /Tabs, ..), key with
     // its slash and value.
     std::vector<std::vector<std::pair<std::string, TextSpan>>> page_parts;
+    // The text each page entry's value is written as, by where it lies
+    // (empty until written).
+    std::unordered_map<const std::uint8_t*, std::string> page_entry_text;
     bool thumbnails = false;        // a page had /Thumb, left out
     bool attachments_gone = false;  // an /AF, /EF or file attachment left out
     bool out_of_view = false;       // an annotation outside its page's box left out
@@ -504,7 +509,10 @@ KeepPlan::KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geo
                     continue;
                 }
                 p.page_parts[i].emplace_back("/" + std::string(key), v.span());
-                p.hooks.roots.push_back(v.span());
+                // Pages that share the value (one page object listed many
+                // times) give one root.
+                if (p.page_entry_text.emplace(v.span().buf.data() + v.span().from, "").second)
+                    p.hooks.roots.push_back(v.span());
             }
             // Thumbnails show the page at its old size.
             if (cache.get(*page, "Thumb")) p.thumbnails = true;
@@ -662,14 +670,22 @@ std::string KeepPlan::page_entries(std::size_t i) {
     if (i >= p.page_parts.size()) return {};
     std::string out;
     for (const auto& [key, span] : p.page_parts[i]) {
-        auto v = parse_value(span.buf, span.from, span.to);
-        if (!v) continue;
-        const std::string text = p.rewritten(std::move(*v), 0, std::nullopt);
-        if (text == "null") continue;
+        // Pages that share a value (one page object listed many times, say)
+        // share its text; a long one is written once, as an object of its
+        // own, so the output stays proportional to the input.
+        const std::uint8_t* at = span.buf.data() + span.from;
+        auto it = p.page_entry_text.find(at);
+        if (it == p.page_entry_text.end() || it->second.empty()) {
+            auto v = parse_value(span.buf, span.from, span.to);
+            std::string text = v ? p.rewritten(std::move(*v), 0, std::nullopt) : "null";
+            if (text.size() > kMaxInlineEntry) text = fmt_ld(p.make(std::move(text))) + " 0 R";
+            it = p.page_entry_text.insert_or_assign(at, std::move(text)).first;
+        }
+        if (it->second == "null") continue;
         out += ' ';
         out += key;
         out += ' ';
-        out += text;
+        out += it->second;
     }
     return out;
 }
