@@ -24,6 +24,7 @@
 #include "write/keep_targets.h"
 #include "write/keep_value.h"
 #include "write/placement_matrix.h"
+#include "write/tree_links.h"
 
 namespace vellix {
 namespace {
@@ -49,6 +50,7 @@ struct KeepPlan::Impl {
     std::unordered_map<std::int64_t, std::size_t> annot_of;  // annotation object: its page
     std::vector<TextSpan> annots;                            // per page: its /Annots array
     CatalogParts catalog;
+    std::optional<TreeLinks> links;  // loops of the outline and the fields, cut
     CopyHooks hooks;
     BodyRewriter rewrite;
     ValueTree scratch;  // for the lookups of the redirection
@@ -390,6 +392,8 @@ struct KeepPlan::Impl {
     std::string rewritten(Value v, std::int64_t self, std::optional<std::size_t> page,
                           std::optional<std::size_t> placed = std::nullopt) {
         if (v.is(Value::Kind::Dict)) {
+            // Loops cut first, then the links around what went.
+            if (links) links->apply(self, v);
             targets.apply_outline_links(v, self);
             if (!page) page = annotation_page(self, v);
             if (page && live) rewrite_annotation(v, *page);
@@ -485,6 +489,7 @@ KeepPlan::KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geo
             p.attachments_gone = true;
         }
     p.catalog = read_catalog_parts(doc, options);
+    p.links.emplace(doc, p.catalog);
     // Named destinations first: the outline and the links name them.
     {
         std::optional<Value> names, dests;
@@ -707,7 +712,11 @@ void KeepPlan::finish_report() {
     Impl& p = *impl_;
     KeepReport* r = p.options.report;
     if (!r) return;
+    // The repairs told so far (the loader's, the writer's) stay.
+    std::vector<std::string> repaired = std::move(r->repaired);
     *r = p.counts;
+    r->repaired = std::move(repaired);
+    for (const std::string& what : p.links->repairs()) r->repaired.push_back(what);
     r->dropped = p.catalog.dropped;
     if (p.options.annotations == AnnotationMode::Flatten)
         r->dropped.emplace_back("annotations", "drawn into the page's picture");
