@@ -1,6 +1,6 @@
 // Turning argv into Options: GNU-style long and short options anywhere among
 // the inputs, --opt=value or --opt value, "--" to end the options, and @FILE
-// for arguments read from a file.
+// for arguments read from a file. "--paper help" asks for the paper list.
 #pragma once
 
 #include <optional>
@@ -12,7 +12,7 @@
 namespace vellix::cli {
 
 struct ParsedArgs {
-    enum class Kind { run, help, version, usage_error };
+    enum class Kind { run, help, version, usage_error, paper_list };
     Kind kind = Kind::usage_error;
     Options options;
     std::optional<Command> help_of;  // for help: the command whose help is asked

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <unordered_map>
 
 namespace vellix::cli {
@@ -39,16 +40,49 @@ std::optional<FileId> file_id(const std::string& p) {
     return FileId{st.st_dev, st.st_ino};
 }
 
-// "a.pdf" with "a4" is "a-a4.pdf"; a name without ".pdf" gets it.
+// "a.pdf" with "-a4" is "a-a4.pdf": the suffix goes between the stem and
+// the extension as written. A suffix that starts with a letter or a digit
+// is joined with a '-' ("a4" gives "a-a4.pdf" too), as it always was. The
+// extension is ".pdf", whether the name had it in any case or not at all.
 std::string with_suffix(const std::string& name, const std::string& suffix) {
     std::string stem = name;
     if (stem.size() > 4) {
-        std::string ext = stem.substr(stem.size() - 4);
-        for (char& c : ext)
+        std::string tail = stem.substr(stem.size() - 4);
+        for (char& c : tail)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (ext == ".pdf") stem.resize(stem.size() - 4);
+        if (tail == ".pdf") stem.resize(stem.size() - 4);
     }
-    return stem + "-" + suffix + ".pdf";
+    const char first = suffix.empty() ? '-' : suffix[0];
+    const bool word = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') ||
+                      (first >= '0' && first <= '9');
+    return stem + (word ? "-" : "") + suffix + ".pdf";
+}
+
+// The folder of each input, absolute and normalized ("" for standard input).
+fs::path folder_of(const std::string& in) {
+    std::error_code ec;
+    fs::path p = fs::absolute(fs::path(in), ec);
+    if (ec) p = fs::path(in);
+    return p.lexically_normal().parent_path();
+}
+
+// The deepest folder that holds every input (standard input aside), so that
+// DIR mirrors the tree below it: inputs of one folder land in DIR itself.
+fs::path common_folder(const std::vector<std::string>& inputs) {
+    std::optional<fs::path> common;
+    for (const auto& in : inputs) {
+        if (in == "-") continue;
+        const fs::path f = folder_of(in);
+        if (!common) {
+            common = f;
+            continue;
+        }
+        fs::path shared;
+        auto a = common->begin(), b = f.begin();
+        for (; a != common->end() && b != f.end() && *a == *b; ++a, ++b) shared /= *a;
+        common = shared;
+    }
+    return common.value_or(fs::path());
 }
 
 std::string q(const std::string& s) {
@@ -62,6 +96,7 @@ OutputPlan plan_outputs(const std::vector<std::string>& inputs,
                         const std::optional<std::string>& outdir,
                         const std::optional<std::string>& suffix) {
     OutputPlan plan;
+    const fs::path top = outdir ? common_folder(inputs) : fs::path();
     for (const auto& in : inputs) {
         if (out) {
             plan.outputs.push_back(*out);
@@ -77,7 +112,10 @@ OutputPlan plan_outputs(const std::vector<std::string>& inputs,
                 fs::path(in).replace_filename(with_suffix(name.string(), *suffix)).string());
             continue;
         }
-        plan.outputs.push_back((fs::path(*outdir) / name).string());
+        // The input's place below the inputs' common folder.
+        fs::path below = name;
+        if (in != "-") below = (folder_of(in) / name).lexically_relative(top);
+        plan.outputs.push_back((fs::path(*outdir) / below).string());
     }
     if (out && *out == "-") return plan;  // standard output replaces no file
 
@@ -110,6 +148,17 @@ OutputPlan plan_outputs(const std::vector<std::string>& inputs,
         }
     }
     return plan;
+}
+
+bool create_output_folders(const std::string& outdir, const std::vector<std::string>& outputs,
+                           std::error_code& ec) {
+    fs::create_directories(outdir, ec);
+    for (const auto& o : outputs) {
+        if (ec) return false;
+        const fs::path parent = fs::path(o).parent_path();
+        if (!parent.empty()) fs::create_directories(parent, ec);
+    }
+    return !ec;
 }
 
 }  // namespace vellix::cli

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace vellix::cli {
@@ -14,11 +15,17 @@ struct OutputPlan {
 };
 
 // With out: the single input goes there ("-" is standard output). With
-// outdir: DIR/<input's file name> (stdin.pdf for standard input). With
-// suffix: NAME-SUFFIX.pdf beside the input NAME.pdf. Touches nothing on disk.
+// outdir: the input's path below the deepest folder holding all inputs,
+// under DIR (so inputs of one folder go to DIR/<file name>, and a tree is
+// mirrored; stdin.pdf for standard input). With suffix: NAME-SUFFIX.pdf
+// beside the input NAME.pdf (see with_suffix). Touches nothing on disk.
 OutputPlan plan_outputs(const std::vector<std::string>& inputs,
                         const std::optional<std::string>& out,
                         const std::optional<std::string>& outdir,
                         const std::optional<std::string>& suffix = std::nullopt);
+
+// Creates outdir and the folders below it that the outputs need.
+bool create_output_folders(const std::string& outdir, const std::vector<std::string>& outputs,
+                           std::error_code& ec);
 
 }  // namespace vellix::cli

@@ -158,6 +158,15 @@ ApplyResult set_suffix(Options& o, std::string_view v) {
     o.suffix = std::string(v);
     return std::nullopt;
 }
+ApplyResult set_files_from(Options& o, std::string_view v) {
+    if (v.empty()) return std::string("expected a file name, or - for standard input");
+    o.files_from = std::string(v);
+    return std::nullopt;
+}
+ApplyResult set_null(Options& o, std::string_view) {
+    o.null_separated = true;
+    return std::nullopt;
+}
 ApplyResult set_skip_existing(Options& o, std::string_view) {
     o.skip_existing = true;
     return std::nullopt;
@@ -171,8 +180,8 @@ ApplyResult set_verbose(Options& o, std::string_view) {
     return std::nullopt;
 }
 ApplyResult set_jobs(Options& o, std::string_view v) {
-    const auto j = parse_int(v, 1, kMaxJobs);
-    if (!j) return std::string("expected a number from 1 to 1024");
+    const auto j = parse_int(v, 0, kMaxJobs);
+    if (!j) return std::string("expected a number from 0 (one per usable processor) to 1024");
     o.jobs = *j;
     return std::nullopt;
 }
@@ -200,7 +209,9 @@ ApplyResult set_nothing(Options&, std::string_view) {
 // In the order the help lists them.
 const OptionRow kRows[] = {
     {"paper", 0, "NAME", kFit,
-     "a paper by name, in any case; add -l or -landscape for it turned (a4-l)", set_paper},
+     "a paper by name, in any case: a4, A4L (landscape), us-letter, a5paper, C5; --paper help "
+     "lists them",
+     set_paper},
     {"size", 0, "WxH", kFit,
      "a page size with units pt, mm, cm or in: 210x297mm, 21x29.7cm, 8.5x11in, 612ptx792pt",
      set_size},
@@ -247,9 +258,18 @@ const OptionRow kRows[] = {
     {"output", 'o', "OUT", kWriting,
      "write the single input's result to OUT (- for standard output)", set_output},
     {"outdir", 0, "DIR", kWriting,
-     "write each result to DIR/<input's file name>; DIR is created when missing", set_outdir},
-    {"suffix", 0, "TEXT", kWriting, "write each result beside its input as NAME-TEXT.pdf",
+     "write the results under DIR, mirroring the folders below the one that holds all inputs "
+     "(inputs of one folder go to DIR/<file name>); DIR is created when missing",
+     set_outdir},
+    {"suffix", 0, "TEXT", kWriting,
+     "write each result beside its input, TEXT put between name and .pdf: -a4 or a4 makes "
+     "a.pdf a-a4.pdf, _a4 a_a4.pdf (a TEXT that starts with a letter or digit gets a '-')",
      set_suffix},
+    {"files-from", 0, "FILE", kAnyCommand,
+     "read more input names from FILE (- for standard input), one per line", set_files_from},
+    {"null", '0', "", kAnyCommand,
+     "the names of --files-from are separated by NUL bytes (as find -print0 writes them)",
+     set_null},
     {"skip-existing", 0, "", kWriting, "leave outputs that exist already alone (for re-runs)",
      set_skip_existing},
     {"password", 0, "PW", kAnyCommand,
@@ -264,8 +284,8 @@ const OptionRow kRows[] = {
     {"json", 0, "", kAnyCommand,
      "one JSON object per line: per output for fit and scale, per page for info", set_json},
     {"verbose", 'v', "", kAnyCommand, "tell what was done with each file", set_verbose},
-    {"jobs", 'j', "N", kAnyCommand, "files worked on at once (default: one per processor)",
-     set_jobs},
+    {"jobs", 'j', "N", kAnyCommand,
+     "files worked on at once (default, or 0: one per processor this process may use)", set_jobs},
     {"quiet", 'q', "", kAnyCommand, "no progress bar and no summary line", set_quiet},
     {"help", 'h', "", kAnyCommand, "show the help (of the command, after one)", set_nothing},
     {"version", 0, "", kAnyCommand, "show the version", set_nothing},

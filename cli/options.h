@@ -59,7 +59,9 @@ struct Options {
     // --password-file set the password; --decrypt is scale.decrypt_output.
     LoadOptions load{.decrypt = true, .password = std::nullopt};
 
-    std::vector<std::string> inputs;  // "-" is standard input
+    std::vector<std::string> inputs;        // "-" is standard input
+    std::optional<std::string> files_from;  // --files-from: more inputs, listed in a file
+    bool null_separated = false;            // --null: that list is NUL-separated
 };
 
 }  // namespace vellix::cli

@@ -112,8 +112,7 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
     }
     if (o.outdir) {
         std::error_code ec;
-        std::filesystem::create_directories(*o.outdir, ec);
-        if (ec) {
+        if (!create_output_folders(*o.outdir, plan.outputs, ec)) {
             std::fprintf(stderr, "%s\n",
                          failure_line(*o.outdir, "cannot create the output folder: " + ec.message())
                              .c_str());

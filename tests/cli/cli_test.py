@@ -152,9 +152,18 @@ class UsageTest(Case):
             ("--size", "210x297", "no unit; did you mean 210x297mm?"),
             ("--size", "21x29.7", "no unit; did you mean 21x29.7cm?"),
             ("--size", "612x792", "no unit; did you mean 612x792pt?"),
-            ("--size", "0x100pt", "0 pt is smaller than the smallest page side, 1 pt"),
-            ("--size", "100x0.5pt", "0.5 pt is smaller than the smallest page side, 1 pt"),
-            ("--size", "0.1x5mm", "0.2835 pt is smaller than the smallest page side, 1 pt"),
+            ("--size", "0x100pt", "0 pt is smaller than the smallest page side, 3 pt"),
+            ("--size", "100x0.5pt", "0.5 pt is smaller than the smallest page side, 3 pt"),
+            ("--size", "0.1x5mm", "0.2835 pt is smaller than the smallest page side, 3 pt"),
+            ("--size", "2.99x100pt", "2.99 pt is smaller than the smallest page side, 3 pt"),
+            # A size without a unit: the unit that makes it a known paper, never one that makes
+            # it absurd (595.28 mm would be near A1).
+            ("--size", "595.28x841.89", "no unit; did you mean 595.28x841.89pt? (595.28x841.89pt is A4)"),
+            ("--size", "841.89x595.28", "no unit; did you mean 841.89x595.28pt? (841.89x595.28pt is A4 "
+             "landscape)"),
+            ("--size", "5.5x8.5", "no unit; did you mean 5.5x8.5in? (5.5x8.5in is Half-Letter)"),
+            ("--size", "162x229", "no unit; did you mean 162x229mm? (162x229mm is C5)"),
+            ("--size", "100x100", "no unit; did you mean 100x100pt?\n"),
             ("--size", "201x10in", "14472 pt is larger than the largest page side, 14400 pt (200 in)"),
             ("--size", "5x14401", "no unit; did you mean 5x14401pt?"),
             ("--size", "5x14401pt", "14401 pt is larger than the largest page side, 14400 pt (200 in)"),
@@ -164,10 +173,15 @@ class UsageTest(Case):
             ("--size", "1e3x5in", "expected WxH, e.g. 210x297mm or 8.5x11in"),
             ("--size", "2..1x3in", "expected WxH, e.g. 210x297mm or 8.5x11in"),
             ("--size", "1" + "0" * 40 + "x5pt", "1" + "0" * 15),
-            ("--paper", "b3", "unknown paper; known: A0, A1, A2, A3, A4, A5, A6, 4A, B5, Letter, Legal, "
-             "Tabloid, Executive, B4, Ledger (add -l for landscape)"),
-            ("--paper", "a4-", "unknown paper; known:"),
-            ("--paper", "-l", "unknown paper; known:"),
+            ("--paper", "b11", "unknown paper; did you mean B1 or B10? (--paper help lists the names)"),
+            ("--paper", "lettre", "unknown paper; did you mean Letter? (--paper help lists the names)"),
+            ("--paper", "a4x", "unknown paper; did you mean A4?"),
+            ("--paper", "ussa4", "unknown paper"),
+            ("--paper", "a4paperpaper", "unknown paper"),
+            ("--paper", "zzzz", "unknown paper (--paper help lists the names)\n"),
+            ("--paper", "-l", "unknown paper (--paper help lists the names)"),
+            ("--paper", "L", "unknown paper"),
+            ("--paper", "", "unknown paper"),
             ("--orientation", "sideways", "expected one of portrait, landscape, auto"),
             ("--align", "middle", "expected one of center, top, bottom, left, right, top-left, top-right, "
              "bottom-left, bottom-right"),
@@ -189,7 +203,8 @@ class UsageTest(Case):
             ("--percent", "1e40", "expected a percentage greater than zero, e.g. 50 or 141.4"),
             ("--percent", "nan", "expected a percentage greater than zero, e.g. 50 or 141.4"),
         ] + [("--page", v, "expected a page number from 1") for v in ["0", "-1", "1.5", "x", "99999999999"]
-        ] + [("-j", v, "expected a number from 1 to 1024") for v in ["0", "1025", "-2", "two"]]
+        ] + [("-j", v, "expected a number from 0 (one per usable processor) to 1024")
+             for v in ["1025", "-2", "two", ""]]
         commands = {"--percent": "scale", "--page": "size", "-j": "size", "--pages": "size",
                     "--suffix": "scale"}
         for opt, v, why in bad_values:
@@ -205,7 +220,7 @@ class UsageTest(Case):
                 self.assertEqual(rc, 2, err)
                 self.assertEqual(out, "")
                 first, hint = err.split("\n", 1)
-                self.assertTrue(first.startswith("vellix: " + msg), err)
+                self.assertTrue((first + "\n").startswith("vellix: " + msg), err)
                 self.assertEqual(hint, "Try 'vellix --help' for more information.\n")
                 self.assertEqual(os.listdir(self.dir), [])
 
@@ -248,22 +263,137 @@ class UsageTest(Case):
                     self.assertIn(opt, readme)
 
     def test_argument_files(self):
-        src = self.copy_sample("my file.pdf")
+        self.copy_sample("my file.pdf")
+        self.copy_sample(" lead.pdf")
+        # One argument per line as written: spaces belong to the argument, blank lines and a CR
+        # before the line end do not; an @ line names a further file.
         with open(self.path("args.txt"), "w") as f:
-            f.write("--paper a5\n  -o 'out one.pdf'  # not a comment: a file\n")
+            f.write("--paper\r\na5\n\n   \n-o\nout one.pdf\n")
         with open(self.path("nested"), "w") as f:
-            f.write("fit @args.txt \"my file.pdf\"")
-        os.remove(self.path("args.txt"))
-        with open(self.path("args.txt"), "w") as f:
-            f.write("--paper a5\n  -o 'out one.pdf'\n")
+            f.write("fit\n@args.txt\nmy file.pdf\n")
         rc, out, err = vellix("@nested", cwd=self.dir)
         self.assertEqual((rc, out, err), (0, "", ""))
         self.assertSizes(pdfinfo_sizes(self.path("out one.pdf")), [(419.53, 595.28)] * 3)
+        # @- reads standard input; a leading space is part of the name.
+        p = subprocess.run([ARGS.vellix, "size", "-q", "@-"], input=b" lead.pdf\nmy file.pdf", cwd=self.dir,
+                           capture_output=True, timeout=60)
+        self.assertEqual((p.returncode, p.stderr), (0, b""))
+        self.assertEqual([json.loads(l)["file"] for l in p.stdout.decode().splitlines()],
+                         [" lead.pdf", "my file.pdf"])
         # After "--" an @ is part of a file name.
-        shutil.copyfile(src, self.path("@x.pdf"))
+        self.copy_sample("@x.pdf")
         rc, out, err = vellix("size", "--", "@x.pdf", cwd=self.dir)
         self.assertEqual((rc, err), (0, ""))
         self.assertEqual(json.loads(out)["file"], "@x.pdf")
+
+    def test_argument_files_that_cannot_be_read(self):
+        os.makedirs(self.path("folder"))
+        with open(self.path("locked"), "w") as f:
+            f.write("size\n")
+        os.chmod(self.path("locked"), 0)
+        with open(self.path("nul"), "wb") as f:
+            f.write(b"size\nin\0.pdf\n")
+        with open(self.path("loop"), "w") as f:
+            f.write("@loop\n")
+        cases = [
+            ("folder", ["@folder"], "cannot read argument file 'folder': Is a directory"),
+            ("missing", ["size", "@none"], "cannot read argument file 'none': No such file or directory"),
+            ("a NUL in a line", ["@nul"], "argument file 'nul' line 2 holds a NUL byte"),
+            ("nesting", ["@loop"], "argument file 'loop' nests more than 8 deep"),
+            ("@- twice", ["size", "@-", "@-"], "argument file @- can be read only once"),
+            ("@- and the input -", ["size", "@-", "-"],
+             "standard input is read once: by @- or as the input -, not both"),
+        ]
+        if os.geteuid() != 0:
+            cases.append(("unreadable", ["@locked"], "cannot read argument file 'locked': Permission denied"))
+        for name, argv, msg in cases:
+            with self.subTest(name):
+                p = subprocess.run([ARGS.vellix, *argv], input=b"x.pdf\n", cwd=self.dir, capture_output=True,
+                                   timeout=60)
+                self.assertEqual((p.returncode, p.stdout), (2, b""))
+                self.assertEqual(p.stderr.decode().splitlines()[0], "vellix: " + msg)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["folder", "locked", "loop", "nul"])
+
+
+class FilesFromTest(Case):
+    def test_lists_of_input_names(self):
+        names = ["a.pdf", "with space.pdf", "new\nline.pdf", "-dash.pdf"]
+        for n in names:
+            self.copy_sample("in", n)
+        lines = "".join("in/%s\n" % n for n in names if "\n" not in n) + "\n"
+        nul = "".join("in/%s\0" % n for n in names)
+        with open(self.path("list.txt"), "w") as f:
+            f.write(lines)
+        with open(self.path("list0"), "w") as f:
+            f.write(nul)
+        cases = [
+            ("lines", ["--files-from", "list.txt"], None, names[:2] + names[3:]),
+            ("NUL-separated", ["--files-from=list0", "-0"], None, names),
+            ("standard input, --null", ["--null", "--files-from", "-"], nul, names),
+            ("after the command line's", ["in/a.pdf", "--files-from", "-"], "in/-dash.pdf\n",
+             ["a.pdf", "-dash.pdf"]),
+        ]
+        for name, argv, stdin, want in cases:
+            with self.subTest(name):
+                shutil.rmtree(self.path("out"), ignore_errors=True)
+                p = subprocess.run([ARGS.vellix, "fit", "--paper", "a5", "--outdir", "out", "-q", *argv],
+                                   input=(stdin or "").encode(), cwd=self.dir, capture_output=True, timeout=120)
+                self.assertEqual((p.returncode, p.stderr), (0, b""))
+                self.assertEqual(sorted(os.listdir(self.path("out"))), sorted(want))
+                for n in want:
+                    self.assertEqual(qpdf_check(self.path("out", n))[0], 0)
+        # find -print0 feeds it directly, and size reads such a list too.
+        find = subprocess.run(["find", "in", "-name", "*.pdf", "-print0"], cwd=self.dir, capture_output=True,
+                              check=True).stdout
+        p = subprocess.run([ARGS.vellix, "size", "-q0", "--files-from", "-"], input=find, cwd=self.dir,
+                           capture_output=True, timeout=60)
+        self.assertEqual((p.returncode, p.stderr), (0, b""))
+        self.assertEqual(sorted(json.loads(l)["file"] for l in p.stdout.decode().splitlines()),
+                         sorted("in/" + n for n in names))
+
+    def test_a_missing_listed_file_fails_alone(self):
+        self.copy_sample("a.pdf")
+        self.copy_sample("b.pdf")
+        with open(self.path("list"), "w") as f:
+            f.write("a.pdf\nmissing.pdf\nb.pdf\n")
+        rc, out, err = vellix("scale", "--percent", "50", "--outdir", "out", "--files-from", "list",
+                              "--report", "report.jsonl", cwd=self.dir)
+        self.assertEqual(rc, 1)
+        self.assertEqual(sorted(os.listdir(self.path("out"))), ["a.pdf", "b.pdf"])
+        lines = err.splitlines()
+        self.assertEqual(lines[0], "vellix: missing.pdf: cannot open: No such file or directory")
+        self.assertRegex(lines[1], r"^vellix: 2 files done, 1 failed")
+        with open(self.path("report.jsonl")) as f:
+            report = [json.loads(l) for l in f]
+        self.assertEqual([("error" in r) for r in report], [False, True, False])
+
+    def test_bad_lists_are_usage_errors(self):
+        with open(self.path("nul-in-lines"), "wb") as f:
+            f.write(b"a.pdf\nb\0.pdf\n")
+        with open(self.path("empty"), "w") as f:
+            f.write("\n\n")
+        os.makedirs(self.path("folder"))
+        cases = [
+            ("missing list", ["--files-from", "none"], "cannot read the list 'none': No such file or directory"),
+            ("folder", ["--files-from", "folder"], "cannot read the list 'folder': Is a directory"),
+            ("a NUL without --null", ["--files-from", "nul-in-lines"],
+             "the list 'nul-in-lines' line 2 holds a NUL byte; give --null for a NUL-separated list"),
+            ("empty list", ["--files-from", "empty"], "no input files (the list 'empty' is empty)"),
+            ("--null alone", ["--null", "a.pdf"],
+             "--null tells how --files-from separates names; give --files-from"),
+            ("list and input on stdin", ["--files-from", "-", "-"],
+             "standard input is read once: by --files-from - or as the input -, not both"),
+            ("list and @- on stdin", ["--files-from", "-", "@-"],
+             "standard input is read once: by @- or by --files-from -, not both"),
+            ("no name", ["--files-from="], "--files-from : expected a file name, or - for standard input"),
+        ]
+        for name, argv, msg in cases:
+            with self.subTest(name):
+                p = subprocess.run([ARGS.vellix, "fit", "--paper", "a4", "--outdir", "out", *argv], input=b"",
+                                   cwd=self.dir, capture_output=True, timeout=60)
+                self.assertEqual((p.returncode, p.stdout), (2, b""))
+                self.assertEqual(p.stderr.decode().splitlines()[0], "vellix: " + msg)
+                self.assertFalse(os.path.exists(self.path("out")))
 
 
 class OptionSyntaxTest(Case):
@@ -336,7 +466,7 @@ class FitAndScaleTest(Case):
             (["--size", "100mmx2in"], (100 * mm, 144)),
             (["--size", "300X200PT"], (300, 200)),
             (["--size", "1x200in"], (72, 14400)),
-            (["--size", "1x1pt"], (1, 1)),
+            (["--size", "3x3pt"], (3, 3)),
         ]
         src = self.copy_sample("in.pdf")
         for opts, (w, h) in cases:
@@ -420,8 +550,10 @@ class NamingTest(Case):
         os.makedirs(self.path("out"))
         os.symlink(self.dir, self.path("out", "up"))
         cases = [
-            ("same base name", ["--outdir", "out", "a.pdf", "sub/a.pdf"],
-             "'a.pdf' and 'sub/a.pdf' would both write 'out/a.pdf'"),
+            ("standard input and stdin.pdf", ["--outdir", "out", "stdin.pdf", "-"],
+             "'stdin.pdf' and '-' would both write 'out/stdin.pdf'"),
+            ("one suffixed name for two inputs", ["--suffix", "-x", "a.pdf", "a"],
+             "'a.pdf' and 'a' would both write 'a-x.pdf'"),
             ("same input twice", ["--outdir", "out", "b.pdf", "./b.pdf"],
              "'b.pdf' and './b.pdf' would both write 'out/b.pdf'"),
             ("output is the input", ["-o", "a.pdf", "a.pdf"],
@@ -452,13 +584,58 @@ class NamingTest(Case):
         rc, out, err = vellix("scale", "--percent", "50", "--outdir", "new/deep", "x/one.pdf", "y/two",
                               cwd=self.dir)
         self.assertEqual(rc, 0, err)
-        self.assertEqual(sorted(os.listdir(self.path("new", "deep"))), ["one.pdf", "two"])
+        # Inputs of two folders: the tree below their common folder is mirrored.
+        self.assertEqual(sorted(os.listdir(self.path("new", "deep"))), ["x", "y"])
+        self.assertEqual(os.listdir(self.path("new", "deep", "x")), ["one.pdf"])
+        self.assertEqual(os.listdir(self.path("new", "deep", "y")), ["two"])
         self.assertRegex(err, r"^vellix: 2 files done, 0 failed, \d+\.\d\d s\n$")
         with open(self.path("blocker"), "w") as f:
             f.write("a file")
         rc, out, err = vellix("fit", "--paper", "a4", "--outdir", "blocker/d", "x/one.pdf", cwd=self.dir)
         self.assertEqual(rc, 1)
         self.assertIn("vellix: blocker/d: cannot create the output folder", err)
+
+    def test_outdir_mirrors_the_inputs_tree(self):
+        tree = ["scans/2020/a.pdf", "scans/2021/a.pdf", "scans/b.pdf", "scans/2021/deep/c.pdf"]
+        for t in tree:
+            self.copy_sample(*t.split("/"))
+        cases = [
+            # The inputs' common folder is scans: out mirrors what is below it.
+            ("globbed", ["scans/2020/a.pdf", "scans/2021/a.pdf", "scans/b.pdf", "scans/2021/deep/c.pdf"],
+             ["2020/a.pdf", "2021/a.pdf", "b.pdf", "2021/deep/c.pdf"]),
+            ("absolute and relative", [self.path("scans", "2021", "a.pdf"), "scans/2021/deep/../deep/c.pdf"],
+             ["a.pdf", "deep/c.pdf"]),
+            ("one folder", ["scans/2020/a.pdf"], ["a.pdf"]),
+        ]
+        for name, inputs, outputs in cases:
+            with self.subTest(name):
+                shutil.rmtree(self.path("out"), ignore_errors=True)
+                rc, _, err = vellix("fit", "--paper", "a5", "--outdir", "out", "-q", *inputs, cwd=self.dir)
+                self.assertEqual((rc, err), (0, ""))
+                got = sorted(os.path.relpath(os.path.join(r, f), self.path("out"))
+                             for r, _, fs in os.walk(self.path("out")) for f in fs)
+                self.assertEqual(got, sorted(outputs))
+                for o in outputs:
+                    self.assertEqual(qpdf_check(self.path("out", o))[0], 0)
+                    self.assertSizes(pdfinfo_sizes(self.path("out", o)), [(419.53, 595.28)] * 3)
+
+    def test_suffix_goes_between_stem_and_extension(self):
+        self.copy_sample("a.pdf")
+        self.copy_sample("b.PDF")
+        self.copy_sample("c")
+        for suffix, names in (("-a4", ["a-a4.pdf", "b-a4.pdf", "c-a4.pdf"]),
+                              ("a4", ["a-a4.pdf", "b-a4.pdf", "c-a4.pdf"]),
+                              ("_a4", ["a_a4.pdf", "b_a4.pdf", "c_a4.pdf"]),
+                              (".small", ["a.small.pdf", "b.small.pdf", "c.small.pdf"]),
+                              (" (A4)", ["a (A4).pdf", "b (A4).pdf", "c (A4).pdf"])):
+            with self.subTest(suffix):
+                rc, _, err = vellix("fit", "--paper", "a4", "--suffix", suffix, "-q", "a.pdf", "b.PDF", "c",
+                                    cwd=self.dir)
+                self.assertEqual((rc, err), (0, ""))
+                for n in names:
+                    self.assertEqual(pdfinfo_sizes(self.path(n)), [(595.28, 841.89)] * 3)
+                    os.remove(self.path(n))
+                self.assertEqual(sorted(os.listdir(self.dir)), ["a.pdf", "b.PDF", "c"])
 
     def snapshot(self):
         snap = {}
@@ -708,7 +885,7 @@ class PolicyTest(Case):
             with self.subTest(pct):
                 rc, out, err = vellix("scale", "--percent", pct, "-o", self.path("o.pdf"), src)
                 self.assertEqual(rc, 1)
-                self.assertEqual(err, "vellix: %s: %s; pages are 1 pt to 14400 pt\n" % (src, why))
+                self.assertEqual(err, "vellix: %s: %s; pages are 3 pt to 14400 pt\n" % (src, why))
                 self.assertFalse(os.path.exists(self.path("o.pdf")))
 
 
