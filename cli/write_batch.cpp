@@ -50,6 +50,7 @@ bool write_stdout(const std::vector<ByteSlice>& slices) {
 struct Outcome {
     bool skipped = false;
     std::string protection;  // for an encrypted input: how its output is written
+    std::string note;        // the target's warning, for the verbose line
     Encryption encryption;
     std::size_t pages = 0;
     std::uint64_t bytes = 0, input_bytes = 0;
@@ -176,6 +177,7 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
             r.err = choice.error;
             return r;
         }
+        got.note = choice.note;
         if (o.json) {
             bool first = true;
             for (const auto& p : plan_pages(doc, choice.target, o.scale)) {
@@ -238,11 +240,12 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
         const Outcome& got = outcomes[i];
         if (o.verbose)
             bar.message(failure_line(
-                in, got.skipped ? "skipped: " + out + " exists"
-                                : "wrote " + (out == "-" ? std::string("standard output") : out) +
-                                      " (" + std::to_string(got.pages) +
-                                      (got.pages == 1 ? " page, " : " pages, ") +
-                                      std::to_string(got.bytes) + " bytes)" + got.protection));
+                in, got.skipped
+                        ? "skipped: " + out + " exists"
+                        : "wrote " + (out == "-" ? std::string("standard output") : out) + " (" +
+                              std::to_string(got.pages) +
+                              (got.pages == 1 ? " page, " : " pages, ") +
+                              std::to_string(got.bytes) + " bytes)" + got.protection + got.note));
         if (o.json && out != "-") bar.output(json_line(shown_name(in), out, got));
         if (!got.skipped)
             report_out(

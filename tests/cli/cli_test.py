@@ -127,6 +127,9 @@ class UsageTest(Case):
             ("prefix of option", ["fit", "--orient", "auto", s],
              "unknown option '--orient'; did you mean '--orientation'?"),
             ("unknown short option", ["size", "-x", s], "unknown option '-x'"),
+            ("long option with one dash", ["fit", "-paper", "a4", s], "unknown option '-paper'; did you mean '--paper'?"),
+            ("near long option with one dash", ["size", "-verbos", s],
+             "unknown option '-verbos'; did you mean '--verbose'?"),
             ("missing value", ["fit", *o, s, "--paper"], "option '--paper' needs a value"),
             ("flag with value", ["size", "--all=yes", s], "option '--all' takes no value"),
             ("option of another command", ["fit", "--percent", "50", *o, s],
@@ -458,6 +461,26 @@ class FitAndScaleTest(Case):
             (["--paper", "ledger"], (1224, 792)),
             (["--paper", "ledger-l"], (1224, 792)),
             (["--paper", "executive"], (540, 720)),
+            # The spellings people write, and the sizes of the ISO and US series.
+            (["--paper", "A4L"], (841.89, 595.28)),
+            (["--paper", "a4P"], (595.28, 841.89)),
+            (["--paper", "a4paper"], (595.28, 841.89)),
+            (["--paper", "a3-Portrait"], (841.89, 1190.55)),
+            (["--paper", "us-letter"], (612, 792)),
+            (["--paper", "USLetter"], (612, 792)),
+            (["--paper", "US Letter"], (612, 792)),
+            (["--paper", "letterpaper"], (612, 792)),
+            (["--paper", "legall"], (1008, 612)),
+            (["--paper", "LedgerP"], (792, 1224)),
+            (["--paper", "half-letter"], (396, 612)),
+            (["--paper", "us_half_letter"], (396, 612)),
+            (["--paper", "a10"], (26 * mm, 37 * mm)),
+            (["--paper", "2A0"], (3369.39, 4767.17)),
+            (["--paper", "4a0"], (1682 * mm, 2378 * mm)),
+            (["--paper", "b0"], (1000 * mm, 1414 * mm)),
+            (["--paper", "B10"], (31 * mm, 44 * mm)),
+            (["--paper", "c5l"], (229 * mm, 162 * mm)),
+            (["--paper", "C0"], (917 * mm, 1297 * mm)),
             (["--size", "612ptx792pt"], (612, 792)),
             (["--size", "8.5x11in"], (612, 792)),
             (["--size", "210x297mm"], (210 * mm, 297 * mm)),
@@ -476,6 +499,29 @@ class FitAndScaleTest(Case):
                 self.assertEqual((rc, err), (0, ""))
                 self.assertEqual(qpdf_check(out)[0], 0, qpdf_check(out)[1])
                 self.assertSizes(pdfinfo_sizes(out), [(w, h)] * 3)
+
+    def test_paper_help_lists_the_names(self):
+        rc, out, err = vellix("fit", "--paper", "help")
+        self.assertEqual((rc, err), (0, ""))
+        rows = dict(re.findall(r"^  (\S+)(?: \(4A\))?\s+[\d.]+ x [\d.]+ (?:mm|in)\s+([\d.]+ x [\d.]+) pt$", out, re.M))
+        self.assertEqual(len(rows), 3 * 11 + 2 + 6, out)
+        self.assertEqual((rows["A4"], rows["2A0"], rows["Half-Letter"]),
+                         ("595.28 x 841.89", "3369.39 x 4767.17", "396 x 612"))
+        # Every listed name is accepted, and a page of each size is reported as the
+        # report's name where it has one.
+        src = self.copy_sample("in.pdf")
+        for name, size in rows.items():
+            with self.subTest(name):
+                w, h = (float(v) for v in size.split(" x "))
+                out_pdf = self.path("p.pdf")
+                rc, _, err = vellix("fit", "--paper", name, "--pages", "1", "-o", out_pdf, src)
+                self.assertEqual((rc, err), (0, ""))
+                self.assertSizes(pdfinfo_sizes(out_pdf), [(w, h)])
+                rc, out, err = vellix("size", out_pdf)
+                if name in ("A4", "Letter", "Legal", "B5", "Executive"):
+                    self.assertEqual(json.loads(out)["size"], name)
+                if name == "2A0":
+                    self.assertEqual(json.loads(out)["size"], "4A")
 
     def test_scale_follows_the_displayed_size(self):
         src = self.copy_sample("in.pdf")
@@ -877,6 +923,29 @@ class PolicyTest(Case):
         self.assertEqual(sorted(os.listdir(self.dir)), ["in.pdf"])
         rc, out, err = vellix("fit", "--paper", "letter", "--shrink-only", "--dry-run", "--json", src)
         self.assertEqual([json.loads(l)["scale"] for l in out.splitlines()], [1, 1, 0.7727])
+
+    def test_no_scale_says_what_it_cuts_off(self):
+        src = self.copy_sample("in.pdf")
+        # The sample: Letter, A5, and Letter turned to landscape (792 x 612 as shown).
+        cases = [
+            (["--paper", "a4"], "; --no-scale cuts off pages 1, 3 (larger than the paper)"),
+            (["--paper", "a4", "--orientation", "auto"], "; --no-scale cuts off pages 1, 3 (larger than the paper)"),
+            (["--paper", "tabloid"], ""),
+            (["--paper", "letter", "--pages", "2,1"], ""),
+            (["--paper", "letter", "--margin", "1pt"], "; --no-scale cuts off pages 1, 3 (larger than the paper)"),
+            (["--paper", "a5", "--pages", "2,2,1"], "; --no-scale cuts off page 3 (larger than the paper)"),
+        ]
+        for opts, note in cases:
+            with self.subTest(opts):
+                out = self.path("out.pdf")
+                rc, _, err = vellix("fit", "--no-scale", "-v", *opts, "-o", out, src)
+                self.assertEqual(rc, 0, err)
+                self.assertRegex(err, r"^vellix: %s: wrote %s \(\d pages?, \d+ bytes\)%s\n$"
+                                 % (re.escape(src), re.escape(out), re.escape(note)))
+                self.assertEqual(qpdf_check(out)[0], 0)
+                # Without --no-scale nothing is cut off, and nothing is said.
+                rc, _, err = vellix("fit", "-v", *opts, "-o", out, src)
+                self.assertNotIn("cuts off", err)
 
     def test_scale_refuses_pages_no_viewer_shows(self):
         src = self.copy_sample("in.pdf")
