@@ -281,8 +281,7 @@ const OptionRow kRows[] = {
      "write encrypted inputs unencrypted (by default the output keeps the input's encryption, "
      "passwords and permissions)",
      set_decrypt},
-    {"json", 0, "", kAnyCommand,
-     "one JSON object per line: per output for fit and scale, per page for info", set_json},
+    {"json", 0, "", kAnyCommand, "print the results as JSON lines, one object per line", set_json},
     {"verbose", 'v', "", kAnyCommand, "tell what was done with each file", set_verbose},
     {"jobs", 'j', "N", kAnyCommand,
      "files worked on at once (default, or 0: one per processor this process may use)", set_jobs},

@@ -251,6 +251,37 @@ class UsageTest(Case):
                     self.assertNotIn(word, out)
                 self.assertLessEqual(max(len(l) for l in out.splitlines()), 100, out)
 
+    def test_default_jobs_are_the_processors_this_process_may_use(self):
+        def shown_default(prefix):
+            p = subprocess.run(prefix + [ARGS.vellix, "size", "--help"], capture_output=True, text=True,
+                               timeout=60)
+            self.assertEqual(p.returncode, 0, p.stderr)
+            return int(re.search(r"may use, here\s+(\d+)\)", p.stdout).group(1))
+        self.assertEqual(shown_default(["taskset", "-c", "0"]), 1)
+        mine = sorted(os.sched_getaffinity(0))
+        if len(mine) >= 2:
+            self.assertIn(shown_default(["taskset", "-c", "%d,%d" % (mine[0], mine[1])]), (1, 2))
+        self.assertLessEqual(shown_default([]), len(mine))
+        # -j 0 asks for that default; under one processor the batch still runs whole.
+        srcs = [self.copy_sample("%d.pdf" % i) for i in range(3)]
+        p = subprocess.run(["taskset", "-c", "0", ARGS.vellix, "size", "-j", "0", "-q", *srcs],
+                           capture_output=True, text=True, timeout=60)
+        self.assertEqual((p.returncode, p.stderr), (0, ""))
+        self.assertEqual([json.loads(l)["file"] for l in p.stdout.splitlines()], srcs)
+
+    def test_command_help_tells_about_the_command_only(self):
+        for cmd, absent in (("size", ["new file", "--outdir", "--paper", "--plain", "output"]),
+                            ("info", ["new file", "--outdir", "--percent"]),
+                            ("scale", ["--paper", "--align", "Paper names"])):
+            with self.subTest(cmd):
+                rc, out, err = vellix(cmd, "--help")
+                self.assertEqual((rc, err), (0, ""))
+                for word in absent:
+                    self.assertNotIn(word, out)
+        rc, out, err = vellix("fit", "--help")
+        for word in ("new file", "--outdir", "--paper", "--files-from", "@FILE", "--paper help"):
+            self.assertIn(word, out)
+
     def test_every_option_is_documented(self):
         with open(os.path.join(ARGS.source, "cli", "vellix.1")) as f:
             man = f.read().replace("\\-", "-")
