@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "arg_files.h"
+#include "completion.h"
 #include "nearest.h"
 #include "option_table.h"
 
@@ -55,6 +56,12 @@ class Parser {
             return kind(ParsedArgs::Kind::help);
         }
         if (first == "--version") return kind(ParsedArgs::Kind::version);
+        if (first == "--completion") {
+            const auto script = args_.size() == 2 ? completion_script(args_[1]) : std::nullopt;
+            if (!script) return fail("--completion takes one of bash, zsh or fish");
+            out_.text = *script;
+            return kind(ParsedArgs::Kind::completion);
+        }
         if (const auto c = command_named(first)) {
             out_.options.command = *c;
         } else if (!first.empty() && first[0] == '-') {

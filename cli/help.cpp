@@ -180,6 +180,9 @@ std::string help_text(std::optional<Command> command) {
     out += "\nOptions (see vellix COMMAND --help for each command's):\n";
     append_options(out, kAnyCommand);
     append_wrapped(out, "Paper names: " + paper_names() + ".", 0, 0);
+    out +=
+        "\nvellix --completion bash|zsh|fish prints the shell's completion script (installed\n"
+        "with the command).\n";
     out.append("\n").append(common_text(kAnyCommand)).append("\nExamples:\n");
     for (const CommandHelp& c : kCommands) out.append(c.examples);
     return out;

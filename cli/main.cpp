@@ -37,6 +37,9 @@ int run(int argc, char** argv) {
         case Kind::help:
             std::fputs(help_text(parsed.help_of).c_str(), stdout);
             break;
+        case Kind::completion:
+            std::fputs(parsed.text.c_str(), stdout);
+            break;
         case Kind::paper_list:
             std::fputs(paper_list_text().c_str(), stdout);
             break;

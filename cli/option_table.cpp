@@ -11,6 +11,46 @@ namespace {
 
 constexpr int kMaxJobs = 1024;
 
+// The words of the options that take one of a few.
+constexpr std::array<std::pair<std::string_view, PaperOrientation>, 3> kOrientations = {{
+    {"portrait", PaperOrientation::portrait},
+    {"landscape", PaperOrientation::landscape},
+    {"auto", PaperOrientation::automatic},
+}};
+
+constexpr std::array<std::pair<std::string_view, PageAnchor>, 9> kAnchors = {{
+    {"center", PageAnchor::center},
+    {"top", PageAnchor::top},
+    {"bottom", PageAnchor::bottom},
+    {"left", PageAnchor::left},
+    {"right", PageAnchor::right},
+    {"top-left", PageAnchor::top_left},
+    {"top-right", PageAnchor::top_right},
+    {"bottom-left", PageAnchor::bottom_left},
+    {"bottom-right", PageAnchor::bottom_right},
+}};
+
+constexpr std::array<std::pair<std::string_view, PageBoxKind>, 5> kBoxes = {{
+    {"crop", PageBoxKind::crop},
+    {"media", PageBoxKind::media},
+    {"trim", PageBoxKind::trim},
+    {"bleed", PageBoxKind::bleed},
+    {"art", PageBoxKind::art},
+}};
+
+constexpr std::array<std::pair<std::string_view, AnnotationMode>, 3> kAnnotationModes = {{
+    {"live", AnnotationMode::Live},
+    {"flatten", AnnotationMode::Flatten},
+    {"drop", AnnotationMode::Drop},
+}};
+
+constexpr std::array<std::pair<std::string_view, bool Options::*>, 4> kDropParts = {{
+    {"outlines", &Options::drop_outlines},
+    {"labels", &Options::drop_labels},
+    {"metadata", &Options::drop_metadata},
+    {"attachments", &Options::drop_attachments},
+}};
+
 // Stores a parsed value, or hands back the parser's reason.
 template <class T, class Field>
 ApplyResult store(Parsed<T> parsed, Field& field) {
@@ -44,12 +84,7 @@ ApplyResult set_percent(Options& o, std::string_view v) {
     return store(parse_percent(v), o.percent);
 }
 ApplyResult set_orientation(Options& o, std::string_view v) {
-    static constexpr std::array<std::pair<std::string_view, PaperOrientation>, 3> kWords = {{
-        {"portrait", PaperOrientation::portrait},
-        {"landscape", PaperOrientation::landscape},
-        {"auto", PaperOrientation::automatic},
-    }};
-    return choose(v, kWords, o.scale.orientation);
+    return choose(v, kOrientations, o.scale.orientation);
 }
 ApplyResult set_shrink_only(Options& o, std::string_view) {
     o.scale.shrink_only = true;
@@ -60,18 +95,7 @@ ApplyResult set_no_scale(Options& o, std::string_view) {
     return std::nullopt;
 }
 ApplyResult set_align(Options& o, std::string_view v) {
-    static constexpr std::array<std::pair<std::string_view, PageAnchor>, 9> kWords = {{
-        {"center", PageAnchor::center},
-        {"top", PageAnchor::top},
-        {"bottom", PageAnchor::bottom},
-        {"left", PageAnchor::left},
-        {"right", PageAnchor::right},
-        {"top-left", PageAnchor::top_left},
-        {"top-right", PageAnchor::top_right},
-        {"bottom-left", PageAnchor::bottom_left},
-        {"bottom-right", PageAnchor::bottom_right},
-    }};
-    return choose(v, kWords, o.scale.align);
+    return choose(v, kAnchors, o.scale.align);
 }
 ApplyResult set_margin(Options& o, std::string_view v) {
     std::vector<double> m;
@@ -80,14 +104,7 @@ ApplyResult set_margin(Options& o, std::string_view v) {
     return std::nullopt;
 }
 ApplyResult set_box(Options& o, std::string_view v) {
-    static constexpr std::array<std::pair<std::string_view, PageBoxKind>, 5> kWords = {{
-        {"crop", PageBoxKind::crop},
-        {"media", PageBoxKind::media},
-        {"trim", PageBoxKind::trim},
-        {"bleed", PageBoxKind::bleed},
-        {"art", PageBoxKind::art},
-    }};
-    return choose(v, kWords, o.scale.box);
+    return choose(v, kBoxes, o.scale.box);
 }
 ApplyResult set_pages(Options& o, std::string_view v) {
     return store(parse_pages(v), o.pages);
@@ -101,28 +118,17 @@ ApplyResult set_plain(Options& o, std::string_view) {
     return std::nullopt;
 }
 ApplyResult set_annotations(Options& o, std::string_view v) {
-    static constexpr std::array<std::pair<std::string_view, AnnotationMode>, 3> kWords = {{
-        {"live", AnnotationMode::Live},
-        {"flatten", AnnotationMode::Flatten},
-        {"drop", AnnotationMode::Drop},
-    }};
     AnnotationMode mode = AnnotationMode::Live;
-    if (auto why = choose(v, kWords, mode)) return why;
+    if (auto why = choose(v, kAnnotationModes, mode)) return why;
     o.annotations = mode;
     return std::nullopt;
 }
 ApplyResult set_drop(Options& o, std::string_view v) {
-    static constexpr std::array<std::pair<std::string_view, bool Options::*>, 4> kWords = {{
-        {"outlines", &Options::drop_outlines},
-        {"labels", &Options::drop_labels},
-        {"metadata", &Options::drop_metadata},
-        {"attachments", &Options::drop_attachments},
-    }};
     while (true) {
         const std::size_t comma = v.find(',');
         const std::string_view word = v.substr(0, comma);
         bool Options::*part = nullptr;
-        if (auto why = choose(word, kWords, part)) return why;
+        if (auto why = choose(word, kDropParts, part)) return why;
         o.*part = true;
         if (comma == std::string_view::npos) return std::nullopt;
         v.remove_prefix(comma + 1);
@@ -322,6 +328,26 @@ const char* command_name(Command c) {
             return "info";
     }
     return "";
+}
+
+namespace {
+
+template <class T, std::size_t N>
+std::vector<std::string_view> words_of(const std::array<std::pair<std::string_view, T>, N>& table) {
+    std::vector<std::string_view> out;
+    for (const auto& entry : table) out.push_back(entry.first);
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string_view> value_words(const OptionRow& row) {
+    if (row.name == "orientation") return words_of(kOrientations);
+    if (row.name == "align") return words_of(kAnchors);
+    if (row.name == "box") return words_of(kBoxes);
+    if (row.name == "annotations") return words_of(kAnnotationModes);
+    if (row.name == "drop") return words_of(kDropParts);
+    return {};
 }
 
 }  // namespace vellix::cli

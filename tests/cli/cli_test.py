@@ -146,6 +146,8 @@ class UsageTest(Case):
             ("missing argument file", ["size", "@nothing.txt"],
              "cannot read argument file 'nothing.txt': No such file or directory"),
             ("help of nothing", ["help", "frob"], "no help for 'frob' (commands: fit, scale, size, info)"),
+            ("completion of an unknown shell", ["--completion", "tcsh"], "--completion takes one of bash, zsh or fish"),
+            ("completion without a shell", ["--completion"], "--completion takes one of bash, zsh or fish"),
         ]
         bad_values = [
             ("--size", "210x", "expected WxH, e.g. 210x297mm or 8.5x11in"),
