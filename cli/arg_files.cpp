@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "base/fd.h"
 
@@ -123,6 +125,30 @@ ExpandedArgs expand_arg_files(const std::vector<std::string>& args) {
     bool ended = false;
     expand(args, 0, ended, out);
     return out;
+}
+
+bool is_folder(const std::string& name) {
+    struct stat st {};
+    return name != "-" && ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<std::string> list_folder_pdfs(const std::string& folder,
+                                            std::vector<std::string>& names) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> found;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::string ext = it->path().extension().string();
+        for (char& c : ext)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        std::error_code kind;
+        if (ext == ".pdf" && it->is_regular_file(kind)) found.push_back(it->path().string());
+    }
+    if (ec) return "cannot read the folder " + q(folder) + ": " + ec.message();
+    std::sort(found.begin(), found.end());
+    names.insert(names.end(), found.begin(), found.end());
+    return std::nullopt;
 }
 
 NameList read_name_list(const std::string& list, bool nul_separated) {

@@ -3,6 +3,7 @@
 // --files-from.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,5 +30,14 @@ struct NameList {
 // line, or separated by NUL bytes with nul_separated. Empty names are
 // skipped; a NUL byte inside a line-separated list is refused.
 NameList read_name_list(const std::string& list, bool nul_separated);
+
+// The PDF files (named *.pdf in any case) in folder and the folders below it,
+// sorted, appended to names; symbolic links to folders are not followed. The
+// reason, naming the folder, when it cannot be read.
+std::optional<std::string> list_folder_pdfs(const std::string& folder,
+                                            std::vector<std::string>& names);
+
+// Whether name is a folder (after symbolic links).
+bool is_folder(const std::string& name);
 
 }  // namespace vellix::cli

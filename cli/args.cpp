@@ -209,9 +209,31 @@ class Parser {
         return std::nullopt;
     }
 
+    // A folder among the command line's inputs stands for the PDF files in
+    // its tree.
+    std::optional<std::string> add_folder_inputs() {
+        Options& o = out_.options;
+        std::vector<std::string> inputs;
+        for (std::string& in : o.inputs) {
+            if (!is_folder(in)) {
+                inputs.push_back(std::move(in));
+                continue;
+            }
+            if (auto why = list_folder_pdfs(in, inputs)) return why;
+            o.input_folders.push_back(std::move(in));
+        }
+        o.inputs = std::move(inputs);
+        return std::nullopt;
+    }
+
     ParsedArgs check() {
+        // Folders of the command line only: a listed folder (as find lists
+        // them beside their files) is no input.
+        if (auto why = add_folder_inputs()) return fail(std::move(*why));
         if (auto why = add_listed_inputs()) return fail(std::move(*why));
         const Options& o = out_.options;
+        if (o.inputs.empty() && !o.input_folders.empty())
+            return fail("no input files (no PDF file in " + quoted(o.input_folders[0]) + ")");
         if (o.inputs.empty())
             return fail(o.files_from
                             ? "no input files (the list " + quoted(*o.files_from) + " is empty)"

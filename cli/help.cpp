@@ -106,7 +106,7 @@ constexpr Paragraph kCommon[] = {
 so a file named -x.pdf is given as: vellix size -- -x.pdf. An argument @FILE
 stands for the lines of FILE, one argument per line (@- reads standard
 input); --files-from FILE adds the input names FILE lists. An input - is
-standard input.
+standard input, and a folder stands for the PDF files in its tree.
 )"},
     {kWriting,
      R"(What the new file keeps: every page's drawing (content, fonts, images) and

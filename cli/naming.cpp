@@ -68,11 +68,14 @@ fs::path folder_of(const std::string& in) {
 
 // The deepest folder that holds every input (standard input aside), so that
 // DIR mirrors the tree below it: inputs of one folder land in DIR itself.
-fs::path common_folder(const std::vector<std::string>& inputs) {
+fs::path common_folder(const std::vector<std::string>& inputs,
+                       const std::vector<std::string>& folders) {
+    std::vector<fs::path> held;
+    for (const auto& in : inputs)
+        if (in != "-") held.push_back(folder_of(in));
+    for (const auto& f : folders) held.push_back(folder_of((fs::path(f) / "x").string()));
     std::optional<fs::path> common;
-    for (const auto& in : inputs) {
-        if (in == "-") continue;
-        const fs::path f = folder_of(in);
+    for (const fs::path& f : held) {
         if (!common) {
             common = f;
             continue;
@@ -94,9 +97,10 @@ std::string q(const std::string& s) {
 OutputPlan plan_outputs(const std::vector<std::string>& inputs,
                         const std::optional<std::string>& out,
                         const std::optional<std::string>& outdir,
-                        const std::optional<std::string>& suffix) {
+                        const std::optional<std::string>& suffix,
+                        const std::vector<std::string>& folders) {
     OutputPlan plan;
-    const fs::path top = outdir ? common_folder(inputs) : fs::path();
+    const fs::path top = outdir ? common_folder(inputs, folders) : fs::path();
     for (const auto& in : inputs) {
         if (out) {
             plan.outputs.push_back(*out);

@@ -59,9 +59,10 @@ struct Options {
     // --password-file set the password; --decrypt is scale.decrypt_output.
     LoadOptions load{.decrypt = true, .password = std::nullopt};
 
-    std::vector<std::string> inputs;        // "-" is standard input
-    std::optional<std::string> files_from;  // --files-from: more inputs, listed in a file
-    bool null_separated = false;            // --null: that list is NUL-separated
+    std::vector<std::string> inputs;         // "-" is standard input
+    std::optional<std::string> files_from;   // --files-from: more inputs, listed in a file
+    bool null_separated = false;             // --null: that list is NUL-separated
+    std::vector<std::string> input_folders;  // folders given as inputs, their PDFs in inputs
 };
 
 }  // namespace vellix::cli

@@ -100,7 +100,7 @@ std::vector<std::optional<PagePlacement>> plan_pages(const PdfDoc& doc, const Sc
 }
 
 int run_writing(const Options& o, const ChooseTarget& choose) {
-    const OutputPlan plan = plan_outputs(o.inputs, o.out, o.outdir, o.suffix);
+    const OutputPlan plan = plan_outputs(o.inputs, o.out, o.outdir, o.suffix, o.input_folders);
     if (!plan.error.empty()) {
         print_usage_error(plan.error);
         return kExitUsage;

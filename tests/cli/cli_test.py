@@ -645,7 +645,7 @@ class NamingTest(Case):
             ("outdir reaches the input", ["--outdir", "out/up", "a.pdf"], "would replace the input"),
             ("output is another input", ["--outdir", "sub", "b.pdf", "sub/a.pdf", "a.pdf"],
              "output 'sub/a.pdf' would replace the input 'sub/a.pdf'"),
-            ("input without a file name", ["--outdir", "out", "sub/.."], "has no file name"),
+            ("input without a file name", ["--outdir", "out", "nosuch/.."], "has no file name"),
         ]
         before = self.snapshot()
         for name, argv, msg in cases:
@@ -685,7 +685,18 @@ class NamingTest(Case):
             ("absolute and relative", [self.path("scans", "2021", "a.pdf"), "scans/2021/deep/../deep/c.pdf"],
              ["a.pdf", "deep/c.pdf"]),
             ("one folder", ["scans/2020/a.pdf"], ["a.pdf"]),
+            # A folder given as an input stands for the PDFs of its tree, mirrored from the
+            # folder itself; other files in it are no inputs.
+            ("a folder", ["scans"], ["2020/a.pdf", "2021/a.pdf", "b.pdf", "2021/deep/c.pdf"]),
+            ("a folder with one file deep down", ["scans/2021/deep"], ["c.pdf"]),
+            ("a folder and a file", ["scans/2021", "scans/b.pdf"], ["2021/a.pdf", "2021/deep/c.pdf", "b.pdf"]),
         ]
+        with open(self.path("scans", "notes.txt"), "w") as f:
+            f.write("not a PDF")
+        self.copy_sample("scans", "2020", "upper.PDF")
+        os.remove(self.path("scans", "2020", "upper.PDF"))
+        os.makedirs(self.path("empty"))
+        os.symlink(self.path("scans"), self.path("scans", "2020", "loop"))
         for name, inputs, outputs in cases:
             with self.subTest(name):
                 shutil.rmtree(self.path("out"), ignore_errors=True)
@@ -697,6 +708,15 @@ class NamingTest(Case):
                 for o in outputs:
                     self.assertEqual(qpdf_check(self.path("out", o))[0], 0)
                     self.assertSizes(pdfinfo_sizes(self.path("out", o)), [(419.53, 595.28)] * 3)
+        rc, out, err = vellix("size", "empty", cwd=self.dir)
+        self.assertEqual(rc, 2)
+        self.assertTrue(err.startswith("vellix: no input files (no PDF file in 'empty')\n"), err)
+        # Collisions of a folder's outputs are refused before any work.
+        shutil.rmtree(self.path("out"))
+        rc, out, err = vellix("fit", "--paper", "a5", "--outdir", "out", "scans", "scans/b.pdf", cwd=self.dir)
+        self.assertEqual(rc, 2)
+        self.assertIn("'scans/b.pdf' and 'scans/b.pdf' would both write 'out/b.pdf'", err)
+        self.assertFalse(os.path.exists(self.path("out")))
 
     def test_suffix_goes_between_stem_and_extension(self):
         self.copy_sample("a.pdf")
@@ -1061,7 +1081,7 @@ class MessagesTest(Case):
         missing = self.path("missing.pdf")
         cases = [
             (["size", missing], "vellix: %s: cannot open: No such file or directory\n" % missing),
-            (["size", self.dir], "vellix: %s: cannot read: Is a directory\n" % self.dir),
+            (["size", "--files-from", "-"], "vellix: %s: cannot read: Is a directory\n" % self.dir),
             (["fit", "--paper", "a4", "-o", self.path("no", "such", "o.pdf"), sample()],
              "vellix: %s: cannot write %s: No such file or directory\n" % (sample(), self.path("no", "such", "o.pdf"))),
         ]
@@ -1076,7 +1096,9 @@ class MessagesTest(Case):
                           "encrypted PDF (AES-256 (R6))\n" % path))
         for argv, want in cases:
             with self.subTest(argv):
-                rc, out, err = vellix(*argv)
+                p = subprocess.run([ARGS.vellix, *argv], input=(self.dir + "\n").encode(), capture_output=True,
+                                   timeout=120)
+                rc, out, err = p.returncode, p.stdout.decode(), p.stderr.decode()
                 self.assertEqual((rc, err), (1, want))
 
 
