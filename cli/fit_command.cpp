@@ -67,6 +67,7 @@ TaskResult plan_file(const Options& o, const std::string& in) {
     TaskResult r;
     PdfDoc doc;
     r.err = load_input(in, doc, o.load);
+    if (r.err.empty() && o.strict) r.err = strict_failure(doc.repairs);
     if (r.err.empty()) r.err = keep_pages(o, doc);
     if (!r.err.empty()) return r;
     const auto placed = plan_pages(doc, fit_target(o), o.scale);

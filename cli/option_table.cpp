@@ -208,6 +208,10 @@ ApplyResult set_decrypt(Options& o, std::string_view) {
     o.scale.decrypt_output = true;
     return std::nullopt;
 }
+ApplyResult set_strict(Options& o, std::string_view) {
+    o.strict = true;
+    return std::nullopt;
+}
 ApplyResult set_nothing(Options&, std::string_view) {
     return std::nullopt;
 }
@@ -287,6 +291,10 @@ const OptionRow kRows[] = {
      "write encrypted inputs unencrypted (by default the output keeps the input's encryption, "
      "passwords and permissions)",
      set_decrypt},
+    {"strict", 0, "", kAnyCommand,
+     "fail on a damaged file the command would repair (a broken page tree or outline, a rebuilt "
+     "cross-reference table, a stream cut short) instead of writing or reporting it",
+     set_strict},
     {"json", 0, "", kAnyCommand, "print the results as JSON lines, one object per line", set_json},
     {"verbose", 'v', "", kAnyCommand, "tell what was done with each file", set_verbose},
     {"jobs", 'j', "N", kAnyCommand,

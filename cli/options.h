@@ -53,11 +53,14 @@ struct Options {
     bool json = false;
     bool verbose = false;
     bool quiet = false;
-    int jobs = 0;  // -j; 0 means one per processor
+    bool strict = false;  // --strict: a file that needed repairs fails
+    int jobs = 0;         // -j; 0 means one per processor
 
     // Encrypted inputs are opened (the calls refuse them): --password and
     // --password-file set the password; --decrypt is scale.decrypt_output.
-    LoadOptions load{.decrypt = true, .password = std::nullopt};
+    // Damaged page trees are read as other readers read them, each repair
+    // told in the report (--strict fails instead).
+    LoadOptions load{.decrypt = true, .password = std::nullopt, .repair_page_tree = true};
 
     std::vector<std::string> inputs;         // "-" is standard input
     std::optional<std::string> files_from;   // --files-from: more inputs, listed in a file

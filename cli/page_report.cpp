@@ -23,6 +23,7 @@ int run_page_report(const Options& o, bool json_errors, const DescribeFile& desc
         TaskResult r;
         PdfDoc doc;
         r.err = load_input(o.inputs[i], doc, o.load);
+        if (r.err.empty() && o.strict) r.err = strict_failure(doc.repairs);
         if (!r.err.empty()) return r;
         FileLines lines = describe(o.inputs[i], doc);
         r.err = std::move(lines.error);

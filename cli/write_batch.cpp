@@ -65,11 +65,24 @@ struct FileCloser {
 };
 using ReportFile = std::unique_ptr<std::FILE, FileCloser>;
 
+// ["a","b"]
+std::string json_list(const std::vector<std::string>& texts) {
+    std::string out = "[";
+    for (const std::string& t : texts) out += (out.size() > 1 ? "," : "") + json_quote(t);
+    return out + "]";
+}
+
+std::string joined(const std::vector<std::string>& texts) {
+    std::string out;
+    for (const std::string& t : texts) out += (out.empty() ? "" : "; ") + t;
+    return out;
+}
+
 std::string json_line(const std::string& in, const std::string& out, const Outcome& r) {
     return "{\"input\":" + json_quote(in) + ",\"output\":" + json_quote(out) +
            ",\"pages\":" + std::to_string(r.pages) + ",\"bytes\":" + std::to_string(r.bytes) +
            ",\"scale_min\":" + fmt_f(r.scale_min) + ",\"scale_max\":" + fmt_f(r.scale_max) +
-           (r.skipped ? ",\"skipped\":true}" : "}");
+           ",\"repaired\":" + json_list(r.kept.repaired) + (r.skipped ? ",\"skipped\":true}" : "}");
 }
 
 }  // namespace
@@ -155,7 +168,7 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
     const auto start = std::chrono::steady_clock::now();
     Progress bar(!o.quiet && n > 1, n, "files");
     std::vector<Outcome> outcomes(n);
-    std::size_t failed = 0;
+    std::size_t failed = 0, repaired = 0;
     BatchHooks hooks;
     hooks.task = [&](std::size_t i) {
         TaskResult r;
@@ -197,6 +210,8 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
             r.err = plain_reason(error_text(), in);
             return r;
         }
+        // Every repair is known once the output is built, before it is written.
+        if (o.strict && !(r.err = strict_failure(got.kept.repaired)).empty()) return r;
         got.pages = doc.pages.size();
         if (doc.security) {
             const EncryptionParams& p = doc.security->cipher.params();
@@ -238,6 +253,7 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
             return;
         }
         const Outcome& got = outcomes[i];
+        if (!got.kept.repaired.empty()) ++repaired;
         if (o.verbose)
             bar.message(failure_line(
                 in, got.skipped
@@ -245,7 +261,10 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
                         : "wrote " + (out == "-" ? std::string("standard output") : out) + " (" +
                               std::to_string(got.pages) +
                               (got.pages == 1 ? " page, " : " pages, ") +
-                              std::to_string(got.bytes) + " bytes)" + got.protection + got.note));
+                              std::to_string(got.bytes) + " bytes)" + got.protection + got.note +
+                              (got.kept.repaired.empty()
+                                   ? std::string()
+                                   : "; repaired: " + joined(got.kept.repaired))));
         if (o.json && out != "-") bar.output(json_line(shown_name(in), out, got));
         if (!got.skipped)
             report_out(
@@ -255,7 +274,7 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
     };
     hooks.progress = [&](std::size_t k) { bar.update(k); };
     run_batch(n, o.jobs > 0 ? o.jobs : default_jobs(), hooks);
-    return finish_batch(bar, o.quiet, n, failed, start);
+    return finish_batch(bar, o.quiet, n, failed, start, repaired);
 }
 
 }  // namespace vellix::cli
