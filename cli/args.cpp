@@ -213,16 +213,22 @@ class Parser {
     // its tree.
     std::optional<std::string> add_folder_inputs() {
         Options& o = out_.options;
-        std::vector<std::string> inputs;
+        std::vector<std::string> inputs, folders;
         for (std::string& in : o.inputs) {
             if (!is_folder(in)) {
                 inputs.push_back(std::move(in));
+                folders.emplace_back();
                 continue;
             }
+            // "scans/" and "scans" name one folder, and its files the same way.
+            while (in.size() > 1 && in.back() == '/') in.pop_back();
+            const std::size_t before = inputs.size();
             if (auto why = list_folder_pdfs(in, inputs)) return why;
-            o.input_folders.push_back(std::move(in));
+            if (inputs.size() == before) empty_folder_ = in;
+            folders.resize(inputs.size(), in);
         }
         o.inputs = std::move(inputs);
+        o.input_folders = std::move(folders);
         return std::nullopt;
     }
 
@@ -232,8 +238,9 @@ class Parser {
         if (auto why = add_folder_inputs()) return fail(std::move(*why));
         if (auto why = add_listed_inputs()) return fail(std::move(*why));
         const Options& o = out_.options;
-        if (o.inputs.empty() && !o.input_folders.empty())
-            return fail("no input files (no PDF file in " + quoted(o.input_folders[0]) + ")");
+        out_.options.input_folders.resize(o.inputs.size());
+        if (o.inputs.empty() && empty_folder_)
+            return fail("no input files (no PDF file in " + quoted(*empty_folder_) + ")");
         if (o.inputs.empty())
             return fail(o.files_from
                             ? "no input files (the list " + quoted(*o.files_from) + " is empty)"
@@ -283,7 +290,8 @@ class Parser {
     }
 
     const std::vector<std::string>& args_;
-    bool stdin_taken_ = false;  // an @- read standard input
+    bool stdin_taken_ = false;                 // an @- read standard input
+    std::optional<std::string> empty_folder_;  // a folder input without PDF files
     std::size_t i_ = 0;
     unsigned bit_ = 0;
     bool ended_ = false;  // after "--" everything is an input

@@ -119,7 +119,7 @@ annotations drawn in place, exactly as the library does. An input is never
 changed, and an output is replaced only by a complete new file: a file that
 fails, or a run that is interrupted, leaves its output path as it was. An
 output that would replace an input, or that two inputs would both write, is
-refused. --outdir mirrors the folders below the one that holds all inputs.
+refused. --outdir mirrors the tree of a folder given as an input.
 )"},
     {kSize | kInfo,
      R"(Inputs are only read; nothing is written.

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <optional>
 #include <unordered_map>
 
 namespace vellix::cli {
@@ -58,36 +57,6 @@ std::string with_suffix(const std::string& name, const std::string& suffix) {
     return stem + (word ? "-" : "") + suffix + ".pdf";
 }
 
-// The folder of each input, absolute and normalized ("" for standard input).
-fs::path folder_of(const std::string& in) {
-    std::error_code ec;
-    fs::path p = fs::absolute(fs::path(in), ec);
-    if (ec) p = fs::path(in);
-    return p.lexically_normal().parent_path();
-}
-
-// The deepest folder that holds every input (standard input aside), so that
-// DIR mirrors the tree below it: inputs of one folder land in DIR itself.
-fs::path common_folder(const std::vector<std::string>& inputs,
-                       const std::vector<std::string>& folders) {
-    std::vector<fs::path> held;
-    for (const auto& in : inputs)
-        if (in != "-") held.push_back(folder_of(in));
-    for (const auto& f : folders) held.push_back(folder_of((fs::path(f) / "x").string()));
-    std::optional<fs::path> common;
-    for (const fs::path& f : held) {
-        if (!common) {
-            common = f;
-            continue;
-        }
-        fs::path shared;
-        auto a = common->begin(), b = f.begin();
-        for (; a != common->end() && b != f.end() && *a == *b; ++a, ++b) shared /= *a;
-        common = shared;
-    }
-    return common.value_or(fs::path());
-}
-
 std::string q(const std::string& s) {
     return "'" + s + "'";
 }
@@ -100,8 +69,8 @@ OutputPlan plan_outputs(const std::vector<std::string>& inputs,
                         const std::optional<std::string>& suffix,
                         const std::vector<std::string>& folders) {
     OutputPlan plan;
-    const fs::path top = outdir ? common_folder(inputs, folders) : fs::path();
-    for (const auto& in : inputs) {
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const std::string& in = inputs[i];
         if (out) {
             plan.outputs.push_back(*out);
             continue;
@@ -116,9 +85,10 @@ OutputPlan plan_outputs(const std::vector<std::string>& inputs,
                 fs::path(in).replace_filename(with_suffix(name.string(), *suffix)).string());
             continue;
         }
-        // The input's place below the inputs' common folder.
+        // An input found in a folder keeps its place below that folder.
         fs::path below = name;
-        if (in != "-") below = (folder_of(in) / name).lexically_relative(top);
+        if (i < folders.size() && !folders[i].empty())
+            below = fs::path(in).lexically_relative(fs::path(folders[i]));
         plan.outputs.push_back((fs::path(*outdir) / below).string());
     }
     if (out && *out == "-") return plan;  // standard output replaces no file

@@ -15,11 +15,10 @@ struct OutputPlan {
 };
 
 // With out: the single input goes there ("-" is standard output). With
-// outdir: the input's path below the deepest folder holding all inputs,
-// under DIR (so inputs of one folder go to DIR/<file name>, and a tree is
-// mirrored; stdin.pdf for standard input). The folders given as inputs
-// count among those that must be held, so a folder's tree is mirrored from
-// the folder itself. With suffix: NAME-SUFFIX.pdf
+// outdir: DIR/<input's file name> (stdin.pdf for standard input), or, for an
+// input found in a folder given as an input (folders, one per input, empty
+// for none), DIR/<its path below that folder>, so the folder's tree is
+// mirrored. With suffix: NAME-SUFFIX.pdf
 // beside the input NAME.pdf (see with_suffix). Touches nothing on disk.
 OutputPlan plan_outputs(const std::vector<std::string>& inputs,
                         const std::optional<std::string>& out,

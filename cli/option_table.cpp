@@ -268,8 +268,8 @@ const OptionRow kRows[] = {
     {"output", 'o', "OUT", kWriting,
      "write the single input's result to OUT (- for standard output)", set_output},
     {"outdir", 0, "DIR", kWriting,
-     "write the results under DIR, mirroring the folders below the one that holds all inputs "
-     "(inputs of one folder go to DIR/<file name>); DIR is created when missing",
+     "write each result to DIR/<input's file name>; a folder given as an input has its tree "
+     "mirrored under DIR; DIR is created when missing",
      set_outdir},
     {"suffix", 0, "TEXT", kWriting,
      "write each result beside its input, TEXT put between name and .pdf: -a4 or a4 makes "

@@ -629,6 +629,8 @@ class NamingTest(Case):
         os.makedirs(self.path("out"))
         os.symlink(self.dir, self.path("out", "up"))
         cases = [
+            ("same base name", ["--outdir", "out", "a.pdf", "sub/a.pdf"],
+             "'a.pdf' and 'sub/a.pdf' would both write 'out/a.pdf'"),
             ("standard input and stdin.pdf", ["--outdir", "out", "stdin.pdf", "-"],
              "'stdin.pdf' and '-' would both write 'out/stdin.pdf'"),
             ("one suffixed name for two inputs", ["--suffix", "-x", "a.pdf", "a"],
@@ -663,10 +665,7 @@ class NamingTest(Case):
         rc, out, err = vellix("scale", "--percent", "50", "--outdir", "new/deep", "x/one.pdf", "y/two",
                               cwd=self.dir)
         self.assertEqual(rc, 0, err)
-        # Inputs of two folders: the tree below their common folder is mirrored.
-        self.assertEqual(sorted(os.listdir(self.path("new", "deep"))), ["x", "y"])
-        self.assertEqual(os.listdir(self.path("new", "deep", "x")), ["one.pdf"])
-        self.assertEqual(os.listdir(self.path("new", "deep", "y")), ["two"])
+        self.assertEqual(sorted(os.listdir(self.path("new", "deep"))), ["one.pdf", "two"])
         self.assertRegex(err, r"^vellix: 2 files done, 0 failed, \d+\.\d\d s\n$")
         with open(self.path("blocker"), "w") as f:
             f.write("a file")
@@ -674,22 +673,19 @@ class NamingTest(Case):
         self.assertEqual(rc, 1)
         self.assertIn("vellix: blocker/d: cannot create the output folder", err)
 
-    def test_outdir_mirrors_the_inputs_tree(self):
+    def test_outdir_mirrors_a_folder_given_as_input(self):
         tree = ["scans/2020/a.pdf", "scans/2021/a.pdf", "scans/b.pdf", "scans/2021/deep/c.pdf"]
         for t in tree:
             self.copy_sample(*t.split("/"))
+        # A folder given as an input stands for the PDFs of its tree, mirrored from the folder
+        # itself; other files in it are no inputs, and files named alone go to DIR itself.
         cases = [
-            # The inputs' common folder is scans: out mirrors what is below it.
-            ("globbed", ["scans/2020/a.pdf", "scans/2021/a.pdf", "scans/b.pdf", "scans/2021/deep/c.pdf"],
-             ["2020/a.pdf", "2021/a.pdf", "b.pdf", "2021/deep/c.pdf"]),
-            ("absolute and relative", [self.path("scans", "2021", "a.pdf"), "scans/2021/deep/../deep/c.pdf"],
-             ["a.pdf", "deep/c.pdf"]),
-            ("one folder", ["scans/2020/a.pdf"], ["a.pdf"]),
-            # A folder given as an input stands for the PDFs of its tree, mirrored from the
-            # folder itself; other files in it are no inputs.
             ("a folder", ["scans"], ["2020/a.pdf", "2021/a.pdf", "b.pdf", "2021/deep/c.pdf"]),
+            ("a folder with a slash", ["scans/"], ["2020/a.pdf", "2021/a.pdf", "b.pdf", "2021/deep/c.pdf"]),
+            ("absolute", [self.path("scans", "2021")], ["a.pdf", "deep/c.pdf"]),
             ("a folder with one file deep down", ["scans/2021/deep"], ["c.pdf"]),
-            ("a folder and a file", ["scans/2021", "scans/b.pdf"], ["2021/a.pdf", "2021/deep/c.pdf", "b.pdf"]),
+            ("a folder and a file", ["scans/2021", "scans/b.pdf"], ["a.pdf", "deep/c.pdf", "b.pdf"]),
+            ("files", ["scans/2021/deep/c.pdf", "scans/2020/a.pdf"], ["a.pdf", "c.pdf"]),
         ]
         with open(self.path("scans", "notes.txt"), "w") as f:
             f.write("not a PDF")
