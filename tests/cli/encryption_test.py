@@ -404,7 +404,10 @@ class ShapesTest(Case):
         try:
             import crypt_shapes
         except ImportError as e:
-            self.skipTest("no AES for the fixtures: %s" % e)
+            # A missing cipher module must not pass for a run: the test
+            # command installs python3-cryptography, and main() moves to the
+            # system's interpreter when this one lacks it.
+            self.fail("no AES for the fixtures: %s" % e)
         self.shapes_module = crypt_shapes
         self.shapes = crypt_shapes.make_shapes(
             os.path.join(ARGS.source, "examples", "sample.pdf"), self.dir, "u")
@@ -519,6 +522,12 @@ class ShapesTest(Case):
 
 
 if __name__ == "__main__":
+    try:
+        import cryptography  # noqa: F401  (the AES of the unusual shapes)
+    except ImportError:
+        # The system's interpreter carries the distribution's module.
+        if sys.executable != "/usr/bin/python3" and os.path.exists("/usr/bin/python3"):
+            os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
     parser = argparse.ArgumentParser()
     parser.add_argument("--vellix", required=True)
     parser.add_argument("--source", required=True)
