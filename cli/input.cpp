@@ -57,7 +57,7 @@ std::string load_input(const std::string& name, PdfDoc& doc, const LoadOptions& 
     if (S_ISDIR(st.st_mode)) return with_system_reason("cannot read", EISDIR);
     const std::string shown = shown_name(name);
     if (S_ISREG(st.st_mode) && name != "-") {
-        // The loader's own intake: a large file is mapped, not copied.
+        // The loader's own intake, which refuses a file that changes under it.
         FileImage file;
         errno = 0;
         switch (read_file_image(name.c_str(), file)) {
@@ -71,6 +71,8 @@ std::string load_input(const std::string& name, PdfDoc& doc, const LoadOptions& 
                 return with_system_reason("cannot open", errno != 0 ? errno : EACCES);
             case Intake::ReadError:
                 return with_system_reason("cannot read", errno != 0 ? errno : ENOMEM);
+            case Intake::Changed:
+                return "the file changed while it was read";
         }
     }
     try {

@@ -25,9 +25,13 @@ ScaleOptions writer_options(const Options& o, KeepReport* report) {
     if (o.plain) {
         // The calls' own output: classic, not compact.
         s.compact = false;
+        s.report = report;  // what content gathering repaired or left undrawn
         return s;
     }
     s.keep_document = true;
+    s.fine_placement = true;
+    s.user_unit = true;
+    s.page_selection = o.pages.has_value();
     s.annotations = o.annotations.value_or(AnnotationMode::Live);
     s.keep_outlines = !o.drop_outlines;
     // Labels number the input's pages; --pages picks and orders them anew.

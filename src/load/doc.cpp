@@ -75,6 +75,8 @@ bool load_objects(PdfDoc& doc, const char* name, const LoadOptions& options, boo
 bool load_decrypted(PdfDoc& doc, const char* name, const LoadOptions& options) {
     if (!decrypt_image(doc, name, options)) return false;
     start_over(doc);
+    // What the decryption repaired comes first among the repairs.
+    doc.repairs = doc.security->repairs;
     const bool chained = read_trailer(doc);
     return load_objects(doc, name, options, chained);
 }
@@ -203,6 +205,9 @@ bool doc_load(const char* path, PdfDoc& doc, const LoadOptions& options) {
             return false;
         case Intake::ReadError:
             set_error("read error on %s", path);
+            return false;
+        case Intake::Changed:
+            set_error("the file changed while it was read: %s", path);
             return false;
         case Intake::Ok:
             break;

@@ -15,6 +15,7 @@
 
 #include "base/error.h"
 #include "base/format_number.h"
+#include "crypt/object_methods.h"
 #include "load/page_rotation.h"
 #include "write/atomic_write.h"
 #include "write/compact_objects.h"
@@ -34,17 +35,19 @@ namespace {
 // Why the assembly stopped; the message is chosen once, at the top.
 enum class Build {
     Ok,
-    Damaged,  // a page without an object, or one that cannot be placed
-    Lost,     // the image reached its limit or lost its storage
+    Damaged,   // a page without an object, or one that cannot be placed
+    Lost,      // the image reached its limit or lost its storage
+    TooLarge,  // a page's content decodes to more than the call may hold
 };
 
 // "q <placement> cm <form matrix> cm <form box> re W n\n<ops>\nQ\n": the
 // annotations as the form would draw them.
 std::string annotations_on_page(const PageInfo& info, const PagePlacement& placed,
                                 const std::string& ops) {
-    const std::string scale = fmt_f(placed.scale);
-    std::string out =
-        "q " + scale + " 0 0 " + scale + " " + fmt_f(placed.tx) + " " + fmt_f(placed.ty) + " cm";
+    const std::string scale = placement_number(placed.scale, placed.fine);
+    std::string out = "q " + scale + " 0 0 " + scale + " " +
+                      placement_number(placed.tx, placed.fine) + " " +
+                      placement_number(placed.ty, placed.fine) + " cm";
     const std::string matrix = form_matrix(info, placed.rotation);
     if (!matrix.empty()) out += " " + matrix + " cm";
     out += " " + fmt_f(info.x0) + " " + fmt_f(info.y0) + " " + fmt_f(info.width) + " " +
@@ -121,9 +124,10 @@ struct TextHash {
 std::string operator_through(const PageInfo& info, const PagePlacement& placed,
                              const HeldForm& form) {
     const PageInfo held = form.info();
-    const std::string scale = fmt_f(placed.scale);
-    std::string out =
-        "q " + scale + " 0 0 " + scale + " " + fmt_f(placed.tx) + " " + fmt_f(placed.ty) + " cm";
+    const std::string scale = placement_number(placed.scale, placed.fine);
+    std::string out = "q " + scale + " 0 0 " + scale + " " +
+                      placement_number(placed.tx, placed.fine) + " " +
+                      placement_number(placed.ty, placed.fine) + " cm";
     if (const std::string m = form_matrix(info, placed.rotation); !m.empty())
         out += " " + m + " cm";
     if (!same_box(info, held))
@@ -159,6 +163,8 @@ class Assembler {
           decoded_(out.buf()) {}
 
     Build run();
+    // Where each file object went, once run has finished.
+    const WrittenLayout& layout() const { return layout_; }
 
   private:
     void add(std::string_view s) { out_.append(s); }
@@ -206,6 +212,9 @@ class Assembler {
     OutputImage& out_;
     std::uint64_t limit_;
     std::vector<std::int64_t> offsets_;
+    // What content gathering drew around or left undrawn, for the report.
+    std::vector<std::string> content_repaired_;
+    std::vector<std::pair<std::string, std::string>> content_undrawn_;
     // Compact output: the first number written for each form or drawing text.
     TextNumbers shared_ops_;
     // Compact output: the forms written for each stored stream (by where
@@ -217,6 +226,7 @@ class Assembler {
     DecodedStreams decoded_;
     ByteBuf scratch_;  // each page's gathered content in turn
     std::string trailer_extra_;
+    WrittenLayout layout_;
 };
 
 std::vector<std::optional<PageGeometry>> Assembler::page_geometries() {
@@ -226,8 +236,12 @@ std::vector<std::optional<PageGeometry>> Assembler::page_geometries() {
         if (!page) continue;
         const PageInfo info = with_box(doc_, doc_.pages[i], options_.box);
         const std::int64_t rotation = effective_rotation(cache_.rotate_own(*page), info);
-        if (const auto placed = place_page(info, rotation, target_, options_))
-            out[i] = PageGeometry{placement_matrix(info, *placed), rotation, placed->scale};
+        if (const auto placed = place_page(info, rotation, target_, options_,
+                                           page_user_unit(cache_, *page, options_)))
+            out[i] = PageGeometry{placement_matrix(info, *placed),
+                                  rotation,
+                                  placed->scale,
+                                  {info.x0, info.y0, info.x0 + info.width, info.y0 + info.height}};
     }
     return out;
 }
@@ -278,6 +292,10 @@ Build Assembler::run() {
         trailer_extra_ = keep->trailer_entries();
         keep->finish_report();
     }
+    if (KeepReport* r = options_.report) {
+        r->repaired.insert(r->repaired.end(), content_repaired_.begin(), content_repaired_.end());
+        r->dropped.insert(r->dropped.end(), content_undrawn_.begin(), content_undrawn_.end());
+    }
     return options_.compact ? add_compact_index() : add_xref_and_trailer();
 }
 
@@ -286,19 +304,26 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
     if (!page) return Build::Damaged;
     // The placed box stands for the page's visible box in everything below.
     const PageInfo info = with_box(doc_, doc_.pages[i], options_.box);
-    const auto placed =
-        place_page(info, effective_rotation(cache_.rotate_own(*page), info), target_, options_);
+    const auto placed = place_page(info, effective_rotation(cache_.rotate_own(*page), info),
+                                   target_, options_, page_user_unit(cache_, *page, options_));
     if (!placed) return Build::Damaged;
 
     // Decoded content must fit into what is left of the image it is copied into.
     ByteBuf& scratch = scratch_;
     scratch.reuse(limit_ > out_.len() ? limit_ - out_.len() : 1);
-    const PageContent content =
-        gather_page_content(cache_, *page, scratch, &decoded_, options_.compact);
+    // A report asks for stored streams to be checked: one cut short is
+    // drawn from what decodes, and named.
+    const PageContent content = gather_page_content(cache_, *page, scratch, &decoded_,
+                                                    options_.compact, options_.report != nullptr);
+    if (content.too_large) return Build::TooLarge;
     // A scratch buffer that lost its storage, or content cut at the gathering
     // limit, means content was dropped: the form would silently miss part of
     // the page's drawing.
     if (scratch.failed() || content.cut) return Build::Lost;
+    const std::string page_label = "page " + std::to_string(i + 1) + ": ";
+    for (const std::string& r : content.repaired) content_repaired_.push_back(page_label + r);
+    for (const auto& [what, why] : content.undrawn)
+        content_undrawn_.emplace_back(page_label + what, why);
 
     // Visible annotations are drawn after the page's content, in its own
     // coordinates, from the state the content started with. Content kept
@@ -363,7 +388,7 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
         }
     }
     std::string op = through ? operator_through(info, *placed, *through)
-                             : form_operator(placed->scale, placed->tx, placed->ty);
+                             : form_operator(placed->scale, placed->tx, placed->ty, placed->fine);
     if (on_page) op += annotations_on_page(info, *placed, annots);
     // Pages placed alike share the stream that draws their form; the
     // numbers left over are written as free entries, nothing naming them.
@@ -383,6 +408,7 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
     if (on_page) add(plan.annotation_properties(i));
     add(" >>");
     if (keep) add(keep->page_annots(i));
+    if (keep) add(keep->page_entries(i));
     add(" >>\nendobj\n");
 
     if (f != own_f) {
@@ -423,6 +449,7 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
 Build Assembler::add_xref_and_trailer() {
     const auto size = static_cast<std::int64_t>(offsets_.size());
     const auto xref = static_cast<std::int64_t>(out_.len());
+    layout_.xref = xref;
     add("xref\n0 ");
     out_.append_ld(size);
     add("\n0000000000 65535 f \n");
@@ -435,6 +462,7 @@ Build Assembler::add_xref_and_trailer() {
         const std::int64_t off = offsets_[num];
         if (off < 0) return Build::Damaged;
         if (off > 9999999999) return Build::Lost;
+        layout_.objects.push_back({static_cast<std::int64_t>(num), 0, off});
         auto v = static_cast<std::uint64_t>(off);
         for (int d = 9; d >= 0; --d, v /= 10) row[d] = static_cast<char>('0' + v % 10);
         add(std::string_view(row, sizeof row - 1));
@@ -449,7 +477,13 @@ Build Assembler::add_xref_and_trailer() {
 }
 
 Build Assembler::add_compact_index() {
-    const Compacted c = compact_objects(out_, offsets_, trailer_entries());
+    // Strings go into object streams only where those protect them as the
+    // input did.
+    CompactRules rules;
+    if (doc_.security && !options_.decrypt_output)
+        rules.pack_strings = object_streams_keep_strings_protected(doc_.security->cipher.params());
+    const Compacted c =
+        compact_objects(out_, offsets_, trailer_entries(), rules, &layout_.objects, &layout_.xref);
     return c == Compacted::Ok ? Build::Ok : c == Compacted::Gap ? Build::Damaged : Build::Lost;
 }
 
@@ -468,13 +502,19 @@ namespace {
 // The assembly into out, whose buffer is empty and bounded by limit.
 bool build_into(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions& options,
                 OutputImage& out, std::uint64_t limit) {
-    switch (Assembler(doc, target, options, out, limit).run()) {
+    Assembler assembler(doc, target, options, out, limit);
+    switch (assembler.run()) {
         case Build::Ok:
             if (doc.security && !options.decrypt_output)
-                return encrypt_output(*doc.security, out.flat());
+                return encrypt_output(*doc.security, assembler.layout(), out.flat());
             return true;
         case Build::Damaged:
             set_error("failed to build output (damaged page tree or content)");
+            return false;
+        case Build::TooLarge:
+            set_error(
+                "failed to build output (a page's content decodes to more than the memory "
+                "limit allows)");
             return false;
         case Build::Lost:
             break;
