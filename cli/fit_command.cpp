@@ -40,15 +40,15 @@ std::string rotation_text(std::int64_t r) {
 TaskResult plan_file(const Options& o, const std::string& in) {
     TaskResult r;
     PdfDoc doc;
-    r.err = load_input(in, doc, o.load);
-    if (r.err.empty()) r.err = keep_pages(o, doc);
-    if (!r.err.empty()) return r;
+    r.failure = load_input(in, doc, o.load);
+    if (!r.failure) r.failure = keep_pages(o, doc);
+    if (r.failure) return r;
     const auto placed = plan_pages(doc, fit_target(o), o.scale);
     const std::string file = json_quote(shown_name(in));
     for (std::size_t i = 0; i < placed.size(); ++i) {
         const std::string page = std::to_string(i + 1);
         if (!placed[i]) {
-            r.err = "page " + page + " cannot be placed";
+            r.failure = {ErrorKind::usage, "page " + page + " cannot be placed"};
             return r;
         }
         const PagePlacement& p = *placed[i];
@@ -82,10 +82,10 @@ int dry_run(const Options& o) {
             return;
         }
         ++failed;
-        bar.message(failure_line(o.inputs[i], r.err));
+        bar.message(failure_line(o.inputs[i], r.failure.words));
         if (o.json)
             bar.output("{\"file\":" + json_quote(shown_name(o.inputs[i])) +
-                       ",\"error\":" + json_quote(r.err) + "}");
+                       ",\"error\":" + json_quote(r.failure.words) + "}");
     };
     h.progress = [](std::size_t) {};
     run_batch(n, o.jobs > 0 ? o.jobs : default_jobs(), h);
@@ -97,7 +97,7 @@ int dry_run(const Options& o) {
 int run_fit(const Options& o) {
     if (!margins_fit(o)) {
         print_usage_error("the margins leave no room on the paper");
-        return kExitUsage;
+        return exit_status(ErrorKind::usage);
     }
     if (o.dry_run) return dry_run(o);
     const ScaleTarget target = fit_target(o);

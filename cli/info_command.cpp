@@ -34,7 +34,7 @@ int run_info(const Options& o) {
         FileLines out;
         auto picked = pick_pages(o.pages, doc.pages.size());
         if (auto* why = std::get_if<std::string>(&picked)) {
-            out.error = *why;
+            out.failure = {ErrorKind::usage, *why};
             return out;
         }
         const auto& pages = std::get<std::vector<std::size_t>>(picked);

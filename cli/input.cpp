@@ -40,21 +40,23 @@ int read_all(int fd, std::vector<std::uint8_t>& image, std::size_t expected) {
 
 }  // namespace
 
-std::string load_input(const std::string& name, PdfDoc& doc, const LoadOptions& load) {
+Failure load_input(const std::string& name, PdfDoc& doc, const LoadOptions& load) {
     std::vector<std::uint8_t> image;
     Fd owned;
     int fd = STDIN_FILENO;
     if (name != "-") {
         // Without blocking: a FIFO with no writer must not hang the command.
         owned = Fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-        if (!owned) return with_system_reason("cannot open", errno);
+        if (!owned) return {ErrorKind::cannot_read, with_system_reason("cannot open", errno)};
         fd = owned.get();
         const int flags = ::fcntl(fd, F_GETFL);
         if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return with_system_reason("cannot read", errno);
-    if (S_ISDIR(st.st_mode)) return with_system_reason("cannot read", EISDIR);
+    if (::fstat(fd, &st) != 0)
+        return {ErrorKind::cannot_read, with_system_reason("cannot read", errno)};
+    if (S_ISDIR(st.st_mode))
+        return {ErrorKind::cannot_read, with_system_reason("cannot read", EISDIR)};
     const std::string shown = shown_name(name);
     if (S_ISREG(st.st_mode) && name != "-") {
         // The loader's own intake: a large file is mapped, not copied.
@@ -63,27 +65,28 @@ std::string load_input(const std::string& name, PdfDoc& doc, const LoadOptions& 
         switch (read_file_image(name.c_str(), file)) {
             case Intake::Ok:
                 if (!doc_load_file_image(std::move(file), shown.c_str(), doc, load))
-                    return plain_reason(error_text(), name);
+                    return last_failure();
                 return {};
             case Intake::Empty:
-                return "the file is empty";
+                return {ErrorKind::not_pdf, "the file is empty"};
             case Intake::CannotOpen:
-                return with_system_reason("cannot open", errno != 0 ? errno : EACCES);
+                return {ErrorKind::cannot_read,
+                        with_system_reason("cannot open", errno != 0 ? errno : EACCES)};
             case Intake::ReadError:
-                return with_system_reason("cannot read", errno != 0 ? errno : ENOMEM);
+                return {ErrorKind::cannot_read,
+                        with_system_reason("cannot read", errno != 0 ? errno : ENOMEM)};
         }
     }
     try {
         const std::size_t expected =
             S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
         if (const int err = read_all(fd, image, expected))
-            return with_system_reason("cannot read", err);
+            return {ErrorKind::cannot_read, with_system_reason("cannot read", err)};
     } catch (const std::bad_alloc&) {
-        return "out of memory reading the file";
+        return {ErrorKind::limit, "out of memory reading the file"};
     }
-    if (image.empty()) return "the file is empty";
-    if (!doc_load_image(std::move(image), shown.c_str(), doc, load))
-        return plain_reason(error_text(), name);
+    if (image.empty()) return {ErrorKind::not_pdf, "the file is empty"};
+    if (!doc_load_image(std::move(image), shown.c_str(), doc, load)) return last_failure();
     return {};
 }
 

@@ -4,12 +4,13 @@
 
 #include <string>
 
+#include "base/error.h"
 #include "load/doc.h"
 
 namespace vellix::cli {
 
-// Loads the input into doc. Empty on success, else the reason in the words
-// the failure line shows ("cannot open: No such file or directory").
-std::string load_input(const std::string& name, PdfDoc& doc, const LoadOptions& load);
+// Loads the input into doc. No failure on success, else its kind and the
+// words the failure line shows ("cannot open: No such file or directory").
+Failure load_input(const std::string& name, PdfDoc& doc, const LoadOptions& load);
 
 }  // namespace vellix::cli

@@ -22,12 +22,12 @@ int run_page_report(const Options& o, bool json_errors, const DescribeFile& desc
     h.task = [&](std::size_t i) {
         TaskResult r;
         PdfDoc doc;
-        r.err = load_input(o.inputs[i], doc, o.load);
-        if (!r.err.empty()) return r;
+        r.failure = load_input(o.inputs[i], doc, o.load);
+        if (r.failure) return r;
         FileLines lines = describe(o.inputs[i], doc);
-        r.err = std::move(lines.error);
+        r.failure = std::move(lines.failure);
         r.out = std::move(lines.lines);
-        r.ok = r.err.empty();
+        r.ok = !r.failure;
         return r;
     };
     h.deliver = [&](std::size_t i, TaskResult& r) {
@@ -44,10 +44,10 @@ int run_page_report(const Options& o, bool json_errors, const DescribeFile& desc
             return;
         }
         ++failed;
-        bar.message(failure_line(o.inputs[i], r.err));
+        bar.message(failure_line(o.inputs[i], r.failure.words));
         if (json_errors)
             bar.output("{\"file\":" + json_quote(shown_name(o.inputs[i])) +
-                       ",\"error\":" + json_quote(r.err) + "}");
+                       ",\"error\":" + json_quote(r.failure.words) + "}");
     };
     h.progress = [&](std::size_t k) { bar.update(k); };
     run_batch(n, o.jobs > 0 ? o.jobs : default_jobs(), h);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "base/error.h"
 #include "load/doc.h"
 #include "options.h"
 
@@ -14,7 +15,7 @@ namespace vellix::cli {
 // The lines of one loaded file (each ends with '\n'), or an error.
 struct FileLines {
     std::string lines;
-    std::string error;
+    Failure failure;
 };
 using DescribeFile = std::function<FileLines(const std::string& name, PdfDoc& doc)>;
 

@@ -18,9 +18,11 @@ int run_scale(const Options& o) {
             const double shorter = std::min(b.width, b.height) * factor;
             const double longer = std::max(b.width, b.height) * factor;
             if (shorter >= kMinSidePt && longer <= kMaxSidePt) continue;
-            c.error = plain_number(*o.percent) + "% would make page " + std::to_string(i + 1) +
-                      " " + plain_number(shorter < kMinSidePt ? shorter : longer) +
-                      " pt on a side; pages are 1 pt to 14400 pt";
+            c.failure.kind = ErrorKind::usage;
+            c.failure.words = plain_number(*o.percent) + "% would make page " +
+                              std::to_string(i + 1) + " " +
+                              plain_number(shorter < kMinSidePt ? shorter : longer) +
+                              " pt on a side; pages are 1 pt to 14400 pt";
             break;
         }
         return c;

@@ -20,7 +20,7 @@ int run_size(const Options& o) {
         if (o.pages || o.all_pages) {
             auto picked = pick_pages(o.pages, doc.pages.size());
             if (auto* why = std::get_if<std::string>(&picked)) {
-                out.error = *why;
+                out.failure = {ErrorKind::usage, *why};
                 return out;
             }
             pages = std::move(std::get<std::vector<std::size_t>>(picked));
@@ -28,8 +28,9 @@ int run_size(const Options& o) {
             const auto p = static_cast<std::size_t>(o.page.value_or(1));
             if (p > doc.pages.size()) {
                 const std::size_t n = doc.pages.size();
-                out.error = "page " + std::to_string(p) + " out of range (document has " +
-                            std::to_string(n) + (n == 1 ? " page)" : " pages)");
+                out.failure = {ErrorKind::usage,
+                               "page " + std::to_string(p) + " out of range (document has " +
+                                   std::to_string(n) + (n == 1 ? " page)" : " pages)")};
                 return out;
             }
             pages.push_back(p - 1);

@@ -73,10 +73,10 @@ std::string json_line(const std::string& in, const std::string& out, const Outco
 
 }  // namespace
 
-std::string keep_pages(const Options& o, PdfDoc& doc) {
+Failure keep_pages(const Options& o, PdfDoc& doc) {
     if (!o.pages) return {};
     auto picked = o.pages->resolve(doc.pages.size());
-    if (auto* why = std::get_if<std::string>(&picked)) return *why;
+    if (auto* why = std::get_if<std::string>(&picked)) return {ErrorKind::usage, *why};
     std::vector<PageInfo> kept;
     for (const std::size_t i : std::get<std::vector<std::size_t>>(picked))
         kept.push_back(doc.pages[i]);
@@ -102,13 +102,13 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
     const OutputPlan plan = plan_outputs(o.inputs, o.out, o.outdir, o.suffix);
     if (!plan.error.empty()) {
         print_usage_error(plan.error);
-        return kExitUsage;
+        return exit_status(ErrorKind::usage);
     }
     // A PDF's bytes would only garble a terminal.
     if (o.out && *o.out == "-" && ::isatty(STDOUT_FILENO) == 1) {
         print_usage_error(
             "standard output is a terminal; redirect it (-o - > out.pdf) or name a file");
-        return kExitUsage;
+        return exit_status(ErrorKind::usage);
     }
     if (o.outdir) {
         std::error_code ec;
@@ -117,7 +117,7 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
             std::fprintf(stderr, "%s\n",
                          failure_line(*o.outdir, "cannot create the output folder: " + ec.message())
                              .c_str());
-            return kExitFailed;
+            return exit_status(ErrorKind::cannot_write);
         }
     }
 
@@ -129,7 +129,7 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
                 stderr, "%s\n",
                 failure_line(*o.report, with_system_reason("cannot write the report", errno))
                     .c_str());
-            return kExitFailed;
+            return exit_status(ErrorKind::cannot_write);
         }
     }
     const auto report_out = [&](const std::string& line) {
@@ -169,12 +169,12 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
             return r;
         }
         PdfDoc doc;
-        r.err = load_input(in, doc, o.load);
-        if (r.err.empty()) r.err = keep_pages(o, doc);
-        if (!r.err.empty()) return r;
-        const TargetChoice choice = choose(doc);
-        if (!choice.error.empty()) {
-            r.err = choice.error;
+        r.failure = load_input(in, doc, o.load);
+        if (!r.failure) r.failure = keep_pages(o, doc);
+        if (r.failure) return r;
+        TargetChoice choice = choose(doc);
+        if (choice.failure) {
+            r.failure = std::move(choice.failure);
             return r;
         }
         if (o.json) {
@@ -193,7 +193,7 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
         std::vector<ByteSlice> slices;
         if (!build_output_slices(doc, choice.target, writer_options(o, &got.kept), buf, slices,
                                  output_limit(static_cast<std::int64_t>(doc.data.size())))) {
-            r.err = plain_reason(error_text(), in);
+            r.failure = last_failure();
             return r;
         }
         got.pages = doc.pages.size();
@@ -209,7 +209,8 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
         for (const ByteSlice& slice : slices) got.bytes += slice.size;
         if (out == "-") {
             if (!write_stdout(slices)) {
-                r.err = with_system_reason("cannot write to standard output", errno);
+                r.failure = {ErrorKind::cannot_write,
+                             with_system_reason("cannot write to standard output", errno)};
                 return r;
             }
             const std::lock_guard lock(finished.m);
@@ -218,7 +219,7 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
                        const std::lock_guard lock(finished.m);
                        finished.outputs.push_back(out);
                    })) {
-            r.err = plain_reason(error_text(), in, last_write_errno());
+            r.failure = last_failure();
             return r;
         }
         r.ok = true;
@@ -229,11 +230,11 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
         const std::string& out = plan.outputs[i];
         if (!r.ok) {
             ++failed;
-            bar.message(failure_line(in, r.err));
+            bar.message(failure_line(in, r.failure.words));
             if (o.json)
                 bar.output("{\"input\":" + json_quote(shown_name(in)) +
-                           ",\"error\":" + json_quote(r.err) + "}");
-            report_out(report_error_line(shown_name(in), r.err));
+                           ",\"error\":" + json_quote(r.failure.words) + "}");
+            report_out(report_error_line(shown_name(in), r.failure.words));
             return;
         }
         const Outcome& got = outcomes[i];

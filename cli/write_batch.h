@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "load/doc.h"
 #include "options.h"
 #include "write/placement.h"
@@ -18,15 +19,15 @@ namespace vellix::cli {
 // file cannot be done.
 struct TargetChoice {
     ScaleTarget target;
-    std::string error;
+    Failure failure;
 };
 using ChooseTarget = std::function<TargetChoice(const PdfDoc& doc)>;
 
 int run_writing(const Options& o, const ChooseTarget& choose);
 
-// Keeps the pages --pages names, in its order. Empty on success, else why
-// the range does not fit the document.
-std::string keep_pages(const Options& o, PdfDoc& doc);
+// Keeps the pages --pages names, in its order. No failure on success, else
+// why the range does not fit the document.
+Failure keep_pages(const Options& o, PdfDoc& doc);
 
 // The placement of every page of doc, as the writer will make it; nothing
 // for a page that cannot be placed.

@@ -179,7 +179,10 @@ bool encrypt_output(const DocSecurity& security, ByteBuf& out) {
     prune_objects(plain);
     ByteBuf enc(out.limit());
     if (!Encryptor(security, plain, enc).run()) {
-        set_error(enc.failed() ? "failed to build output" : "failed to encrypt the output");
+        if (enc.failed())
+            set_error(ErrorKind::limit, kOutputTooLarge, "failed to build output");
+        else
+            set_error(ErrorKind::internal, "failed to encrypt the output");
         return false;
     }
     out = std::move(enc);

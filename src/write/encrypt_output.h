@@ -5,9 +5,13 @@
 #pragma once
 
 #include "base/bytebuf.h"
+#include "base/error.h"
 #include "crypt/doc_security.h"
 
 namespace vellix {
+
+// The words for an output that outgrew its limit (or the memory it needed).
+inline constexpr UserWords kOutputTooLarge{"the new file would be too large (or memory ran out)"};
 
 // Replaces out (a complete output image with a classic cross-reference
 // table) by its encrypted form, bounded by out's limit. False with the message

@@ -474,12 +474,14 @@ bool build_into(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions
                 return encrypt_output(*doc.security, out.flat());
             return true;
         case Build::Damaged:
-            set_error("failed to build output (damaged page tree or content)");
+            set_error(ErrorKind::damaged,
+                      UserWords{"damaged PDF: a page or its drawing cannot be read"},
+                      "failed to build output (damaged page tree or content)");
             return false;
         case Build::Lost:
             break;
     }
-    set_error("failed to build output");
+    set_error(ErrorKind::limit, kOutputTooLarge, "failed to build output");
     return false;
 }
 
@@ -505,7 +507,7 @@ bool start_buffer(ByteBuf& buf, std::uint64_t limit, std::uint64_t size) {
     buf = ByteBuf(limit);
     buf.reserve(0);
     if (buf.data()) return true;
-    set_error("out of memory");
+    set_error(ErrorKind::limit, "out of memory");
     return false;
 }
 
@@ -546,7 +548,7 @@ bool build_output(const PdfDoc& doc, const ScaleTarget& target, ByteBuf& out) {
 bool scale_doc(const PdfDoc& doc, const char* out_path, const ScaleTarget& target,
                const ScaleOptions& options) {
     if (!out_path) {
-        set_error("NULL path argument");
+        set_error(ErrorKind::usage, "NULL path argument");
         return false;
     }
     // Stream data copied unchanged goes out from the input image itself.
