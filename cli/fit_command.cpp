@@ -6,6 +6,7 @@
 #include "batch.h"
 #include "commands.h"
 #include "input.h"
+#include "job/job.h"
 #include "json_text.h"
 #include "progress.h"
 #include "report.h"
@@ -14,20 +15,11 @@
 namespace vellix::cli {
 namespace {
 
-ScaleTarget fit_target(const Options& o) {
+JobOptions fit_job(const Options& o) {
     const PaperBox box = o.paper ? *o.paper : *o.size;
-    return {ScaleMode::Fit, box.width_pt, box.height_pt, 1.0};
-}
-
-// Margins that leave no room on the paper, either way up when it may turn.
-bool margins_fit(const Options& o) {
-    const ScaleTarget t = fit_target(o);
-    const double* m = o.scale.margin;
-    const bool may_turn = o.scale.orientation != PaperOrientation::as_given;
-    const auto room = [&](double w, double h) {
-        return w - m[1] - m[3] > 0 && h - m[0] - m[2] > 0;
-    };
-    return room(t.width, t.height) && (!may_turn || room(t.height, t.width));
+    JobOptions job = o.job;
+    job.target = {JobTarget::Kind::fit, box.width_pt, box.height_pt, 100};
+    return job;
 }
 
 const char* kRotations[] = {"0", "90", "180", "270"};
@@ -37,31 +29,27 @@ std::string rotation_text(std::int64_t r) {
 }
 
 // The plan of one file: one line per page.
-TaskResult plan_file(const Options& o, const std::string& in) {
+TaskResult plan_file(const Options& o, const JobOptions& job, const std::string& in) {
     TaskResult r;
-    PdfDoc doc;
-    r.failure = load_input(in, doc, o.load);
-    if (!r.failure) r.failure = keep_pages(o, doc);
-    if (r.failure) return r;
-    const auto placed = plan_pages(doc, fit_target(o), o.scale);
+    const JobPlan plan = plan_job(job, input_source(in));
+    if (plan.failure) {
+        r.failure = plan.failure;
+        return r;
+    }
     const std::string file = json_quote(shown_name(in));
-    for (std::size_t i = 0; i < placed.size(); ++i) {
+    for (std::size_t i = 0; i < plan.pages.size(); ++i) {
         const std::string page = std::to_string(i + 1);
-        if (!placed[i]) {
-            r.failure = {ErrorKind::usage, "page " + page + " cannot be placed"};
-            return r;
-        }
-        const PagePlacement& p = *placed[i];
+        const PagePlan& p = plan.pages[i];
         if (!r.out.empty()) r.out += '\n';
         if (o.json) {
             r.out += "{\"file\":" + file + ",\"page\":" + page + ",\"scale\":" + fmt_f(p.scale) +
                      ",\"rotation\":" + rotation_text(p.rotation) + ",\"offset_pt\":[" +
-                     fmt_f(p.tx) + "," + fmt_f(p.ty) + "],\"paper_pt\":[" + fmt_f(p.media_w) + "," +
-                     fmt_f(p.media_h) + "]}";
+                     fmt_f(p.tx) + "," + fmt_f(p.ty) + "],\"paper_pt\":[" + fmt_f(p.paper_w) + "," +
+                     fmt_f(p.paper_h) + "]}";
         } else {
             r.out += shown_name(in) + " page " + page + ": scale " + fmt_f(p.scale * 100) +
                      "%, rotation " + rotation_text(p.rotation) + ", offset " + fmt_f(p.tx) + " " +
-                     fmt_f(p.ty) + " pt, paper " + fmt_f(p.media_w) + " x " + fmt_f(p.media_h) +
+                     fmt_f(p.ty) + " pt, paper " + fmt_f(p.paper_w) + " x " + fmt_f(p.paper_h) +
                      " pt";
         }
     }
@@ -69,13 +57,13 @@ TaskResult plan_file(const Options& o, const std::string& in) {
     return r;
 }
 
-int dry_run(const Options& o) {
+int dry_run(const Options& o, const JobOptions& job) {
     const auto start = std::chrono::steady_clock::now();
     const std::size_t n = o.inputs.size();
     Progress bar(false, n, "files");
     std::size_t failed = 0;
     BatchHooks h;
-    h.task = [&](std::size_t i) { return plan_file(o, o.inputs[i]); };
+    h.task = [&](std::size_t i) { return plan_file(o, job, o.inputs[i]); };
     h.deliver = [&](std::size_t i, TaskResult& r) {
         if (r.ok) {
             bar.output(r.out);
@@ -95,13 +83,13 @@ int dry_run(const Options& o) {
 }  // namespace
 
 int run_fit(const Options& o) {
-    if (!margins_fit(o)) {
-        print_usage_error("the margins leave no room on the paper");
-        return exit_status(ErrorKind::usage);
+    const JobOptions job = fit_job(o);
+    if (const Failure f = check_job(job)) {
+        print_usage_error(f.words);
+        return exit_status(f.kind);
     }
-    if (o.dry_run) return dry_run(o);
-    const ScaleTarget target = fit_target(o);
-    return run_writing(o, [&](const PdfDoc&) { return TargetChoice{target, {}}; });
+    if (o.dry_run) return dry_run(o, job);
+    return run_writing(o, job);
 }
 
 }  // namespace vellix::cli

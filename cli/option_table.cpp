@@ -49,14 +49,14 @@ ApplyResult set_orientation(Options& o, std::string_view v) {
         {"landscape", PaperOrientation::landscape},
         {"auto", PaperOrientation::automatic},
     }};
-    return choose(v, kWords, o.scale.orientation);
+    return choose(v, kWords, o.job.scale.orientation);
 }
 ApplyResult set_shrink_only(Options& o, std::string_view) {
-    o.scale.shrink_only = true;
+    o.job.scale.shrink_only = true;
     return std::nullopt;
 }
 ApplyResult set_no_scale(Options& o, std::string_view) {
-    o.scale.no_scale = true;
+    o.job.scale.no_scale = true;
     return std::nullopt;
 }
 ApplyResult set_align(Options& o, std::string_view v) {
@@ -71,12 +71,12 @@ ApplyResult set_align(Options& o, std::string_view v) {
         {"bottom-left", PageAnchor::bottom_left},
         {"bottom-right", PageAnchor::bottom_right},
     }};
-    return choose(v, kWords, o.scale.align);
+    return choose(v, kWords, o.job.scale.align);
 }
 ApplyResult set_margin(Options& o, std::string_view v) {
     std::vector<double> m;
     if (auto why = store(parse_margins(v), m)) return why;
-    for (std::size_t i = 0; i < 4; ++i) o.scale.margin[i] = m[i];
+    for (std::size_t i = 0; i < 4; ++i) o.job.scale.margin[i] = m[i];
     return std::nullopt;
 }
 ApplyResult set_box(Options& o, std::string_view v) {
@@ -87,17 +87,17 @@ ApplyResult set_box(Options& o, std::string_view v) {
         {"bleed", PageBoxKind::bleed},
         {"art", PageBoxKind::art},
     }};
-    return choose(v, kWords, o.scale.box);
+    return choose(v, kWords, o.job.scale.box);
 }
 ApplyResult set_pages(Options& o, std::string_view v) {
-    return store(parse_pages(v), o.pages);
+    return store(parse_pages(v), o.job.pages);
 }
 ApplyResult set_dry_run(Options& o, std::string_view) {
     o.dry_run = true;
     return std::nullopt;
 }
 ApplyResult set_plain(Options& o, std::string_view) {
-    o.plain = true;
+    o.job.plain = true;
     return std::nullopt;
 }
 ApplyResult set_annotations(Options& o, std::string_view v) {
@@ -108,22 +108,22 @@ ApplyResult set_annotations(Options& o, std::string_view v) {
     }};
     AnnotationMode mode = AnnotationMode::Live;
     if (auto why = choose(v, kWords, mode)) return why;
-    o.annotations = mode;
+    o.job.annotations = mode;
     return std::nullopt;
 }
 ApplyResult set_drop(Options& o, std::string_view v) {
-    static constexpr std::array<std::pair<std::string_view, bool Options::*>, 4> kWords = {{
-        {"outlines", &Options::drop_outlines},
-        {"labels", &Options::drop_labels},
-        {"metadata", &Options::drop_metadata},
-        {"attachments", &Options::drop_attachments},
+    static constexpr std::array<std::pair<std::string_view, bool JobOptions::*>, 4> kWords = {{
+        {"outlines", &JobOptions::drop_outlines},
+        {"labels", &JobOptions::drop_labels},
+        {"metadata", &JobOptions::drop_metadata},
+        {"attachments", &JobOptions::drop_attachments},
     }};
     while (true) {
         const std::size_t comma = v.find(',');
         const std::string_view word = v.substr(0, comma);
-        bool Options::*part = nullptr;
+        bool JobOptions::*part = nullptr;
         if (auto why = choose(word, kWords, part)) return why;
-        o.*part = true;
+        o.job.*part = true;
         if (comma == std::string_view::npos) return std::nullopt;
         v.remove_prefix(comma + 1);
     }
@@ -181,16 +181,16 @@ ApplyResult set_quiet(Options& o, std::string_view) {
     return std::nullopt;
 }
 ApplyResult set_password(Options& o, std::string_view v) {
-    o.load.password = std::string(v);
+    o.job.load.password = std::string(v);
     return std::nullopt;
 }
 ApplyResult set_password_file(Options& o, std::string_view v) {
-    o.load.password = read_password_file(std::string(v));
-    if (!o.load.password) return "cannot read the password file";
+    o.job.load.password = read_password_file(std::string(v));
+    if (!o.job.load.password) return "cannot read the password file";
     return std::nullopt;
 }
 ApplyResult set_decrypt(Options& o, std::string_view) {
-    o.scale.decrypt_output = true;
+    o.job.scale.decrypt_output = true;
     return std::nullopt;
 }
 ApplyResult set_nothing(Options&, std::string_view) {

@@ -1,4 +1,4 @@
-// One task per file: the pages of a long file are reported from its one load.
+// One task per file; the job reads the report, the command writes its lines.
 #include "page_report.h"
 
 #include <algorithm>
@@ -13,7 +13,8 @@
 
 namespace vellix::cli {
 
-int run_page_report(const Options& o, bool json_errors, const DescribeFile& describe) {
+int run_page_report(const Options& o, const PageReportRequest& request, bool json_errors,
+                    const DescribeFile& describe) {
     const auto start = std::chrono::steady_clock::now();
     const std::size_t n = o.inputs.size();
     Progress bar(!o.quiet && n > 1, n, "files");
@@ -21,13 +22,10 @@ int run_page_report(const Options& o, bool json_errors, const DescribeFile& desc
     BatchHooks h;
     h.task = [&](std::size_t i) {
         TaskResult r;
-        PdfDoc doc;
-        r.failure = load_input(o.inputs[i], doc, o.load);
-        if (r.failure) return r;
-        FileLines lines = describe(o.inputs[i], doc);
-        r.failure = std::move(lines.failure);
-        r.out = std::move(lines.lines);
+        const PageReport report = report_pages(input_source(o.inputs[i]), request);
+        r.failure = report.failure;
         r.ok = !r.failure;
+        if (r.ok) r.out = describe(o.inputs[i], report);
         return r;
     };
     h.deliver = [&](std::size_t i, TaskResult& r) {

@@ -8,8 +8,8 @@
 #include <limits>
 #include <span>
 
-#include "api/paper.h"
 #include "base/format_number.h"
+#include "job/papers.h"
 
 namespace vellix::cli {
 namespace {
@@ -83,7 +83,8 @@ std::string quoted(std::string_view s) {
 
 // Whether w x h points is a named paper, either way up, within 2 percent.
 bool near_paper(double w, double h) {
-    for (const PaperSize& p : paper_sizes()) {
+    for (const NamedPaper& p : known_papers()) {
+        if (!p.reported) continue;
         for (const auto& [pw, ph] :
              {std::pair{p.width_pt, p.height_pt}, std::pair{p.height_pt, p.width_pt}}) {
             if (std::fabs(w - pw) <= pw * 0.02 && std::fabs(h - ph) <= ph * 0.02) return true;
@@ -104,32 +105,13 @@ std::string_view likely_unit(double w, double h) {
 }
 
 std::optional<std::string> side_problem(double pt) {
-    if (pt < kMinSidePt)
-        return plain_number(pt) + " pt is smaller than the smallest page side, 1 pt";
+    if (pt < kMinSidePt) return fmt_plain(pt) + " pt is smaller than the smallest page side, 1 pt";
     if (pt > kMaxSidePt)
-        return plain_number(pt) + " pt is larger than the largest page side, 14400 pt (200 in)";
+        return fmt_plain(pt) + " pt is larger than the largest page side, 14400 pt (200 in)";
     return std::nullopt;
 }
 
-struct PaperName {
-    std::string_view name;
-    double width_pt, height_pt;
-};
-
-// Names beyond the report's list: the report names B4 pages Custom and
-// Ledger pages Tabloid, but users write them.
-constexpr std::array<PaperName, 2> kMorePapers = {{{"B4", 708.66, 1000.63}, {"Ledger", 1224, 792}}};
-
 }  // namespace
-
-std::string plain_number(double v) {
-    std::string s = fmt_f(v);
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
-    }
-    return s;
-}
 
 Parsed<PaperBox> parse_paper(std::string_view s) {
     bool turned = false;
@@ -141,9 +123,7 @@ Parsed<PaperBox> parse_paper(std::string_view s) {
         }
     }
     std::optional<PaperBox> box;
-    for (const PaperSize& p : paper_sizes())
-        if (equals_nocase(s, p.name)) box = PaperBox{p.width_pt, p.height_pt};
-    for (const PaperName& p : kMorePapers)
+    for (const NamedPaper& p : known_papers())
         if (equals_nocase(s, p.name)) box = PaperBox{p.width_pt, p.height_pt};
     if (!box) return "unknown paper; known: " + paper_names() + " (add -l for landscape)";
     if (turned) {
@@ -156,8 +136,7 @@ Parsed<PaperBox> parse_paper(std::string_view s) {
 
 std::string paper_names() {
     std::string out;
-    for (const PaperSize& p : paper_sizes()) out.append(out.empty() ? "" : ", ").append(p.name);
-    for (const PaperName& p : kMorePapers) out.append(", ").append(p.name);
+    for (const NamedPaper& p : known_papers()) out.append(out.empty() ? "" : ", ").append(p.name);
     return out;
 }
 
@@ -190,7 +169,7 @@ Parsed<double> parse_length(std::string_view s) {
     const auto k = unit_points(l->unit);
     if (!k) return "unknown unit " + quoted(l->unit) + "; units are pt, mm, cm and in";
     const double pt = l->value * *k;
-    if (pt > kMaxSidePt) return plain_number(pt) + " pt is larger than the largest page side";
+    if (pt > kMaxSidePt) return fmt_plain(pt) + " pt is larger than the largest page side";
     return pt;
 }
 
@@ -261,35 +240,6 @@ Parsed<PageRange> parse_pages(std::string_view s) {
         i = comma + 1;
     }
     return r;
-}
-
-Parsed<std::vector<std::size_t>> pick_pages(const std::optional<PageRange>& range,
-                                            std::size_t count) {
-    if (range) return range->resolve(count);
-    std::vector<std::size_t> all(count);
-    for (std::size_t i = 0; i < count; ++i) all[i] = i;
-    return all;
-}
-
-Parsed<std::vector<std::size_t>> PageRange::resolve(std::size_t count) const {
-    std::vector<std::size_t> out;
-    const auto n = static_cast<std::int64_t>(count);
-    for (const Span& sp : spans) {
-        const std::int64_t a = sp.from == 0 ? n : sp.from, b = sp.to == 0 ? n : sp.to;
-        for (const std::int64_t p : {a, b})
-            if (p > n)
-                return "page " + std::to_string(p) + " is past the last page (" +
-                       std::to_string(n) + ")";
-        const std::int64_t step = a <= b ? 1 : -1;
-        // Repeats are allowed, but not without bound.
-        if (static_cast<std::int64_t>(out.size()) + (b - a) * step >= 4 * n + 1000)
-            return std::string("the range lists more than four times the document's pages");
-        for (std::int64_t p = a;; p += step) {
-            out.push_back(static_cast<std::size_t>(p - 1));
-            if (p == b) break;
-        }
-    }
-    return out;
 }
 
 }  // namespace vellix::cli

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "api/calls.h"
-#include "api/paper.h"
+#include "load/paper.h"
 #include "base/error.h"
 #include "base/format_number.h"
 #include "load/doc.h"

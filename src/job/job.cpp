@@ -1,0 +1,204 @@
+// A job's steps: load, keep the asked pages, check the target against them,
+// build the output and write it, each step's failure with its kind.
+#include "job/job.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "base/format_number.h"
+#include "load/page_boxes.h"
+#include "load/page_rotation.h"
+#include "write/atomic_write.h"
+#include "write/placement.h"
+#include "write/scale_doc.h"
+#include "write/slice_write.h"
+
+namespace vellix {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+ScaleTarget scale_target(const JobTarget& t) {
+    if (t.kind == JobTarget::Kind::percent)
+        return {ScaleMode::Percent, 0.0, 0.0, t.percent / 100.0};
+    return {ScaleMode::Fit, t.width_pt, t.height_pt, 1.0};
+}
+
+// The writer's options: keep everything a reader had unless asked otherwise;
+// plain, the library calls' output (page policy only).
+ScaleOptions writer_options(const JobOptions& o, KeepReport* report) {
+    ScaleOptions s = o.scale;
+    if (o.plain) {
+        // The calls' own output: classic, not compact.
+        s.compact = false;
+        return s;
+    }
+    s.keep_document = true;
+    s.annotations = o.annotations.value_or(AnnotationMode::Live);
+    s.keep_outlines = !o.drop_outlines;
+    // Labels number the input's pages; a page range picks and orders them anew.
+    s.keep_labels = !o.drop_labels && !o.pages;
+    s.keep_metadata = !o.drop_metadata;
+    s.keep_attachments = !o.drop_attachments;
+    s.report = report;
+    return s;
+}
+
+// Keeps the pages the range names, in its order.
+Failure keep_pages(const JobOptions& o, PdfDoc& doc) {
+    if (!o.pages) return {};
+    auto picked = o.pages->resolve(doc.pages.size());
+    if (auto* why = std::get_if<std::string>(&picked)) return {ErrorKind::usage, std::move(*why)};
+    std::vector<PageInfo> kept;
+    for (const std::size_t i : std::get<std::vector<std::size_t>>(picked))
+        kept.push_back(doc.pages[i]);
+    doc.pages = std::move(kept);
+    return {};
+}
+
+// A percentage that would make a page smaller or larger than any viewer
+// shows is refused for the file.
+Failure check_percent(const JobOptions& o, const PdfDoc& doc) {
+    if (o.target.kind != JobTarget::Kind::percent) return {};
+    const double factor = o.target.percent / 100.0;
+    for (std::size_t i = 0; i < doc.pages.size(); ++i) {
+        const Box b = page_box(doc, doc.pages[i], o.scale.box);
+        const double shorter = std::min(b.width, b.height) * factor;
+        const double longer = std::max(b.width, b.height) * factor;
+        if (shorter >= kMinSidePt && longer <= kMaxSidePt) continue;
+        return {ErrorKind::usage, fmt_plain(o.target.percent) + "% would make page " +
+                                      std::to_string(i + 1) + " " +
+                                      fmt_plain(shorter < kMinSidePt ? shorter : longer) +
+                                      " pt on a side; pages are 1 pt to 14400 pt"};
+    }
+    return {};
+}
+
+// The placement of every page of doc, as the writer will make it; nothing
+// for a page that cannot be placed.
+std::vector<std::optional<PagePlacement>> plan_pages(const PdfDoc& doc, const ScaleTarget& target,
+                                                     const ScaleOptions& options) {
+    std::vector<std::optional<PagePlacement>> out;
+    out.reserve(doc.pages.size());
+    for (const PageInfo& p : doc.pages) {
+        PageInfo info = p;
+        const Box b = page_box(doc, p, options.box);
+        info.x0 = b.x0, info.y0 = b.y0, info.width = b.width, info.height = b.height;
+        out.push_back(
+            place_page(info, effective_rotation(doc, doc.find(p.obj_num), p), target, options));
+    }
+    return out;
+}
+
+// Loads the input and keeps the asked pages.
+Failure open_pages(const JobOptions& o, InputSource input, PdfDoc& doc) {
+    Failure f = load_input(std::move(input), doc, o.load);
+    if (!f) f = keep_pages(o, doc);
+    return f;
+}
+
+Failure write_output(const JobOutput& output, const std::vector<ByteSlice>& slices,
+                     JobReport& report) {
+    if (std::holds_alternative<JobOutput::Memory>(output.to)) {
+        report.bytes.reserve(report.output_bytes);
+        for (const ByteSlice& s : slices)
+            report.bytes.insert(report.bytes.end(), s.data, s.data + s.size);
+        return {};
+    }
+    if (const auto* d = std::get_if<JobOutput::Descriptor>(&output.to)) {
+        errno = 0;
+        if (write_slices(d->fd, slices)) return {};
+        std::string words = "cannot write to " + output.name;
+        if (errno != 0) words.append(": ").append(std::strerror(errno));
+        return {ErrorKind::cannot_write, std::move(words)};
+    }
+    const std::string& path = std::get<JobOutput::Path>(output.to).path;
+    if (!write_file_atomic(path.c_str(), slices, output.committed)) return last_failure();
+    return {};
+}
+
+}  // namespace
+
+Failure check_job(const JobOptions& o) {
+    if (o.target.kind != JobTarget::Kind::fit) return {};
+    // Margins that leave no room on the paper, either way up when it may turn.
+    const double* m = o.scale.margin;
+    const bool may_turn = o.scale.orientation != PaperOrientation::as_given;
+    const auto room = [&](double w, double h) {
+        return w - m[1] - m[3] > 0 && h - m[0] - m[2] > 0;
+    };
+    const double w = o.target.width_pt, h = o.target.height_pt;
+    if (room(w, h) && (!may_turn || room(h, w))) return {};
+    return {ErrorKind::usage, "the margins leave no room on the paper"};
+}
+
+JobResult run_job(const JobOptions& o, InputSource input, const JobOutput& output) {
+    JobResult r;
+    JobReport& got = r.report;
+    const auto started = Clock::now();
+    PdfDoc doc;
+    r.failure = open_pages(o, std::move(input), doc);
+    if (!r.failure) r.failure = check_percent(o, doc);
+    if (r.failure) return r;
+    const ScaleTarget target = scale_target(o.target);
+    if (o.measure_scales) {
+        bool first = true;
+        for (const auto& p : plan_pages(doc, target, o.scale)) {
+            if (!p) continue;
+            got.scale_min = first || p->scale < got.scale_min ? p->scale : got.scale_min;
+            got.scale_max = first || p->scale > got.scale_max ? p->scale : got.scale_max;
+            first = false;
+        }
+    }
+    got.input_bytes = doc.data.size();
+    got.kept.repaired = doc.repairs;
+    const auto loaded = Clock::now();
+    got.timings.load = loaded - started;
+    // Stream data copied unchanged is written from the input image itself.
+    ByteBuf buf;
+    std::vector<ByteSlice> slices;
+    if (!build_output_slices(doc, target, writer_options(o, &got.kept), buf, slices,
+                             output_limit(static_cast<std::int64_t>(doc.data.size())))) {
+        r.failure = last_failure();
+        return r;
+    }
+    got.pages = doc.pages.size();
+    if (doc.security) {
+        const EncryptionParams& p = doc.security->cipher.params();
+        got.encryption =
+            JobEncryption{describe_encryption(p), describe_permissions(p), o.scale.decrypt_output};
+    }
+    for (const ByteSlice& slice : slices) got.output_bytes += slice.size;
+    const auto built = Clock::now();
+    got.timings.build = built - loaded;
+    r.failure = write_output(output, slices, got);
+    got.timings.write = Clock::now() - built;
+    return r;
+}
+
+JobPlan plan_job(const JobOptions& o, InputSource input) {
+    JobPlan plan;
+    PdfDoc doc;
+    plan.failure = open_pages(o, std::move(input), doc);
+    if (!plan.failure) plan.failure = check_percent(o, doc);
+    if (plan.failure) return plan;
+    const auto placed = plan_pages(doc, scale_target(o.target), o.scale);
+    plan.pages.reserve(placed.size());
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        if (!placed[i]) {
+            plan.failure = {ErrorKind::usage,
+                            "page " + std::to_string(i + 1) + " cannot be placed"};
+            plan.pages.clear();
+            return plan;
+        }
+        const PagePlacement& p = *placed[i];
+        plan.pages.push_back({p.scale, p.rotation, p.tx, p.ty, p.media_w, p.media_h});
+    }
+    return plan;
+}
+
+void stop_all_jobs() noexcept {
+    stop_all_writes();
+}
+
+}  // namespace vellix
