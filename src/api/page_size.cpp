@@ -3,11 +3,11 @@
 #include <string>
 
 #include "api/calls.h"
-#include "load/paper.h"
 #include "base/error.h"
 #include "base/format_number.h"
 #include "load/doc.h"
 #include "load/page_rotation.h"
+#include "load/paper.h"
 
 namespace vellix {
 namespace {

@@ -2,10 +2,10 @@
 #include <string>
 
 #include "api/calls.h"
-#include "load/paper.h"
 #include "base/error.h"
 #include "base/format_number.h"
 #include "load/doc.h"
+#include "load/paper.h"
 #include "write/scale_doc.h"
 
 namespace vellix {
