@@ -32,6 +32,7 @@ int run_info(const Options& o) {
     PageReportRequest request;
     request.load = o.job.load;
     request.pages = o.job.pages;
+    request.strict = o.job.strict;
     request.full = true;
     return run_page_report(o, request, o.json, [&](const std::string& name, const PageReport& r) {
         std::string lines;

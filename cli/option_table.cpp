@@ -193,6 +193,10 @@ ApplyResult set_decrypt(Options& o, std::string_view) {
     o.job.scale.decrypt_output = true;
     return std::nullopt;
 }
+ApplyResult set_strict(Options& o, std::string_view) {
+    o.job.strict = true;
+    return std::nullopt;
+}
 ApplyResult set_nothing(Options&, std::string_view) {
     return std::nullopt;
 }
@@ -261,6 +265,10 @@ const OptionRow kRows[] = {
      "write encrypted inputs unencrypted (by default the output keeps the input's encryption, "
      "passwords and permissions)",
      set_decrypt},
+    {"strict", 0, "", kAnyCommand,
+     "fail on a damaged file the command would repair (a broken page tree or outline, a rebuilt "
+     "cross-reference table, a stream cut short) instead of writing or reporting it",
+     set_strict},
     {"json", 0, "", kAnyCommand,
      "one JSON object per line: per output for fit and scale, per page for info", set_json},
     {"verbose", 'v', "", kAnyCommand, "tell what was done with each file", set_verbose},

@@ -12,6 +12,7 @@ int run_size(const Options& o) {
     PageReportRequest request;
     request.load = o.job.load;
     request.pages = o.job.pages;
+    request.strict = o.job.strict;
     if (!o.job.pages && !o.all_pages) request.single_page = o.page.value_or(1);
     return run_page_report(o, request, true, [&](const std::string& name, const PageReport& r) {
         const std::string file = "{\"file\":" + json_quote(shown_name(name));

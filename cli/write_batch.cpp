@@ -54,6 +54,19 @@ std::string protection(const JobReport& r) {
            "), the output is " + (e.decrypted ? "decrypted" : "encrypted the same way");
 }
 
+// ["a","b"]
+std::string json_list(const std::vector<std::string>& texts) {
+    std::string out = "[";
+    for (const std::string& t : texts) out += (out.size() > 1 ? "," : "") + json_quote(t);
+    return out + "]";
+}
+
+std::string joined(const std::vector<std::string>& texts) {
+    std::string out;
+    for (const std::string& t : texts) out += (out.empty() ? "" : "; ") + t;
+    return out;
+}
+
 struct FileCloser {
     void operator()(std::FILE* f) const {
         if (f && f != stdout) std::fclose(f);
@@ -66,7 +79,8 @@ std::string json_line(const std::string& in, const std::string& out, const Outco
     return "{\"input\":" + json_quote(in) + ",\"output\":" + json_quote(out) +
            ",\"pages\":" + std::to_string(r.pages) +
            ",\"bytes\":" + std::to_string(r.output_bytes) + ",\"scale_min\":" + fmt_f(r.scale_min) +
-           ",\"scale_max\":" + fmt_f(r.scale_max) + (got.skipped ? ",\"skipped\":true}" : "}");
+           ",\"scale_max\":" + fmt_f(r.scale_max) + ",\"repaired\":" + json_list(r.kept.repaired) +
+           (got.skipped ? ",\"skipped\":true}" : "}");
 }
 
 }  // namespace
@@ -130,7 +144,7 @@ int run_writing(const Options& o, const JobOptions& job_asked) {
     const auto start = std::chrono::steady_clock::now();
     Progress bar(!o.quiet && n > 1, n, "files");
     std::vector<Outcome> outcomes(n);
-    std::size_t failed = 0;
+    std::size_t failed = 0, repaired = 0;
     BatchHooks hooks;
     hooks.task = [&](std::size_t i) {
         TaskResult r;
@@ -168,6 +182,7 @@ int run_writing(const Options& o, const JobOptions& job_asked) {
         }
         const Outcome& got = outcomes[i];
         const JobReport& rep = got.report;
+        if (!rep.kept.repaired.empty()) ++repaired;
         if (o.verbose)
             bar.message(failure_line(
                 in, got.skipped
@@ -175,7 +190,10 @@ int run_writing(const Options& o, const JobOptions& job_asked) {
                         : "wrote " + (out == "-" ? std::string("standard output") : out) + " (" +
                               std::to_string(rep.pages) +
                               (rep.pages == 1 ? " page, " : " pages, ") +
-                              std::to_string(rep.output_bytes) + " bytes)" + protection(rep)));
+                              std::to_string(rep.output_bytes) + " bytes)" + protection(rep) +
+                              (rep.kept.repaired.empty()
+                                   ? std::string()
+                                   : "; repaired: " + joined(rep.kept.repaired))));
         if (o.json && out != "-") bar.output(json_line(shown_name(in), out, got));
         if (!got.skipped)
             report_out(report_line(
@@ -185,7 +203,7 @@ int run_writing(const Options& o, const JobOptions& job_asked) {
     };
     hooks.progress = [&](std::size_t k) { bar.update(k); };
     run_batch(n, o.jobs > 0 ? o.jobs : default_jobs(), hooks);
-    return finish_batch(bar, o.quiet, n, failed, start);
+    return finish_batch(bar, o.quiet, n, failed, start, repaired);
 }
 
 }  // namespace vellix::cli

@@ -8,8 +8,9 @@
 // length classic or compact output (every seed starts with "%PDF", but
 // lengths differ and mutations change them); the last byte (bit 1, set for most
 // files' final line feed or "F") the command's kept document (live
-// annotations, destinations, outlines, forms, the catalog's parts) instead of
-// the calls' pages only.
+// annotations, destinations, outlines, forms, the catalog's parts), loaded
+// as the command loads (damaged page trees repaired), instead of the calls'
+// pages only.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,15 +24,19 @@
 #include "write/scale_doc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The kept document is the command's: its load repairs the page tree.
+    const bool keep = size > 0 && (data[size - 1] & 2);
+    vellix::LoadOptions load;
+    load.repair_page_tree = keep;
     vellix::PdfDoc doc;
-    if (!vellix::doc_load_image(std::vector<std::uint8_t>(data, data + size), "fuzz", doc))
+    if (!vellix::doc_load_image(std::vector<std::uint8_t>(data, data + size), "fuzz", doc, load))
         return 0;
     vellix::ScaleTarget target{vellix::ScaleMode::Fit, 595.28, 841.89, 1.0};
     if (size > 0 && (data[0] & 1)) target = {vellix::ScaleMode::Percent, 0, 0, 0.37};
     vellix::ScaleOptions options;
     options.compact = (size & 1) != 0;
     vellix::KeepReport report;
-    if (size > 0 && (data[size - 1] & 2)) {
+    if (keep) {
         options.keep_document = true;
         options.annotations = vellix::AnnotationMode::Live;
         options.report = &report;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the seed corpora of the fuzz targets in OUTDIR (a build folder; the
 # seeds are copies made at run time and never committed):
-#   OUTDIR/{load,scale,page_size}: the small corpus files, the test fixtures
-#     and the committed regression inputs;
+#   OUTDIR/{load,scale,page_size}: the small corpus files, the test fixtures,
+#     the committed regression inputs and damaged trees made here;
 #   OUTDIR/inflate: zlib streams cut out of those PDFs, each behind the three
 #     capacity bytes fuzz_inflate reads (1 MiB);
 #   OUTDIR/value: object bodies (between "N G obj" and endobj, stream data
@@ -42,6 +42,57 @@ done
 cp "$here"/regressions/inflate/* "$out/inflate/" 2>/dev/null || true
 cp "$here"/regressions/value/* "$out/value/" 2>/dev/null || true
 
+# Damaged page trees, outlines and field trees the command repairs: one seed
+# per loop shape (a node listing itself, a loop of nodes, a page listed twice,
+# a missing kid, pages written inside /Kids, a /Parent pointing elsewhere, an
+# outline /Next and /First loop, a field /Kids loop).
+python3 - "$out" <<'PY'
+import sys
+out = sys.argv[1]
+def pdf(objs):
+    b = b"%PDF-1.7\n"
+    offs = {}
+    for n, body in objs:
+        offs[n] = len(b)
+        b += b"%d 0 obj\n%s\nendobj\n" % (n, body.encode())
+    x = len(b)
+    size = max(offs) + 1
+    b += b"xref\n0 %d\n0000000000 65535 f \n" % size
+    for i in range(1, size):
+        b += b"%010d 00000 n \n" % offs[i] if i in offs else b"0000000000 65535 f \n"
+    return b + b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (size, x)
+cat = "<< /Type /Catalog /Pages 2 0 R >>"
+pg = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Contents 4 0 R >>"
+data = "0 0 m 10 10 l S"
+content = "<< /Length %d >>\nstream\n%s\nendstream" % (len(data), data)
+outline = ("<< /Type /Catalog /Pages 2 0 R /Outlines 10 0 R /AcroForm << /Fields [20 0 R] >> >>",
+           [(10, "<< /Type /Outlines /First 11 0 R /Last 12 0 R /Count 2 >>"),
+            (11, "<< /Title (A) /Parent 10 0 R /Next 12 0 R /First 13 0 R /Dest [3 0 R /Fit] >>"),
+            (12, "<< /Title (B) /Parent 10 0 R /Prev 11 0 R /Next 11 0 R /Dest [3 0 R /Fit] >>"),
+            (13, "<< /Title (C) /Parent 12 0 R /First 11 0 R >>"),
+            (20, "<< /T (f) /Kids [21 0 R] >>"),
+            (21, "<< /T (g) /Parent 20 0 R /FT /Tx /Kids [20 0 R] /Rect [0 0 9 9] >>")])
+shapes = {
+    "self": [(2, "<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 1 >>")],
+    "cycle": [(2, "<< /Type /Pages /Kids [3 0 R 5 0 R] >>"),
+              (5, "<< /Type /Pages /Parent 2 0 R /Kids [6 0 R] >>"),
+              (6, "<< /Type /Pages /Parent 5 0 R /Kids [5 0 R 3 0 R] >>")],
+    "twice": [(2, "<< /Type /Pages /Kids [3 0 R 5 0 R 3 0 R] >>"),
+              (5, "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R] >>")],
+    "missing": [(2, "<< /Type /Pages /Kids [9 0 R 3 0 R 4 0 R] >>")],
+    "direct": [(2, "<< /Type /Pages /Kids [<< /Type /Page /Parent 2 0 R /Contents 4 0 R >> "
+                   "3 0 R << /Kids [<< /MediaBox [0 0 5 5] >>] >>] >>")],
+    "parent": [(2, "<< /Type /Pages /Kids [3 0 R] >>"),
+               (3, "<< /Type /Page /Parent 3 0 R /Contents 4 0 R >>")],
+    "outline": [(2, "<< /Type /Pages /Kids [3 0 R] >>")] + outline[1],
+}
+for name, objs in shapes.items():
+    base = dict([(1, outline[0] if name == "outline" else cat), (3, pg), (4, content)])
+    base.update(dict(objs))
+    seed = pdf(sorted(base.items()))
+    for t in ("load", "scale", "page_size"):
+        open(f"{out}/{t}/tree-{name}.pdf", "wb").write(seed)
+PY
 python3 - "$out/inflate" "${pdfs[@]}" <<'PY'
 import re, sys, zlib
 dest, files = sys.argv[1], sys.argv[2:]

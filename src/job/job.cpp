@@ -90,9 +90,11 @@ std::vector<std::optional<PagePlacement>> plan_pages(const PdfDoc& doc, const Sc
     return out;
 }
 
-// Loads the input and keeps the asked pages.
-Failure open_pages(const JobOptions& o, InputSource input, PdfDoc& doc) {
+// Loads the input and keeps the asked pages; with strict_load, a file the
+// loader repaired fails.
+Failure open_pages(const JobOptions& o, InputSource input, PdfDoc& doc, bool strict_load) {
     Failure f = load_input(std::move(input), doc, o.load);
+    if (!f && strict_load) f = strict_failure(doc.repairs);
     if (!f) f = keep_pages(o, doc);
     return f;
 }
@@ -119,6 +121,13 @@ Failure write_output(const JobOutput& output, const std::vector<ByteSlice>& slic
 
 }  // namespace
 
+Failure strict_failure(const std::vector<std::string>& repairs) {
+    if (repairs.empty()) return {};
+    std::string words = "damaged PDF, refused with --strict; it needed repairs: ";
+    for (std::size_t i = 0; i < repairs.size(); ++i) words += (i ? "; " : "") + repairs[i];
+    return {ErrorKind::damaged, std::move(words)};
+}
+
 Failure check_job(const JobOptions& o) {
     if (o.target.kind != JobTarget::Kind::fit) return {};
     // Margins that leave no room on the paper, either way up when it may turn.
@@ -137,7 +146,7 @@ JobResult run_job(const JobOptions& o, InputSource input, const JobOutput& outpu
     JobReport& got = r.report;
     const auto started = Clock::now();
     PdfDoc doc;
-    r.failure = open_pages(o, std::move(input), doc);
+    r.failure = open_pages(o, std::move(input), doc, false);
     if (!r.failure) r.failure = check_percent(o, doc);
     if (r.failure) return r;
     const ScaleTarget target = scale_target(o.target);
@@ -171,6 +180,9 @@ JobResult run_job(const JobOptions& o, InputSource input, const JobOutput& outpu
     for (const ByteSlice& slice : slices) got.output_bytes += slice.size;
     const auto built = Clock::now();
     got.timings.build = built - loaded;
+    // Every repair is known once the output is built, before it is written.
+    if (o.strict) r.failure = strict_failure(got.kept.repaired);
+    if (r.failure) return r;
     r.failure = write_output(output, slices, got);
     got.timings.write = Clock::now() - built;
     return r;
@@ -179,7 +191,7 @@ JobResult run_job(const JobOptions& o, InputSource input, const JobOutput& outpu
 JobPlan plan_job(const JobOptions& o, InputSource input) {
     JobPlan plan;
     PdfDoc doc;
-    plan.failure = open_pages(o, std::move(input), doc);
+    plan.failure = open_pages(o, std::move(input), doc, o.strict);
     if (!plan.failure) plan.failure = check_percent(o, doc);
     if (plan.failure) return plan;
     const auto placed = plan_pages(doc, scale_target(o.target), o.scale);

@@ -71,6 +71,10 @@ struct JobResult {
     JobReport report;
 };
 
+// The failure of a file that needed repairs when the job is strict, naming
+// them; none when there were none.
+Failure strict_failure(const std::vector<std::string>& repairs);
+
 // Whether the options can be done for any input at all; a usage failure
 // ("the margins leave no room on the paper") if not.
 Failure check_job(const JobOptions& options);

@@ -68,8 +68,11 @@ struct JobOptions {
          drop_attachments = false;
 
     // Encrypted inputs are opened (the library calls refuse them), with the
-    // password when one is given.
-    LoadOptions load{.decrypt = true, .password = std::nullopt};
+    // password when one is given; damaged page trees are read as other
+    // readers read them, each repair told in the report.
+    LoadOptions load{.decrypt = true, .password = std::nullopt, .repair_page_tree = true};
+    // A file that needed repairs (on loading or writing) fails instead.
+    bool strict = false;
 
     // The report's smallest and largest scale of a page (a pass over the
     // pages' placements that a plain run does without).

@@ -23,6 +23,7 @@ PageReport report_pages(InputSource source, const PageReportRequest& request) {
     PageReport out;
     PdfDoc doc;
     out.failure = load_input(std::move(source), doc, request.load);
+    if (!out.failure && request.strict) out.failure = strict_failure(doc.repairs);
     if (out.failure) return out;
     std::vector<std::size_t> pages;
     const std::size_t n = doc.pages.size();

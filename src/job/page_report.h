@@ -8,6 +8,7 @@
 
 #include "base/error.h"
 #include "job/doc_facts.h"
+#include "job/job.h"
 #include "job/job_input.h"
 #include "job/job_options.h"
 
@@ -18,7 +19,8 @@ struct PageReportRequest {
     std::optional<PageRange> pages;
     std::optional<int> single_page;  // 1-based; used when set
     bool full = false;  // every fact (boxes, annotations, the document's counts), else sizes
-    LoadOptions load{.decrypt = true, .password = std::nullopt};
+    LoadOptions load{.decrypt = true, .password = std::nullopt, .repair_page_tree = true};
+    bool strict = false;  // a file that needed repairs fails
 };
 
 struct ReportedPage {

@@ -3,6 +3,7 @@
 #include "load/doc.h"
 
 #include <new>
+#include <string>
 #include <utility>
 
 #include "base/error.h"
@@ -48,6 +49,23 @@ void start_over(PdfDoc& doc) {
     doc.len = static_cast<std::int64_t>(doc.data.size());
 }
 
+// Streams dropped for want of an end whose number no other copy serves: an
+// object the file lost, told among the repairs.
+void tell_dropped(PdfDoc& doc, const std::vector<std::int64_t>& unended) {
+    std::int64_t count = 0, first = 0;
+    for (const std::int64_t num : unended) {
+        if (doc.find(num)) continue;
+        if (count++ == 0) first = num;
+    }
+    if (count == 1)
+        doc.repairs.push_back("a stream without a readable end dropped: object " +
+                              std::to_string(first));
+    if (count > 1)
+        doc.repairs.push_back(std::to_string(count) +
+                              " streams without a readable end dropped (the first: object " +
+                              std::to_string(first) + ")");
+}
+
 // Objects found in doc's image, then object streams, the index and the page
 // tree. chained: the trailer facts came from startxref's chain.
 bool load_objects(PdfDoc& doc, const char* name, const LoadOptions& options, bool chained);
@@ -62,7 +80,7 @@ bool load_decrypted(PdfDoc& doc, const char* name, const LoadOptions& options) {
 
 bool load_objects(PdfDoc& doc, const char* name, const LoadOptions& options, bool chained) {
     find_objects(doc);
-    prune_objects(doc);
+    const std::vector<std::int64_t> unended = prune_objects(doc);
     // A damaged file whose startxref leads nowhere may still be encrypted, as
     // its trailers or cross-reference streams say: read as plain, its strings
     // and streams would be ciphertext.
@@ -76,6 +94,7 @@ bool load_objects(PdfDoc& doc, const char* name, const LoadOptions& options, boo
     }
     expand_object_streams(doc);
     build_object_index(doc);
+    tell_dropped(doc, unended);
     if (doc.objs.empty()) {
         set_error(ErrorKind::not_pdf, UserWords{"not a PDF file (no PDF objects found in it)"},
                   "no PDF objects found \u2014 not a PDF: %s", name);
@@ -86,7 +105,7 @@ bool load_objects(PdfDoc& doc, const char* name, const LoadOptions& options, boo
         return false;
     }
     WalkBudget tree_budget = page_tree_budget(doc);
-    return load_page_tree(doc, tree_budget);
+    return load_page_tree(doc, tree_budget, options.repair_page_tree);
 }
 
 bool load_pipeline(PdfDoc& doc, const char* name, const LoadOptions& options) {

@@ -1,5 +1,5 @@
 // What the command may ask of the loader beyond the seven calls. The default
-// is the calls' behaviour: encrypted files are refused.
+// is the calls' behaviour: encrypted files and damaged page trees are refused.
 #pragma once
 
 #include <memory>
@@ -13,6 +13,12 @@ struct LoadOptions {
     // user password first, then password as the user or the owner password.
     bool decrypt = false;
     std::optional<std::string> password;
+    // Read a damaged page tree as other readers do, each repair listed in
+    // PdfDoc::repairs: a loop is broken at the repeat, a missing kid left
+    // out, a kid dictionary without /Type read by whether it has /Kids, a
+    // page written inside /Kids made an object of its own. The calls refuse
+    // such trees.
+    bool repair_page_tree = false;
 };
 
 }  // namespace vellix

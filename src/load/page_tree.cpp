@@ -2,7 +2,10 @@
 // and walk it depth-first into the page list with inherited rotation, boxes
 // and resources. The walk keeps its own stack, so a tree a million levels
 // deep costs memory, not the call stack.
+#include <deque>
 #include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "base/error.h"
@@ -30,18 +33,33 @@ constexpr std::int64_t kFixedKids = 4096;
 struct Facts {
     std::optional<ObjType> type;  // with the boxes, read from one parse
     std::optional<Box> crop, media;
+    // Read for the repairing walk only.
+    bool dict = false, has_kids = false;
+    std::int64_t parent = -1;  // the number its /Parent names, or -1
+};
+
+// What the repairing walk mended, counted by kind with the first object
+// concerned, told as short texts once the walk is done.
+struct Mended {
+    std::int64_t count = 0, first = -1;
+    void add(std::int64_t num) {
+        if (count++ == 0) first = num;
+    }
 };
 
 class TreeWalker {
   public:
-    TreeWalker(PdfDoc& doc, WalkBudget& budget)
-        : doc_(doc), budget_(budget), fact_slot_(doc.objs.size(), -1) {
+    TreeWalker(PdfDoc& doc, WalkBudget& budget, bool repair)
+        : doc_(doc), budget_(budget), repair_(repair), fact_slot_(doc.objs.size(), -1) {
         // At most one record per object: reserved room is only touched as
         // records are made, and the records never move.
         facts_.reserve(doc.objs.size());
     }
 
     Walk walk(std::int64_t root);
+    // The pages written inside /Kids become objects of doc, numbered past
+    // its largest number, and what was mended goes to doc.repairs.
+    void finish();
 
   private:
     struct Frame {
@@ -49,18 +67,27 @@ class TreeWalker {
         std::int64_t rotate;           // effective rotation, not normalised
         std::int64_t resources_owner;  // nearest node with /Resources, or -1
         std::int32_t crop, media;      // nearest ancestor boxes in boxes_, or -1
+        std::int64_t node;             // the node's object number
     };
     enum class Enter { Pushed, NoKids, Broken, Inline };
 
     // The facts of an object, made when first asked for: only objects of
     // the tree get a record.
     Facts& facts(const ObjEntry& e) {
+        if (e.num > doc_.max_num)
+            return direct_facts_[static_cast<std::size_t>(e.num - doc_.max_num - 1)];
         auto& slot = fact_slot_[static_cast<std::size_t>(&e - doc_.objs.data())];
         if (slot < 0) {
             slot = static_cast<std::int32_t>(facts_.size());
             facts_.emplace_back();
         }
         return facts_[static_cast<std::size_t>(slot)];
+    }
+    // An object of the file, or a dictionary written inside /Kids.
+    const ObjEntry* find(std::int64_t num) const {
+        if (num <= doc_.max_num) return doc_.find(num);
+        const auto i = static_cast<std::size_t>(num - doc_.max_num - 1);
+        return i < direct_.size() ? &direct_[i] : nullptr;
     }
     // Reading an object's dictionary costs its length from the budget.
     bool pay(const ObjEntry& e) {
@@ -70,19 +97,39 @@ class TreeWalker {
     // The object's type and boxes: every object of the tree is classified,
     // and a page's dictionary is parsed once for all three.
     std::optional<ObjType> type_of(const ObjEntry& e);
+    // The type the walk goes by: type_of, and for the repairing walk a
+    // dictionary without /Type /Page or /Pages read as other readers do.
+    std::optional<ObjType> kind_of(const ObjEntry& e);
     bool add_page(const ObjEntry& e, std::int64_t rotate, const Frame* parent);
     Enter enter(const ObjEntry& e, std::int64_t inherited, const Frame* parent);
     bool read_kids(const ValueView& kids, std::int64_t cap);
+    std::uint8_t& mark(std::int64_t num) {
+        const auto i = static_cast<std::size_t>(num);
+        if (i >= visited_.size()) visited_.resize(i + 1, 0);
+        return visited_[i];
+    }
+    void check_parent(const ObjEntry& e, const Frame* parent) {
+        if (!repair_ || !parent || parent->node > doc_.max_num) return;
+        const std::int64_t named = facts(e).parent;
+        if (named >= 0 && named != parent->node) parents_.add(e.num);
+    }
 
     PdfDoc& doc_;
     WalkBudget& budget_;
+    const bool repair_;
     std::vector<std::int32_t> fact_slot_;  // per entry of objs: index in facts_, or -1
     std::vector<Facts> facts_;
-    std::vector<std::uint8_t> visited_;
-    std::vector<std::int64_t> kids_;  // the kid lists of every node on the stack
+    // Dictionaries written inside /Kids, numbered from max_num + 1 on; a
+    // deque, so that the entries and facts in use stay put as it grows.
+    std::deque<ObjEntry> direct_;
+    std::deque<Facts> direct_facts_;
+    std::vector<std::uint8_t> visited_;  // per number: entered (on the current path, repairing)
+    std::vector<std::uint8_t> listed_;   // per number: how often a page was listed (repairing)
+    std::vector<std::int64_t> kids_;     // the kid lists of every node on the stack
     std::vector<Frame> stack_;
     std::vector<Box> boxes_;  // ancestors' usable boxes, referenced by frames
     ValueTree values_;        // one object's dictionary at a time
+    Mended loops_, twice_, missing_, untyped_, parents_;
 };
 
 std::int64_t normalised(std::int64_t r) {
@@ -94,18 +141,46 @@ std::optional<ObjType> TreeWalker::type_of(const ObjEntry& e) {
     if (!f.type) {
         if (!pay(e)) return std::nullopt;
         const TextSpan r = dict_range(doc_, e);
-        static constexpr std::string_view kKeys[] = {"Type", "CropBox", "MediaBox"};
+        static constexpr std::string_view kKeys[] = {"Type", "CropBox", "MediaBox", "Kids",
+                                                     "Parent"};
         TextSpan v[std::size(kKeys)];
-        own_entries(r, kKeys, v, values_);
+        // The calls' walk reads the first three only.
+        own_entries(r, std::span(kKeys).first(repair_ ? 5 : 3), std::span(v).first(repair_ ? 5 : 3),
+                    values_);
         f.type = type_of_value(v[0].view());
         f.crop = box_value(doc_, r, v[1]);
         f.media = box_value(doc_, r, v[2]);
+        if (repair_) {
+            // A stream is no dictionary of the tree, whatever its own one says.
+            f.dict = !e.is_stream && !r.empty() && r.buf[static_cast<std::size_t>(r.from)] == '<';
+            f.has_kids = !v[3].empty();
+            const TextSpan parent = v[4];
+            if (!parent.empty()) f.parent = referenced_number(parent);
+        }
     }
     return f.type;
 }
 
+std::optional<ObjType> TreeWalker::kind_of(const ObjEntry& e) {
+    auto t = type_of(e);
+    if (!repair_ || !t || *t != ObjType::Other) return t;
+    const Facts& f = facts(e);
+    if (!f.dict) return t;
+    untyped_.add(e.num);
+    return f.has_kids ? ObjType::Pages : ObjType::Page;
+}
+
 bool TreeWalker::add_page(const ObjEntry& e, std::int64_t rotate, const Frame* parent) {
     const Facts& f = facts(e);
+    if (repair_ && e.num >= 0) {
+        // 0: not yet listed, 1: listed once, 2: listed again and counted.
+        const auto i = static_cast<std::size_t>(e.num);
+        if (i >= listed_.size()) listed_.resize(i + 1, 0);
+        std::uint8_t& seen = listed_[i];
+        if (seen == 0) check_parent(e, parent);
+        if (seen == 1) twice_.add(e.num);
+        if (seen < 2) ++seen;
+    }
     const auto up = [&](std::int32_t i) {
         return i < 0 ? std::nullopt : std::optional<Box>(boxes_[static_cast<std::size_t>(i)]);
     };
@@ -131,12 +206,26 @@ bool TreeWalker::add_page(const ObjEntry& e, std::int64_t rotate, const Frame* p
 
 // Appends the objects a /Kids array names: its references, and bare numbers
 // as some producers write them; false when it holds an inline dictionary.
+// The repairing walk numbers such a dictionary instead, as an object of its
+// own whose text is the dictionary's.
 bool TreeWalker::read_kids(const ValueView& kids, std::int64_t cap) {
     const std::size_t begin = kids_.size();
     for (const ValueView item : kids.items()) {
-        if (item.is_dict()) return false;
-        const auto ref = item.ref();
-        const std::int64_t k = ref ? ref->num : referenced_number(item.span());
+        std::int64_t k = 0;
+        if (item.is_dict()) {
+            if (!repair_) return false;
+            const TextSpan text = item.span();
+            ObjEntry& d = direct_.emplace_back();
+            direct_facts_.emplace_back();
+            d.num = doc_.max_num + static_cast<std::int64_t>(direct_.size());
+            d.in_objstm = true;
+            d.text = text.buf.data() + text.from;
+            d.text_len = text.size();
+            k = d.num;
+        } else {
+            const auto ref = item.ref();
+            k = ref ? ref->num : referenced_number(item.span());
+        }
         if (k > 0 && static_cast<std::int64_t>(kids_.size() - begin) < cap) kids_.push_back(k);
     }
     return true;
@@ -144,11 +233,17 @@ bool TreeWalker::read_kids(const ValueView& kids, std::int64_t cap) {
 
 TreeWalker::Enter TreeWalker::enter(const ObjEntry& e, std::int64_t inherited,
                                     const Frame* parent) {
-    if (e.num >= 0 && e.num <= doc_.max_num) {
-        auto& mark = visited_[static_cast<std::size_t>(e.num)];
-        if (mark) return Enter::Broken;
-        mark = 1;
+    // The calls' walk enters a node once; the repairing walk refuses only a
+    // node already on the path from the root, as other readers do, so a node
+    // two parents list is read for each.
+    if (e.num >= 0 && (repair_ || e.num <= doc_.max_num)) {
+        auto& m = mark(e.num);
+        if (m) return Enter::Broken;
+        m = 1;
     }
+    check_parent(e, parent);
+    const std::int64_t num = e.num;
+    Facts& own = facts(e);
     if (!pay(e)) return Enter::Broken;
     std::int64_t cap = kFixedKids;
     if (e.in_objstm) {
@@ -157,22 +252,26 @@ TreeWalker::Enter TreeWalker::enter(const ObjEntry& e, std::int64_t inherited,
         cap = (e.endobj_off - e.hdr_off) / 4 + kFixedKids;
     }
     const TextSpan r = dict_range(doc_, e);
-    if (r.empty()) return Enter::NoKids;
+    const auto no_kids = [&] {
+        if (repair_ && num >= 0) mark(num) = 0;
+        return Enter::NoKids;
+    };
+    if (r.empty()) return no_kids();
     // A node's dictionary is read whole: its /Kids array is most of it.
     (void)values_.parse(r);
     const ValueView dict = values_.root();
     const ValueView kids = dict.get("Kids");
-    if (!kids.is_array()) return Enter::NoKids;
+    if (!kids.is_array()) return no_kids();
     const std::size_t begin = kids_.size();
     if (!read_kids(kids, cap)) {
         kids_.resize(begin);
         return Enter::Inline;
     }
-    if (kids_.size() == begin) return Enter::NoKids;
+    if (kids_.size() == begin) return no_kids();
 
     Frame f{
         begin, kids_.size(), begin, turn_of_value(dict.get("Rotate").span()).value_or(inherited),
-        -1,    -1,           -1};
+        -1,    -1,           -1,    num};
     if (parent) {
         f.resources_owner = parent->resources_owner;
         f.crop = parent->crop;
@@ -180,15 +279,14 @@ TreeWalker::Enter TreeWalker::enter(const ObjEntry& e, std::int64_t inherited,
     }
     // The node's own /Resources only: one nested in another entry
     // ("/Extra << /Resources .. >>") is not the node's, as the writer reads it.
-    if (dict.get("Resources")) f.resources_owner = e.num;
-    const Facts& boxes = facts(e);
-    if (boxes.crop) {
+    if (dict.get("Resources")) f.resources_owner = num;
+    if (own.crop) {
         f.crop = static_cast<std::int32_t>(boxes_.size());
-        boxes_.push_back(*boxes.crop);
+        boxes_.push_back(*own.crop);
     }
-    if (boxes.media) {
+    if (own.media) {
         f.media = static_cast<std::int32_t>(boxes_.size());
-        boxes_.push_back(*boxes.media);
+        boxes_.push_back(*own.media);
     }
     stack_.push_back(f);
     return Enter::Pushed;
@@ -218,16 +316,31 @@ Walk TreeWalker::walk(std::int64_t root) {
         Frame& top = stack_.back();
         if (top.next == top.kids_end) {
             kids_.resize(top.kids_begin);
+            if (repair_ && top.node >= 0) mark(top.node) = 0;
             stack_.pop_back();
             continue;
         }
         const std::int64_t k = kids_[top.next++];
-        const ObjEntry* kid = doc_.find(k);
-        if (!kid) return Walk::Broken;
-        const auto kt = type_of(*kid);
-        if (!kt || *kt == ObjType::Other) return Walk::Broken;
+        const ObjEntry* kid = find(k);
+        if (!kid) {
+            if (!repair_) return Walk::Broken;
+            missing_.add(k);
+            continue;
+        }
+        const auto kt = kind_of(*kid);
+        if (!kt) return Walk::Broken;
+        if (*kt == ObjType::Other) {
+            if (!repair_) return Walk::Broken;
+            missing_.add(k);
+            continue;
+        }
         if (*kt == ObjType::Page) {
             add_page(*kid, top.rotate, &top);
+            continue;
+        }
+        if (repair_ && k < static_cast<std::int64_t>(visited_.size()) &&
+            visited_[static_cast<std::size_t>(k)]) {
+            loops_.add(k);  // broken at the repeat
             continue;
         }
         // enter() may grow the stack: hand it a copy of the parent frame.
@@ -236,6 +349,50 @@ Walk TreeWalker::walk(std::int64_t root) {
         if (got == Enter::Broken || got == Enter::Inline) return Walk::Broken;
     }
     return Walk::Ok;
+}
+
+void TreeWalker::finish() {
+    if (!repair_) return;
+    // One text per kind: the object for one, the count and the first for more.
+    const auto tell = [&](const Mended& m, const std::string& one, const std::string& many) {
+        if (m.count == 0) return;
+        const std::string first = std::to_string(m.first);
+        doc_.repairs.push_back(m.count == 1 ? one + first
+                                            : std::to_string(m.count) + " " + many +
+                                                  " (the first: object " + first + ")");
+    };
+    tell(loops_, "a loop in the page tree broken at object ", "loops in the page tree broken");
+    tell(twice_, "a page listed more than once in the page tree, written as often: object ",
+         "pages listed more than once in the page tree, written as often");
+    tell(missing_, "a missing or unreadable object of the page tree left out: object ",
+         "missing or unreadable objects of the page tree left out");
+    tell(untyped_, "a page-tree object without /Type /Page or /Pages read by its /Kids: object ",
+         "page-tree objects without /Type /Page or /Pages read by their /Kids");
+    tell(parents_, "a /Parent naming another node than the one that lists it: object ",
+         "/Parent entries naming another node than the one that lists them");
+    if (direct_.empty()) return;
+    std::int64_t nodes = 0;
+    for (const Facts& f : direct_facts_)
+        if (f.type == ObjType::Pages || (f.type == ObjType::Other && f.has_kids)) ++nodes;
+    const auto pages = static_cast<std::int64_t>(direct_.size()) - nodes;
+    const auto made = [&](std::int64_t n, const char* one, const char* many) {
+        if (n == 1)
+            doc_.repairs.push_back(std::string("a ") + one +
+                                   " written inside /Kids made an object of its own");
+        if (n > 1)
+            doc_.repairs.push_back(std::to_string(n) + " " + many +
+                                   " written inside /Kids made objects of their own");
+    };
+    made(pages, "page", "pages");
+    made(nodes, "page-tree node", "page-tree nodes");
+    // Numbered past every object of the file, found by number like them.
+    for (const ObjEntry& d : direct_) {
+        doc_.objs.push_back(d);
+        doc_.by_num.resize(static_cast<std::size_t>(d.num) + 1, -1);
+        doc_.by_num[static_cast<std::size_t>(d.num)] =
+            static_cast<std::int32_t>(doc_.objs.size() - 1);
+    }
+    doc_.max_num = direct_.back().num;
 }
 
 // The catalog: the trailer's /Root when it names an object, else the first
@@ -280,7 +437,7 @@ void fail_no_pages_ref(std::int64_t catalog) {
 
 }  // namespace
 
-bool load_page_tree(PdfDoc& doc, WalkBudget& budget) {
+bool load_page_tree(PdfDoc& doc, WalkBudget& budget, bool repair) {
     const std::int64_t catalog = choose_catalog(doc);
     doc.catalog_num = catalog;
     const ObjEntry* cat = doc.find(catalog);
@@ -293,7 +450,7 @@ bool load_page_tree(PdfDoc& doc, WalkBudget& budget) {
         fail_no_pages_ref(catalog);
         return false;
     }
-    TreeWalker walker(doc, budget);
+    TreeWalker walker(doc, budget, repair);
     switch (walker.walk(root)) {
         case Walk::InlineAtRoot:
             set_error(
@@ -312,6 +469,7 @@ bool load_page_tree(PdfDoc& doc, WalkBudget& budget) {
         case Walk::Ok:
             break;
     }
+    walker.finish();
     if (doc.pages.empty()) {
         set_error(ErrorKind::damaged, UserWords{"the document has no pages"},
                   "document has no pages");

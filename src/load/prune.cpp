@@ -60,24 +60,28 @@ class DataRanges {
 
 }  // namespace
 
-void prune_objects(PdfDoc& doc) {
+std::vector<std::int64_t> prune_objects(PdfDoc& doc) {
     auto& objs = doc.objs;
+    std::vector<std::int64_t> unended;
     // Built once, before anything is removed: the ranges of streams removed
     // below still hide the headers inside their data.
     DataRanges data(objs);
     std::size_t i = 0;
     while (i < objs.size()) {
         const ObjEntry& e = objs[i];
-        const bool drop = (e.is_stream && e.endobj_off == -1) || data.covers(e.hdr_off);
+        const bool covered = data.covers(e.hdr_off);
+        const bool drop = (e.is_stream && e.endobj_off == -1) || covered;
         if (!drop) {
             ++i;
             continue;
         }
+        if (!covered) unended.push_back(e.num);
         // The last entry fills the hole and is examined next: later steps
         // choose among duplicates by this order.
         objs[i] = objs.back();
         objs.pop_back();
     }
+    return unended;
 }
 
 }  // namespace vellix

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <unordered_map>
+#include <vector>
 
 #include "load/budget.h"
 #include "load/doc.h"
@@ -47,7 +48,9 @@ void measure_streams(PdfDoc& doc, ScanKeywords& kw);
 void find_objects(PdfDoc& doc);
 
 // Removes streams without extents or endobj, and headers inside stream data.
-void prune_objects(PdfDoc& doc);
+// Returns the numbers of the streams removed for want of an end (damage, where
+// a header inside data is none).
+std::vector<std::int64_t> prune_objects(PdfDoc& doc);
 
 // Appends the members of every object stream to objs.
 void expand_object_streams(PdfDoc& doc);
@@ -59,8 +62,9 @@ void build_object_index(PdfDoc& doc);
 bool is_object_stream(const PdfDoc& doc, const ObjEntry& e);
 
 // Chooses the catalog and walks the page tree into pages; false with the
-// message set.
-[[nodiscard]] bool load_page_tree(PdfDoc& doc, WalkBudget& budget);
+// message set. With repair, a damaged tree is read as LoadOptions says and
+// what was repaired is added to doc.repairs.
+[[nodiscard]] bool load_page_tree(PdfDoc& doc, WalkBudget& budget, bool repair = false);
 
 // The budget of the page-tree walk: the file and the members' texts.
 WalkBudget page_tree_budget(const PdfDoc& doc);

@@ -17,6 +17,7 @@
 #include "write/keep_geometry.h"
 #include "write/keep_value.h"
 #include "write/placement_matrix.h"
+#include "write/tree_links.h"
 
 namespace vellix {
 
@@ -32,6 +33,7 @@ struct KeepPlan::Impl {
     std::unordered_map<std::int64_t, std::size_t> annot_of;  // annotation object: its page
     std::vector<TextSpan> annots;                            // per page: its /Annots array
     CatalogParts catalog;
+    std::optional<TreeLinks> links;  // loops of the outline and the fields, cut
     CopyHooks hooks;
     BodyRewriter rewrite;
     ValueTree scratch;  // for the lookups of the redirection
@@ -194,6 +196,7 @@ struct KeepPlan::Impl {
     std::string rewritten(Value v, std::int64_t self, std::optional<std::size_t> page,
                           std::optional<std::size_t> placed = std::nullopt) {
         if (v.is(Value::Kind::Dict)) {
+            if (links) links->apply(self, v);
             if (!page) page = annotation_page(self, v);
             if (page && live) rewrite_annotation(v, *page);
             count_object(v);
@@ -291,6 +294,7 @@ KeepPlan::KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geo
         p.hooks.roots.push_back(a);
     }
     p.catalog = read_catalog_parts(doc, options);
+    p.links.emplace(doc, p.catalog);
     for (const TextSpan& r : p.catalog.roots) p.hooks.roots.push_back(r);
     p.hooks.draw_annotations = options.annotations == AnnotationMode::Flatten;
     p.hooks.redirect = [&p](std::int64_t num) -> std::int64_t {
@@ -415,7 +419,11 @@ void KeepPlan::finish_report() {
     Impl& p = *impl_;
     KeepReport* r = p.options.report;
     if (!r) return;
+    // The repairs told so far (the loader's, the writer's) stay.
+    std::vector<std::string> repaired = std::move(r->repaired);
     *r = p.counts;
+    r->repaired = std::move(repaired);
+    for (const std::string& what : p.links->repairs()) r->repaired.push_back(what);
     r->dropped = p.catalog.dropped;
     if (p.options.annotations == AnnotationMode::Flatten)
         r->dropped.emplace_back("annotations", "drawn into the page's picture");

@@ -603,7 +603,9 @@ class BatchTest(Case):
             m = re.match(r"vellix: (.*?\.pdf): (.+)$", line)
             self.assertIsNotNone(m, line)
             failed[m.group(1)] = m.group(2)
-        m = re.match(r"vellix: (\d+) files done, (\d+) failed, \d+\.\d\d s$", lines[-1])
+        # Damaged files the command repaired are counted too.
+        m = re.match(r"vellix: (\d+) files done, (\d+) failed, (?:\d+ repaired, )?\d+\.\d\d s$",
+                     lines[-1])
         self.assertIsNotNone(m, lines[-1])
         self.assertEqual((int(m.group(1)), int(m.group(2))), (len(inputs) - len(failed), len(failed)))
         self.assertEqual(list(failed), [i for i in inputs if i in failed])  # in input order

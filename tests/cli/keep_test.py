@@ -33,6 +33,9 @@ TOL = 0.01  # points
 KNOWN = {
     "qpdf__delete-and-reuse.pdf": "an update frees the outline's objects; the loader finds "
                                   "objects by scanning, so it still reads the freed outline",
+    "qpdf__xref-compressed-in-compressed.pdf": "its cross-reference stream lies inside an object "
+                                               "stream: pikepdf resolves none of its outline or "
+                                               "labels, the object scan finds them",
 }
 WORKERS = 4
 

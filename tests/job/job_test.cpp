@@ -46,7 +46,7 @@ TEST(Job, FailuresCarryTheirKindAndWords) {
     wrong.load.password = "not-it";
     JobOptions past_end = a4();
     past_end.pages = vellix::PageRange{{{7, 7}}};
-    JobOptions tiny;
+    JobOptions tiny = a4();
     tiny.target = {JobTarget::Kind::percent, 0, 0, 0.1};
     struct Case {
         const char* name;

@@ -40,6 +40,15 @@ constexpr double kMaxMeanAbs = 3.0;
 const std::map<std::string, std::string> kPopplerHangs = {
     {"qpdf__shared-unnamed-field.pdf", "pdftoppm and pdffonts never finish on the input"},
 };
+// Inputs poppler opens but does not draw (a 1x1 blank per page) or list the
+// fonts of: drawn by mutool, their fonts not compared.
+const std::map<std::string, std::string> kPopplerBlank = {
+    {"qpdf__direct-pages.pdf", "its pages are written inside /Kids, which poppler does not draw"},
+};
+
+bool poppler_cannot_draw(const std::string& file) {
+    return kPopplerHangs.count(file) > 0 || kPopplerBlank.count(file) > 0;
+}
 
 // Input and output are drawn by the same renderer: pdftoppm, or mutool for
 // the files poppler cannot draw.
@@ -142,7 +151,7 @@ struct FileCheck {
 std::vector<vtest::Image> render_input(const std::string& file, const std::string& in, int last,
                                        const fs::path& dir, Renderer& renderer) {
     std::vector<vtest::Image> images;
-    renderer = kPopplerHangs.count(file) ? Renderer::Mupdf : Renderer::Poppler;
+    renderer = poppler_cannot_draw(file) ? Renderer::Mupdf : Renderer::Poppler;
     if (renderer == Renderer::Poppler) images = render(in, 1, last, kDpi, dir, "in");
     if (images.empty()) {
         renderer = Renderer::Mupdf;
@@ -235,12 +244,18 @@ void check_qpdf(const std::string& out, const std::string& label,
         problems.push_back(label + "qpdf --check: " + check.substr(0, 400));
 }
 
-// The row's file loaded into doc, its path in in; r.loaded says whether it
-// loaded.
+// The row's file loaded into doc (with its page tree repaired when the calls
+// refuse it), its path in in; r.loaded says whether it loaded.
 bool load_row(const vtest::CorpusRow& row, FileCheck& r, vellix::PdfDoc& doc, std::string& in) {
     r.file = row.file;
     in = row.path().string();
     r.loaded = vellix::doc_load(in.c_str(), doc);
+    if (!r.loaded) {
+        // A page tree the calls refuse is read as the command reads it.
+        vellix::LoadOptions repairing;
+        repairing.repair_page_tree = true;
+        r.loaded = vellix::doc_load(in.c_str(), doc, repairing);
+    }
     return r.loaded;
 }
 
@@ -275,7 +290,7 @@ FileCheck check_file(const vtest::CorpusRow& row) {
         compare_pages(want, render(kept, 1, pages, kDpi, tmp.path(), "kept", r.renderer),
                       "kept: ", r.problems);
     }
-    if (kPopplerHangs.count(row.file)) return r;
+    if (poppler_cannot_draw(row.file)) return r;
     for (int p = 1; p <= pages; ++p) {
         const auto a = fonts_of_page(in, p), b = fonts_of_page(out, p);
         if (a != b)
