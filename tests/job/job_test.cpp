@@ -150,6 +150,29 @@ TEST(Job, ReportTellsPagesPartsAndProtection) {
     EXPECT_EQ(p.report.kept.annotations, 0);
 }
 
+TEST(Job, StrictRefusesWhatTheOthersRepair) {
+    if (vtest::corpus_dir().empty()) GTEST_SKIP() << "no corpus";
+    const std::string looped = corpus_file("qpdf__direct-pages.pdf");
+    const vellix::JobResult lenient =
+        vellix::run_job(a4(), InputSource::path(looped), JobOutput::memory());
+    ASSERT_FALSE(lenient.failure) << lenient.failure.words;
+    ASSERT_FALSE(lenient.report.kept.repaired.empty());
+    JobOptions strict = a4();
+    strict.strict = true;
+    const std::string why = "damaged PDF, refused with --strict; it needed repairs: ";
+    const vellix::JobResult refused =
+        vellix::run_job(strict, InputSource::path(looped), JobOutput::memory());
+    EXPECT_EQ(refused.failure.kind, ErrorKind::damaged);
+    EXPECT_EQ(refused.failure.words.substr(0, why.size()), why);
+    EXPECT_TRUE(refused.report.bytes.empty());
+    const vellix::JobPlan plan = vellix::plan_job(strict, InputSource::path(looped));
+    EXPECT_EQ(plan.failure.kind, ErrorKind::damaged);
+    vellix::PageReportRequest request;
+    request.strict = true;
+    EXPECT_EQ(vellix::report_pages(InputSource::path(looped), request).failure.kind,
+              ErrorKind::damaged);
+}
+
 TEST(Job, MarginsThatLeaveNoRoomAreRefusedBeforeAnyInput) {
     JobOptions o = a4();
     EXPECT_FALSE(vellix::check_job(o));
