@@ -257,7 +257,7 @@ const OptionRow kRows[] = {
     {"skip-existing", 0, "", kWriting, "leave outputs that exist already alone (for re-runs)",
      set_skip_existing},
     {"password", 0, "PW", kAnyCommand,
-     "the user or owner password of encrypted inputs (the empty user password is tried first)",
+     "the user or owner password of encrypted inputs (without it, the empty user password)",
      set_password},
     {"password-file", 0, "FILE", kAnyCommand, "the same, read from the first line of FILE",
      set_password_file},

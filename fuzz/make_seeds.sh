@@ -34,6 +34,18 @@ if command -v qpdf >/dev/null && [ -f "$root/examples/sample.pdf" ]; then
     qpdf --allow-weak-crypto --encrypt "" fuzz $enc -- "$root/examples/sample.pdf" \
       "$out/load/encrypted-$name.pdf" || true
   done
+  # The unusual shapes of the encrypted path (streams plain with strings
+  # encrypted, a string that reads like an object, R6 without /Perms, crypt
+  # filters naming no cipher, damaged AES data), with the same passwords.
+  shapes=$(mktemp -d)
+  if python3 "$root/tests/cli/crypt_shapes.py" "$root/examples/sample.pdf" "$shapes" "" fuzz \
+      >/dev/null 2>&1; then
+    for f in "$shapes"/*.pdf; do
+      case $(basename "$f") in base-*) continue ;; esac
+      cp "$f" "$out/load/encrypted-shape-$(basename "$f")"
+    done
+  fi
+  rm -rf "$shapes"
 fi
 for t in load scale page_size; do
   for f in "${pdfs[@]}"; do cp "$f" "$out/$t/"; done

@@ -3,6 +3,7 @@
 // copied as it stands.
 #include "crypt/body_strings.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "lex/string_bytes.h"
@@ -48,7 +49,7 @@ std::int64_t value_end(Bytes b, const Token& t, std::vector<std::uint8_t>& scrat
 }  // namespace
 
 void rewrite_strings(Bytes body, const StringTransform& fn, std::int64_t length, std::string& out,
-                     std::string_view plain_key) {
+                     std::span<const std::int64_t> plain_at) {
     const std::int64_t n = ssize(body);
     std::vector<std::uint8_t> plain, changed;
     int depth = 0;
@@ -65,6 +66,10 @@ void rewrite_strings(Bytes body, const StringTransform& fn, std::int64_t length,
                 put(body, t.start, n, out);
                 break;
             }
+            if (std::binary_search(plain_at.begin(), plain_at.end(), t.start)) {
+                put(body, t.start, t.end, out);
+                continue;
+            }
             fn(Bytes(plain.data(), plain.size()), changed);
             append_hex_string(Bytes(changed.data(), changed.size()), out);
         } else if (t.kind == TokKind::DictOpen || t.kind == TokKind::DictClose) {
@@ -77,13 +82,6 @@ void rewrite_strings(Bytes body, const StringTransform& fn, std::int64_t length,
             const std::string_view name = as_view(body, t.start + 1, t.end);
             if (depth != 1) continue;
             const Token v = next_token(body, i, n);
-            if (!plain_key.empty() && name == plain_key) {
-                if (whole_string(body, v, plain)) {
-                    put(body, i, v.end, out);
-                    i = v.end;
-                }
-                continue;
-            }
             if (!length_done && name == "Length") {
                 const std::int64_t e = value_end(body, v, changed);
                 if (e > 0) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,10 +19,10 @@ using StringTransform = std::function<void(Bytes in, std::vector<std::uint8_t>& 
 // Appends body with each string transformed to out. When length >= 0 the
 // value of the outermost dictionary's /Length (direct or a reference) becomes
 // length, and /Length is added when the dictionary has none. Text after a
-// string that does not end is copied unchanged. A string that is the
-// outermost dictionary's value of plain_key (when given) is copied as it
-// stands: a signature's /Contents is never encrypted.
+// string that does not end is copied unchanged. A string that starts at
+// one of plain_at (offsets in body, in order) is copied as it stands: a
+// signature's /Contents is never encrypted.
 void rewrite_strings(Bytes body, const StringTransform& fn, std::int64_t length, std::string& out,
-                     std::string_view plain_key = {});
+                     std::span<const std::int64_t> plain_at = {});
 
 }  // namespace vellix

@@ -2,6 +2,7 @@
 // output can be encrypted the same way.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "crypt/object_cipher.h"
@@ -14,6 +15,9 @@ struct DocSecurity {
     PasswordRole opened_as = PasswordRole::User;
     bool perms_match = true;
     std::vector<std::uint8_t> id1;  // the second /ID string, as read
+    // What the decryption repaired (damaged AES data, a /Perms made anew),
+    // as short texts for the command's report.
+    std::vector<std::string> repairs;
 };
 
 }  // namespace vellix

@@ -35,10 +35,18 @@ std::optional<CryptMethod> method_of(std::string_view cfm) {
     return std::nullopt;
 }
 
+// A crypt filter that names no cipher, and what it says.
+struct PlainFilter {
+    std::string name;
+    const char* says;
+};
+
 // The /CF entries: each a direct dictionary with a /CFM. Values that are not
 // direct dictionaries (references included: a filter cannot lead anywhere
-// else) make the filter unknown.
-bool read_filters(const ValueView& dict, EncryptionParams& out, std::string& message) {
+// else) make the filter unknown. A filter with /CFM /None or none is the
+// identity, and is listed in plain.
+bool read_filters(const ValueView& dict, EncryptionParams& out, std::vector<PlainFilter>& plain,
+                  std::string& message) {
     const ValueView cf = dict.get("CF");
     if (!cf) return true;
     if (!cf.is_dict()) {
@@ -56,17 +64,30 @@ bool read_filters(const ValueView& dict, EncryptionParams& out, std::string& mes
             message = "crypt filter method /" + *cfm + " is not supported";
             return false;
         }
+        if (*method == CryptMethod::Identity)
+            plain.push_back({*name, cfm ? "names no cipher (/CFM /None)" : "has no /CFM"});
         out.filters.emplace_back(*name, *method);
     }
     return true;
 }
 
-// The method a /StmF, /StrF or /EFF name stands for.
-bool filter_method(const EncryptionParams& p, const std::optional<std::string>& name,
+// The method a /StmF, /StrF or /EFF name (key) stands for. A filter of the
+// dictionary's own that names no cipher is refused: data it covers may be
+// plain or encrypted with a cipher it does not name, and read either way it
+// could come out as plain text where protection was meant.
+bool filter_method(const EncryptionParams& p, const std::vector<PlainFilter>& plain,
+                   std::string_view key, const std::optional<std::string>& name,
                    CryptMethod fallback, CryptMethod& out, std::string& message) {
     if (!name) {
         out = fallback;
         return true;
+    }
+    for (const PlainFilter& f : plain) {
+        if (f.name == *name) {
+            message = "crypt filter /" + f.name + " (the /" + std::string(key) + ") " + f.says +
+                      "; only /V2, /AESV2 and /AESV3 filters, or /Identity, are read";
+            return false;
+        }
     }
     if (const CryptMethod* m = find_crypt_filter(p, *name)) {
         out = *m;
@@ -173,13 +194,14 @@ bool read_encryption_params(const ValueView& dict, EncryptionParams& out, std::s
     }
 
     if (out.v >= 4) {
-        if (!read_filters(dict, out, message)) return false;
+        std::vector<PlainFilter> plain;
+        if (!read_filters(dict, out, plain, message)) return false;
         CryptMethod stm{}, str{}, eff{};
         const auto stmf = decoded_name(dict.get("StmF")), strf = decoded_name(dict.get("StrF")),
                    efff = decoded_name(dict.get("EFF"));
-        if (!filter_method(out, stmf, CryptMethod::Identity, stm, message) ||
-            !filter_method(out, strf, CryptMethod::Identity, str, message) ||
-            !filter_method(out, efff, stm, eff, message))
+        if (!filter_method(out, plain, "StmF", stmf, CryptMethod::Identity, stm, message) ||
+            !filter_method(out, plain, "StrF", strf, CryptMethod::Identity, str, message) ||
+            !filter_method(out, plain, "EFF", efff, stm, eff, message))
             return false;
         out.stmf = stmf.value_or("");
         out.strf = strf.value_or("");

@@ -28,33 +28,40 @@ std::vector<std::uint8_t> ObjectCipher::object_key(CryptMethod m, std::int64_t n
     return std::vector<std::uint8_t>(h.begin(), h.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
-void ObjectCipher::decrypt(CryptMethod m, std::int64_t num, std::int64_t gen, Bytes in,
-                           std::vector<std::uint8_t>& out) const {
+AesDamage ObjectCipher::decrypt(CryptMethod m, std::int64_t num, std::int64_t gen, Bytes in,
+                                std::vector<std::uint8_t>& out) const {
     out.assign(in.begin(), in.end());
-    if (m == CryptMethod::Identity) return;
+    if (m == CryptMethod::Identity) return AesDamage::None;
     const auto key = object_key(m, num, gen);
     const Bytes k(key.data(), key.size());
     if (m == CryptMethod::RC4) {
         rc4(k, out);
-        return;
+        return AesDamage::None;
     }
     if (in.size() < kBlock) {
         out.clear();
-        return;
+        return in.empty() ? AesDamage::None : AesDamage::NoIv;
     }
     std::array<std::uint8_t, kBlock> iv{};
     std::copy_n(in.begin(), kBlock, iv.begin());
-    out.assign(
-        in.begin() + kBlock,
-        in.begin() + static_cast<std::ptrdiff_t>(kBlock + (in.size() - kBlock) / kBlock * kBlock));
+    out.assign(in.begin() + kBlock, in.end());
+    // A last partial block is filled with zeros, as other readers do: what
+    // it held decrypts to something rather than nothing.
+    AesDamage damage = AesDamage::None;
+    if (out.size() % kBlock != 0) {
+        out.resize((out.size() / kBlock + 1) * kBlock, 0);
+        damage = AesDamage::PartialBlock;
+    }
     aes_cbc_decrypt(k, iv, out);
     // PKCS#5 padding: 1 to 16 bytes, each holding the count.
-    if (!out.empty()) {
-        const std::uint8_t pad = out.back();
-        if (pad >= 1 && pad <= kBlock && pad <= out.size() &&
-            std::all_of(out.end() - pad, out.end(), [pad](std::uint8_t c) { return c == pad; }))
-            out.resize(out.size() - pad);
+    const std::uint8_t pad = out.empty() ? 0 : out.back();
+    if (pad >= 1 && pad <= kBlock &&
+        std::all_of(out.end() - pad, out.end(), [pad](std::uint8_t c) { return c == pad; })) {
+        out.resize(out.size() - pad);
+    } else if (damage == AesDamage::None) {
+        damage = AesDamage::BadPadding;
     }
+    return damage;
 }
 
 bool ObjectCipher::encrypt(CryptMethod m, std::int64_t num, std::int64_t gen, std::uint64_t seq,

@@ -9,6 +9,14 @@
 
 namespace vellix {
 
+// What was wrong with AES data as it decrypted, the first found.
+enum class AesDamage : std::uint8_t {
+    None,
+    NoIv,          // shorter than the 16-byte IV: nothing decrypts
+    PartialBlock,  // a length that is not a multiple of 16
+    BadPadding,    // the last block holds no padding: kept whole
+};
+
 class ObjectCipher {
   public:
     ObjectCipher(EncryptionParams params, std::vector<std::uint8_t> file_key);
@@ -17,10 +25,12 @@ class ObjectCipher {
     Bytes file_key() const { return Bytes(key_.data(), key_.size()); }
 
     // Decrypts in, the data of object (num, gen), into out. AES data carries
-    // its IV first; a damaged tail (short block, bad padding) is dropped or
-    // kept as it decrypts, never read past.
-    void decrypt(CryptMethod m, std::int64_t num, std::int64_t gen, Bytes in,
-                 std::vector<std::uint8_t>& out) const;
+    // its IV first. Damaged AES data is read as far as it goes, never past:
+    // a last partial block is filled with zeros and decrypted, data whose
+    // last block holds no padding is kept whole, data shorter than the IV
+    // gives nothing; the damage is returned.
+    AesDamage decrypt(CryptMethod m, std::int64_t num, std::int64_t gen, Bytes in,
+                      std::vector<std::uint8_t>& out) const;
 
     // Encrypts in into out. AES IVs are derived from the file key, the object
     // and seq (distinct for every string or stream of one object), so equal

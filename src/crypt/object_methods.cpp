@@ -31,6 +31,10 @@ CryptMethod stream_method(const ValueView& dict, const EncryptionParams& p,
     return p.streams;
 }
 
+bool object_streams_keep_strings_protected(const EncryptionParams& p) {
+    return p.strings == CryptMethod::Identity || p.streams != CryptMethod::Identity;
+}
+
 namespace {
 
 struct Edit {
@@ -84,10 +88,30 @@ std::string without_crypt_filter(std::string_view dict_text) {
     return out;
 }
 
-std::string_view signature_plain_key(const ValueView& body) {
-    const auto type = dict_type(body);
-    if ((type == "Sig" || type == "DocTimeStamp") && body.get("ByteRange")) return "Contents";
-    return {};
+std::vector<std::int64_t> signature_contents(const ValueView& body, std::int64_t base) {
+    std::vector<std::int64_t> out;
+    // Most objects hold no signature: no walk for them.
+    if (body.text().find("ByteRange") == std::string_view::npos) return out;
+    std::vector<ValueView> open = {body};
+    while (!open.empty()) {
+        const ValueView v = open.back();
+        open.pop_back();
+        if (v.is_array()) {
+            for (const ValueView item : v.items())
+                if (item.is_dict() || item.is_array()) open.push_back(item);
+            continue;
+        }
+        if (!v.is_dict()) continue;
+        const auto type = dict_type(v);
+        const ValueView contents = v.get("Contents");
+        if ((type == "Sig" || type == "DocTimeStamp") && v.get("ByteRange") &&
+            contents.is(ValueKind::String))
+            out.push_back(contents.span().from - base);
+        for (const ValueView::Entry& e : v.entries())
+            if (e.value.is_dict() || e.value.is_array()) open.push_back(e.value);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 }  // namespace vellix

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "crypt/encryption_params.h"
 #include "lex/value.h"
@@ -23,6 +24,11 @@ std::optional<std::string> dict_type(const ValueView& dict);
 CryptMethod stream_method(const ValueView& dict, const EncryptionParams& p,
                           const std::optional<std::string>& type);
 
+// Whether strings packed into an object stream stay as well protected as
+// strings in file objects: not when the handler leaves streams plain (an
+// identity /StmF) and encrypts strings.
+bool object_streams_keep_strings_protected(const EncryptionParams& p);
+
 // dict_text, a stream dictionary's text, without its /Crypt filter: the
 // first element of /Filter and of /DecodeParms (or the whole entry when it
 // is the only one). For a decrypted image, where no encryption dictionary
@@ -30,8 +36,10 @@ CryptMethod stream_method(const ValueView& dict, const EncryptionParams& p,
 // with /Crypt or the filter is the identity filter.
 std::string without_crypt_filter(std::string_view dict_text);
 
-// "Contents" when an object's body is a signature dictionary (its /Contents
-// string is never encrypted), else "".
-std::string_view signature_plain_key(const ValueView& body);
+// Where the /Contents strings of the signature dictionaries in body stand,
+// the body's own or any nested in it (a catalog's usage-rights signature,
+// say), as offsets from base, in order: a signature's /Contents is never
+// encrypted.
+std::vector<std::int64_t> signature_contents(const ValueView& body, std::int64_t base);
 
 }  // namespace vellix

@@ -218,6 +218,26 @@ std::vector<std::uint8_t> hash_r56(int revision, Bytes password, Bytes salt, Byt
     return k;
 }
 
+std::vector<std::uint8_t> perms_entry(const EncryptionParams& p, Bytes file_key) {
+    if (file_key.size() != 32) return {};
+    ByteVec block(16);
+    const auto pu = static_cast<std::uint32_t>(p.p);
+    for (std::size_t i = 0; i < 4; ++i) block[i] = static_cast<std::uint8_t>(pu >> (8 * i));
+    for (std::size_t i = 4; i < 8; ++i) block[i] = 0xFF;
+    block[8] = p.encrypt_metadata ? 'T' : 'F';
+    block[9] = 'a';
+    block[10] = 'd';
+    block[11] = 'b';
+    // The four filler bytes come from the key through a one-way hash: the
+    // same input gives the same output, and nothing of the key shows.
+    static constexpr std::uint8_t kLabel[] = {'P', 'e', 'r', 'm', 's'};
+    const std::array<Bytes, 2> pieces = {file_key, Bytes(kLabel)};
+    const ByteVec filler = sha2(256, pieces);
+    std::copy_n(filler.begin(), 4, block.begin() + 12);
+    if (!aes_cbc_encrypt(file_key, {}, block)) return {};
+    return block;
+}
+
 std::optional<FileKey> open_with_password(const EncryptionParams& p, std::string_view password) {
     const ByteVec pw = password_bytes(p.r, password);
     if (p.r >= 5) return open_r56(p, bytes_of(pw));

@@ -22,6 +22,11 @@ struct FileKey {
 // the user password is tried first. Nothing when it is neither.
 std::optional<FileKey> open_with_password(const EncryptionParams& p, std::string_view password);
 
+// R5/R6: the /Perms string for p's /P and /EncryptMetadata under the
+// 32-byte file key (one block encrypted with AES-256 alone); empty for
+// another key length.
+std::vector<std::uint8_t> perms_entry(const EncryptionParams& p, Bytes file_key);
+
 // The password bytes the revision hashes: for R2-R4 the text in the
 // single-byte document encoding (Latin-1 for what it shares with it), for R5
 // and R6 the UTF-8 text after the common SASLprep mappings, cut to 127 bytes.

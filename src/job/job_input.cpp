@@ -58,7 +58,7 @@ Failure load_descriptor(int fd, const std::string* path, const std::string& name
     if (::fstat(fd, &st) != 0) return cannot_read("cannot read", errno);
     if (S_ISDIR(st.st_mode)) return cannot_read("cannot read", EISDIR);
     if (S_ISREG(st.st_mode) && path) {
-        // The loader's own intake: a large file is mapped, not copied.
+        // The loader's own intake, which refuses a file that changes under it.
         FileImage file;
         errno = 0;
         switch (read_file_image(path->c_str(), file)) {
@@ -72,6 +72,8 @@ Failure load_descriptor(int fd, const std::string* path, const std::string& name
                 return cannot_read("cannot open", errno != 0 ? errno : EACCES);
             case Intake::ReadError:
                 return cannot_read("cannot read", errno != 0 ? errno : ENOMEM);
+            case Intake::Changed:
+                return {ErrorKind::cannot_read, "the file changed while it was read"};
         }
     }
     std::vector<std::uint8_t> image;

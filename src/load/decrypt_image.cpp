@@ -7,6 +7,7 @@
 #include "load/decrypt_image.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -164,15 +165,16 @@ class PlainWriter {
         const ObjectCipher& c = sec_.cipher;
         const std::int64_t num = e.num;
         const StringTransform strings = [&](Bytes in, ByteVec& o) {
-            c.decrypt(p.strings, num, gen, in, o);
+            note(c.decrypt(p.strings, num, gen, in, o), num);
         };
         const std::string head = std::to_string(num) + " " + std::to_string(gen) + " obj\n";
         if (e.is_stream && e.data_off >= 0 && e.data_end >= e.data_off && e.dict_off >= 0) {
             (void)tree_.parse(b, e.dict_off, doc_.len);
             const auto type = dict_type(tree_.root());
             if (type == "XRef") return;
-            c.decrypt(stream_method(tree_.root(), p, type), num, gen,
-                      TextSpan{b, e.data_off, e.data_end}.bytes(), plain_);
+            note(c.decrypt(stream_method(tree_.root(), p, type), num, gen,
+                           TextSpan{b, e.data_off, e.data_end}.bytes(), plain_),
+                 num);
             written_.push_back({num, gen, static_cast<std::int64_t>(out_.size())});
             out_ += head;
             // The stream's own crypt filter has been applied: it leaves the
@@ -192,7 +194,7 @@ class PlainWriter {
         out_ += head;
         (void)tree_.parse(b, body, end);
         rewrite_strings(TextSpan{b, body, end}.bytes(), strings, -1, out_,
-                        signature_plain_key(tree_.root()));
+                        signature_contents(tree_.root(), body));
         out_ += "\nendobj\n";
     }
 
@@ -210,7 +212,33 @@ class PlainWriter {
         out_ += " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     }
 
+    // Counts damaged AES data by kind, with the first object that held it.
+    void note(AesDamage d, std::int64_t num) {
+        if (d == AesDamage::None) return;
+        AesCount& c = damage_[static_cast<std::size_t>(d)];
+        if (c.count++ == 0) c.first = num;
+    }
+
   public:
+    // The damage found, as the report's texts.
+    std::vector<std::string> damage_texts() const {
+        static constexpr std::pair<AesDamage, const char*> kTexts[] = {
+            {AesDamage::NoIv, "shorter than its IV, read as empty"},
+            {AesDamage::PartialBlock,
+             "not a whole number of blocks, its last block filled with zeros"},
+            {AesDamage::BadPadding, "without valid padding, kept whole"},
+        };
+        std::vector<std::string> out;
+        for (const auto& [d, what] : kTexts) {
+            const AesCount& c = damage_[static_cast<std::size_t>(d)];
+            if (c.count == 0) continue;
+            out.push_back("AES data " + std::string(what) + ": " + std::to_string(c.count) +
+                          (c.count == 1 ? " string or stream" : " strings or streams") +
+                          " (the first in object " + std::to_string(c.first) + ")");
+        }
+        return out;
+    }
+
     std::optional<std::string> info_;
 
   private:
@@ -222,6 +250,11 @@ class PlainWriter {
     std::string dict_text_;
     ValueTree tree_;
     std::vector<WrittenObject> written_;
+    struct AesCount {
+        std::int64_t count = 0;
+        std::int64_t first = 0;
+    };
+    std::array<AesCount, 4> damage_{};  // by AesDamage
 };
 
 }  // namespace
@@ -272,8 +305,9 @@ bool decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
         return false;
     }
     params.id0 = ref->id0;
-    std::optional<FileKey> key = open_with_password(params, "");
-    if (!key && options.password) key = open_with_password(params, *options.password);
+    // A password given is checked even when the empty user password would
+    // open the file: who typed one expects it to be the one.
+    std::optional<FileKey> key = open_with_password(params, options.password.value_or(""));
     if (!key) {
         const std::string what = describe_encryption(params);
         if (options.password)
@@ -286,11 +320,26 @@ bool decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
                            "a password is needed to open this encrypted PDF (%s)", what.c_str());
         return false;
     }
-    auto sec = std::make_shared<DocSecurity>(DocSecurity{ObjectCipher(params, std::move(key->key)),
-                                                         key->role, key->perms_match, ref->id1});
+    std::vector<std::string> repairs;
+    // AES-256 output needs /Perms, which many readers do without on input:
+    // a missing one is made from /P, under the file key.
+    if (params.r >= 5 && params.perms.size() < 16) {
+        params.perms = perms_entry(params, Bytes(key->key.data(), key->key.size()));
+        if (params.perms.empty()) {
+            set_file_error(ErrorKind::damaged, name,
+                           "cannot decrypt: the encryption dictionary has no usable /Perms");
+            return false;
+        }
+        key->perms_match = true;
+        repairs.emplace_back("the encryption dictionary's missing /Perms made anew from /P");
+    }
+    auto sec = std::make_shared<DocSecurity>(DocSecurity{
+        ObjectCipher(params, std::move(key->key)), key->role, key->perms_match, ref->id1, {}});
     PlainWriter writer(doc, *sec, ref->obj_num);
     if (!ref->info.empty()) writer.info_ = std::string(ref->info);
     std::string plain = writer.run();
+    for (std::string& t : writer.damage_texts()) repairs.push_back(std::move(t));
+    sec->repairs = std::move(repairs);
     // The raw image goes first, so the two images are never held three times.
     doc.data = std::vector<std::uint8_t>();
     doc.data.assign(plain.begin(), plain.end());

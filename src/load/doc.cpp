@@ -74,6 +74,8 @@ bool load_objects(PdfDoc& doc, const char* name, const LoadOptions& options, boo
 bool load_decrypted(PdfDoc& doc, const char* name, const LoadOptions& options) {
     if (!decrypt_image(doc, name, options)) return false;
     start_over(doc);
+    // What the decryption repaired comes first among the repairs.
+    doc.repairs = doc.security->repairs;
     const bool chained = read_trailer(doc);
     return load_objects(doc, name, options, chained);
 }
@@ -183,6 +185,10 @@ bool doc_load(const char* path, PdfDoc& doc, const LoadOptions& options) {
         case Intake::ReadError:
             set_error(ErrorKind::cannot_read, UserWords{"cannot read the file"}, "read error on %s",
                       path);
+            return false;
+        case Intake::Changed:
+            set_error(ErrorKind::cannot_read, UserWords{"the file changed while it was read"},
+                      "the file changed while it was read: %s", path);
             return false;
         case Intake::Ok:
             break;

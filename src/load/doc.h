@@ -92,7 +92,7 @@ struct PdfDoc {
 [[nodiscard]] bool doc_load_image(std::vector<std::uint8_t> image, const char* name, PdfDoc& doc);
 [[nodiscard]] bool doc_load_image(std::vector<std::uint8_t> image, const char* name, PdfDoc& doc,
                                   const LoadOptions& options);
-// The same for an image read or mapped from a file.
+// The same for an image read from a file.
 [[nodiscard]] bool doc_load_file_image(FileImage image, const char* name, PdfDoc& doc,
                                        const LoadOptions& options);
 

@@ -1,5 +1,5 @@
-// The bytes of an input file: held in memory the loader owns, or, for a
-// large file, mapped from the file itself, so that the image is neither
+// The bytes of an input file, held in memory the loader owns: a vector, or
+// a block the intake filled itself, so that the image is neither
 // zero-filled nor copied on its way in, and stream data the output copies
 // unchanged can be written straight from it.
 #pragma once
@@ -17,23 +17,18 @@ class FileImage {
     // Takes the bytes over (a conversion, so that an image in memory can be
     // assigned as it is).
     FileImage(std::vector<std::uint8_t> bytes);  // NOLINT(google-explicit-constructor)
-    // Takes over a read-only mapping of size bytes at base.
-    static FileImage mapped(const std::uint8_t* base, std::size_t size);
     // Takes over a block of size bytes that the caller has filled (so that
     // reading a file into it needs no zero-filling first).
     static FileImage filled(std::unique_ptr<std::uint8_t[]> block, std::size_t size);
-    ~FileImage();
+    ~FileImage() = default;
     FileImage(FileImage&& other) noexcept;
     FileImage& operator=(FileImage&& other) noexcept;
     // A copy holds its bytes in memory of its own.
     FileImage(const FileImage& other);
     FileImage& operator=(const FileImage& other);
 
-    const std::uint8_t* data() const {
-        if (map_) return map_;
-        return block_ ? block_.get() : bytes_.data();
-    }
-    std::size_t size() const { return map_ || block_ ? map_size_ : bytes_.size(); }
+    const std::uint8_t* data() const { return block_ ? block_.get() : bytes_.data(); }
+    std::size_t size() const { return block_ ? block_size_ : bytes_.size(); }
     bool empty() const { return size() == 0; }
     const std::uint8_t* begin() const { return data(); }
     const std::uint8_t* end() const { return data() + size(); }
@@ -44,11 +39,9 @@ class FileImage {
     friend bool operator==(const FileImage& a, const FileImage& b);
 
   private:
-    void release();
     std::vector<std::uint8_t> bytes_;
     std::unique_ptr<std::uint8_t[]> block_;
-    const std::uint8_t* map_ = nullptr;
-    std::size_t map_size_ = 0;  // of the mapping or of the block
+    std::size_t block_size_ = 0;
 };
 
 }  // namespace vellix

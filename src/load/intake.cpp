@@ -1,10 +1,9 @@
 // File intake: open without blocking (a FIFO must not hang the call), insist
-// on a regular file, take the size, and read it all into one image (or map
-// a large one).
+// on a regular file, take the size, and read it all into one image; a file
+// that changes while it is read is refused, never read half old, half new.
 #include "load/intake.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
@@ -43,20 +42,9 @@ Intake read_file_image(const char* path, FileImage& out) {
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return Intake::CannotOpen;
     if (st.st_size <= 0) return Intake::Empty;
     const auto size = static_cast<std::uint64_t>(st.st_size);
-    // Mapped or read, the image must fit: a mapping filled at once is memory too.
+    // The image must fit in memory.
     if (size > std::vector<std::uint8_t>().max_size() || !fits_in_memory(size)) {
         return Intake::ReadError;
-    }
-    if (size >= kMapFilesFrom) {
-        // A private read-only mapping, filled now so that the scans do not
-        // fault page by page; the pages stay the page cache's own.
-        void* base = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ,
-                            MAP_PRIVATE | MAP_POPULATE, fd.get(), 0);
-        if (base != MAP_FAILED) {
-            out = FileImage::mapped(static_cast<const std::uint8_t*>(base),
-                                    static_cast<std::size_t>(size));
-            return Intake::Ok;
-        }
     }
     // Read into memory that is not zero-filled first: every byte is
     // written by the read, or the intake fails.
@@ -71,10 +59,21 @@ Intake read_file_image(const char* path, FileImage& out) {
     while (got < want) {
         const ssize_t n = ::read(fd.get(), block.get() + got, want - got);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0) return Intake::ReadError;
+        if (n == 0) return Intake::Changed;  // cut short under us
         got += static_cast<std::size_t>(n);
     }
-    if (got < want) return Intake::ReadError;
+    // Nothing past the size, and the same size and time after the read.
+    std::uint8_t more = 0;
+    ssize_t n = 0;
+    do {
+        n = ::read(fd.get(), &more, 1);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return Intake::ReadError;
+    struct stat after {};
+    if (n > 0 || ::fstat(fd.get(), &after) != 0 || after.st_size != st.st_size ||
+        after.st_mtim.tv_sec != st.st_mtim.tv_sec || after.st_mtim.tv_nsec != st.st_mtim.tv_nsec)
+        return Intake::Changed;
     out = FileImage::filled(std::move(block), want);
     return Intake::Ok;
 }

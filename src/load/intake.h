@@ -12,15 +12,15 @@ enum class Intake {
     Ok,
     CannotOpen,  // missing, unreadable, or not a regular file
     Empty,       // size 0 or unknown
-    ReadError,   // no memory for the image, or fewer bytes arrived than the size
+    ReadError,   // no memory for the image, or the read failed
+    Changed,     // the file shrank, grew or was written to while it was read
 };
 
-// Files this large are mapped rather than read: reading would have the
-// kernel zero-fill and then copy every page of the image.
-inline constexpr std::uint64_t kMapFilesFrom = std::uint64_t{16} << 20;
-
-// Reads the regular file at path into image (or maps it, from kMapFilesFrom
-// bytes on). Nothing is read from a directory, a device or a pipe.
+// Reads the regular file at path into image. Nothing is read from a
+// directory, a device or a pipe. The file is read, never mapped: a mapped
+// file that another process truncates faults the reader (SIGBUS) wherever
+// it next touches the lost pages, while a read sees the change as a short
+// or a long read, or as a new size or time after it.
 Intake read_file_image(const char* path, FileImage& image);
 
 }  // namespace vellix

@@ -9,8 +9,9 @@
 namespace vellix {
 
 struct LoadOptions {
-    // Open files encrypted with the standard security handler: the empty
-    // user password first, then password as the user or the owner password.
+    // Open files encrypted with the standard security handler: with password
+    // as the user or the owner password, or without one with the empty user
+    // password. A password given is the only one tried.
     bool decrypt = false;
     std::optional<std::string> password;
     // Read a damaged page tree as other readers do, each repair listed in

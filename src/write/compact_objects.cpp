@@ -58,8 +58,23 @@ class ObjectHead {
     std::size_t len_ = 0;
 };
 
+// Whether body holds a literal or hex string (or may: a comment holding a
+// parenthesis counts, which only keeps an object in the file).
+bool holds_string(Bytes body) {
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        if (body[i] == '(') return true;
+        if (body[i] != '<') continue;
+        if (i + 1 < body.size() && body[i + 1] == '<') {
+            ++i;
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+
 // b is the whole text of object num.
-std::optional<ObjectText> read_object(Bytes b, std::int64_t num) {
+std::optional<ObjectText> read_object(Bytes b, std::int64_t num, const CompactRules& rules) {
     const ObjectHead object_head(num);
     const std::string_view head = object_head.view();
     const auto head_len = static_cast<std::int64_t>(head.size());
@@ -76,14 +91,16 @@ std::optional<ObjectText> read_object(Bytes b, std::int64_t num) {
     if (first == end) return std::nullopt;  // the assembler writes null, never nothing
     // Every stream the writers make ends with endstream; the word anywhere
     // (in a string, say) only keeps an object in the file, which is always right.
-    t.packable = as_view(b, first, end).find("stream") == std::string_view::npos;
+    t.packable = as_view(b, first, end).find("stream") == std::string_view::npos &&
+                 (rules.pack_strings || !holds_string(t.body.bytes()));
     return t;
 }
 
 }  // namespace
 
 Compacted compact_objects(OutputImage& out, const std::vector<std::int64_t>& offsets,
-                          std::string_view trailer_entries) {
+                          std::string_view trailer_entries, const CompactRules& rules,
+                          std::vector<WrittenObject>* written, std::int64_t* xref_at) {
     if (out.failed()) return Compacted::Lost;
     std::vector<Placed> order;
     order.reserve(offsets.size());
@@ -133,7 +150,7 @@ Compacted compact_objects(OutputImage& out, const std::vector<std::int64_t>& off
             if (to - from < head.size() || h.empty() || as_view(h, 0, ssize(h)) != head)
                 return Compacted::Gap;
         } else {
-            const auto t = read_object(text, num);
+            const auto t = read_object(text, num, rules);
             if (!t) return Compacted::Gap;
             if (t->packable && static_cast<std::size_t>(t->body.size()) <= kObjStmMemberMax) {
                 packer.add(num, t->body.bytes());
@@ -161,6 +178,14 @@ Compacted compact_objects(OutputImage& out, const std::vector<std::int64_t>& off
     if (out.failed() || !append_xref_stream(xref, self, trailer_entries, tail))
         return Compacted::Lost;
     out.append(tail.data(), tail.len());
+    if (written) {
+        written->clear();
+        for (std::size_t n = 0; n < xref.size(); ++n)
+            if (xref[n].kind == XrefEntry::Kind::InFile)
+                written->push_back(
+                    {static_cast<std::int64_t>(n), 0, static_cast<std::int64_t>(xref[n].where)});
+    }
+    if (xref_at) *xref_at = static_cast<std::int64_t>(xref[static_cast<std::size_t>(self)].where);
     return out.failed() ? Compacted::Lost : Compacted::Ok;
 }
 

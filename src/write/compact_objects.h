@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "crypt/rewritten_objects.h"
 #include "write/output_image.h"
 
 namespace vellix {
@@ -26,7 +27,18 @@ inline constexpr std::int64_t kUnusedNumber = -2;
 // numbers left out), and nothing else yet; slices in it lie inside streams.
 // Appends the object streams, the cross-reference stream with
 // trailer_entries (" /Root 1 0 R .."), startxref and the end marker.
+struct CompactRules {
+    // False keeps every object holding a string a file object: for an
+    // output whose object streams are left plain while its strings are
+    // encrypted.
+    bool pack_strings = true;
+};
+// When written is given, it receives every file object of the result (the
+// object streams and the cross-reference stream among them) and where the
+// cross-reference stream starts.
 Compacted compact_objects(OutputImage& out, const std::vector<std::int64_t>& offsets,
-                          std::string_view trailer_entries);
+                          std::string_view trailer_entries, const CompactRules& rules = {},
+                          std::vector<WrittenObject>* written = nullptr,
+                          std::int64_t* xref_at = nullptr);
 
 }  // namespace vellix

@@ -1,7 +1,9 @@
-// The output is scanned with the loader's own object scan, so every object
-// the writer made is found however it is laid out; objects inside object
-// streams are covered by encrypting the object stream, and a
-// cross-reference stream is rebuilt instead of encrypted.
+// The output's objects are read where the writer says it put them, each
+// measured from what stands there and checked to be the object named, so
+// that text inside an object (a string holding "5 0 obj", say) is never
+// taken for one; objects inside object streams are covered by encrypting
+// the object stream, and a cross-reference stream is rebuilt instead of
+// encrypted.
 #include "write/encrypt_output.h"
 
 #include <algorithm>
@@ -13,11 +15,10 @@
 #include "crypt/encryption_params.h"
 #include "crypt/object_methods.h"
 #include "crypt/rewritten_objects.h"
-#include "lex/dict.h"
+#include "lex/token.h"
 #include "lex/tokens.h"
 #include "lex/value.h"
-#include "load/keyword_index.h"
-#include "load/steps.h"
+#include "load/doc.h"
 #include "write/xref_entries.h"
 
 namespace vellix {
@@ -25,10 +26,76 @@ namespace {
 
 using ByteVec = std::vector<std::uint8_t>;
 
+// The object the writer put at [from, to) as number num, its extents
+// measured from its own text; nothing when what stands there is not that
+// object whole (its header, a stream's direct /Length reaching no further
+// than its endstream, endobj).
+std::optional<ObjEntry> place_object(Bytes b, std::int64_t num, std::int64_t from, std::int64_t to,
+                                     ValueTree& tree) {
+    const auto header = read_object_header(b, from);
+    if (!header || header->num != num) return std::nullopt;
+    // The writer ends every object with endobj: the last one in its range is it.
+    const std::size_t last = as_view(b, header->body, to).rfind("endobj");
+    if (last == std::string_view::npos) return std::nullopt;
+    ObjEntry e;
+    e.num = num;
+    e.hdr_off = from;
+    e.endobj_off = header->body + static_cast<std::int64_t>(last);
+    const std::int64_t v = skip_ws(b, header->body, e.endobj_off);
+    if (e.endobj_off - v < 2 || b[static_cast<std::size_t>(v)] != '<' ||
+        b[static_cast<std::size_t>(v + 1)] != '<')
+        return e;
+    e.dict_off = v;
+    const ParseResult r = tree.parse(b, v, e.endobj_off);
+    // A copied value may be cut short; a stream's dictionary never is.
+    if (!r.ok()) {
+        if (as_view(b, v, e.endobj_off).find("endstream") != std::string_view::npos)
+            return std::nullopt;
+        return e;
+    }
+    const std::int64_t kw = skip_ws(b, r.end, e.endobj_off);
+    if (!kw_at(b, kw, "stream")) return e;
+    std::int64_t data = kw + 6;
+    if (data < e.endobj_off && b[static_cast<std::size_t>(data)] == '\r') ++data;
+    if (data < e.endobj_off && b[static_cast<std::size_t>(data)] == '\n') ++data;
+    // The writer gives every stream a direct /Length.
+    const auto length = tree.root().get("Length").integer();
+    const std::size_t endstream = as_view(b, data, e.endobj_off).rfind("endstream");
+    if (!length || *length < 0 || endstream == std::string_view::npos ||
+        *length > static_cast<std::int64_t>(endstream))
+        return std::nullopt;
+    e.is_stream = true;
+    e.stream_kw_off = kw;
+    e.data_off = data;
+    e.data_end = data + *length;
+    return e;
+}
+
+// plain's objects from layout, in file order; false when one of them is not
+// where the writer says it is.
+bool place_objects(const WrittenLayout& layout, PdfDoc& plain) {
+    std::vector<WrittenObject> objs = layout.objects;
+    std::sort(objs.begin(), objs.end(),
+              [](const WrittenObject& x, const WrittenObject& y) { return x.offset < y.offset; });
+    const Bytes b = plain.image();
+    ValueTree tree;
+    for (std::size_t i = 0; i < objs.size(); ++i) {
+        const std::int64_t from = objs[i].offset;
+        const std::int64_t to = i + 1 < objs.size()  ? objs[i + 1].offset
+                                : layout.xref > from ? layout.xref
+                                                     : plain.len;
+        if (from < 0 || to > plain.len || from >= to) return false;
+        auto e = place_object(b, objs[i].num, from, to, tree);
+        if (!e) return false;
+        plain.objs.push_back(*e);
+    }
+    return true;
+}
+
 class Encryptor {
   public:
-    Encryptor(const DocSecurity& sec, const PdfDoc& plain, ByteBuf& out)
-        : sec_(sec), doc_(plain), out_(out) {}
+    Encryptor(const DocSecurity& sec, const PdfDoc& plain, std::int64_t xref, ByteBuf& out)
+        : sec_(sec), doc_(plain), xref_(xref), out_(out) {}
 
     bool run();
 
@@ -40,6 +107,7 @@ class Encryptor {
 
     const DocSecurity& sec_;
     const PdfDoc& doc_;
+    std::int64_t xref_;  // where the plain image's table starts
     ByteBuf& out_;
     std::int64_t trailer_dict_ = -1;
     std::int64_t xref_stream_ = -1;  // the object number of a cross-reference stream
@@ -88,7 +156,7 @@ bool Encryptor::object(const ObjEntry& e) {
     // A signature's /Contents stays as it is, as in the input.
     (void)tree_.parse(b, body, e.endobj_off);
     rewrite_strings(TextSpan{b, body, e.endobj_off}.bytes(), strings, -1, text_,
-                    signature_plain_key(tree_.root()));
+                    signature_contents(tree_.root(), body));
     if (refused) return false;
     written_.push_back({num, gen, static_cast<std::int64_t>(out_.len())});
     add(std::to_string(num) + " " + std::to_string(gen) + " obj\n");
@@ -108,16 +176,13 @@ bool Encryptor::run() {
         minor = static_cast<char>(b[7]);
     add(std::string("%PDF-1.") + minor + "\n");
     add("%\xE2\xE3\xCF\xD3\n");
-    std::vector<const ObjEntry*> objs;
-    for (const ObjEntry& e : doc_.objs) objs.push_back(&e);
-    std::sort(objs.begin(), objs.end(),
-              [](const ObjEntry* x, const ObjEntry* y) { return x->hdr_off < y->hdr_off; });
-    for (const ObjEntry* e : objs)
-        if (e->endobj_off < 0 || !object(*e)) return false;
+    for (const ObjEntry& e : doc_.objs)
+        if (!object(e)) return false;
     if (trailer_dict_ < 0) {
-        const KeywordIndex trailers = KeywordIndex::of_keyword(b, "trailer");
-        if (trailers.positions().empty()) return false;
-        trailer_dict_ = skip_ws(b, trailers.positions().back() + 7, doc_.len);
+        // The classic table, then the trailer the writer wrote after it.
+        const std::int64_t t = find_kw(b, xref_, "trailer");
+        if (xref_ < 0 || t < 0) return false;
+        trailer_dict_ = skip_ws(b, t + 7, doc_.len);
     }
     return trailer() && !out_.failed();
 }
@@ -171,14 +236,17 @@ bool Encryptor::trailer() {
 
 }  // namespace
 
-bool encrypt_output(const DocSecurity& security, ByteBuf& out) {
+bool encrypt_output(const DocSecurity& security, const WrittenLayout& layout, ByteBuf& out) {
     PdfDoc plain;
     plain.data.assign(out.data(), out.data() + out.len());
     plain.len = static_cast<std::int64_t>(plain.data.size());
-    find_objects(plain);
-    prune_objects(plain);
+    if (!place_objects(layout, plain)) {
+        set_error(ErrorKind::internal,
+                  "failed to encrypt the output: an object is not where its table says");
+        return false;
+    }
     ByteBuf enc(out.limit());
-    if (!Encryptor(security, plain, enc).run()) {
+    if (!Encryptor(security, plain, layout.xref, enc).run()) {
         if (enc.failed())
             set_error(ErrorKind::limit, kOutputTooLarge, "failed to build output");
         else

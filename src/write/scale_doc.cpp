@@ -15,6 +15,7 @@
 
 #include "base/error.h"
 #include "base/format_number.h"
+#include "crypt/object_methods.h"
 #include "load/page_rotation.h"
 #include "write/atomic_write.h"
 #include "write/compact_objects.h"
@@ -179,6 +180,8 @@ class Assembler {
           decoded_(out.buf()) {}
 
     Build run();
+    // Where each file object went, once run has finished.
+    const WrittenLayout& layout() const { return layout_; }
 
   private:
     void add(std::string_view s) { out_.append(s); }
@@ -249,6 +252,7 @@ class Assembler {
     DecodedStreams decoded_;
     ByteBuf scratch_;  // each page's gathered content in turn
     std::string trailer_extra_;
+    WrittenLayout layout_;
 };
 
 std::vector<std::optional<PageGeometry>> Assembler::page_geometries() {
@@ -476,6 +480,7 @@ void Assembler::write_form(const PageForm& form) {
 Build Assembler::add_xref_and_trailer() {
     const auto size = static_cast<std::int64_t>(offsets_.size());
     const auto xref = static_cast<std::int64_t>(out_.len());
+    layout_.xref = xref;
     add("xref\n0 ");
     out_.append_ld(size);
     add("\n0000000000 65535 f \n");
@@ -488,6 +493,7 @@ Build Assembler::add_xref_and_trailer() {
         const std::int64_t off = offsets_[num];
         if (off < 0) return Build::Damaged;
         if (off > 9999999999) return Build::Lost;
+        layout_.objects.push_back({static_cast<std::int64_t>(num), 0, off});
         auto v = static_cast<std::uint64_t>(off);
         for (int d = 9; d >= 0; --d, v /= 10) row[d] = static_cast<char>('0' + v % 10);
         add(std::string_view(row, sizeof row - 1));
@@ -502,7 +508,13 @@ Build Assembler::add_xref_and_trailer() {
 }
 
 Build Assembler::add_compact_index() {
-    const Compacted c = compact_objects(out_, offsets_, trailer_entries());
+    // Strings go into object streams only where those protect them as the
+    // input did.
+    CompactRules rules;
+    if (doc_.security && !options_.decrypt_output)
+        rules.pack_strings = object_streams_keep_strings_protected(doc_.security->cipher.params());
+    const Compacted c =
+        compact_objects(out_, offsets_, trailer_entries(), rules, &layout_.objects, &layout_.xref);
     return c == Compacted::Ok ? Build::Ok : c == Compacted::Gap ? Build::Damaged : Build::Lost;
 }
 
@@ -521,10 +533,11 @@ namespace {
 // The assembly into out, whose buffer is empty and bounded by limit.
 bool build_into(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions& options,
                 OutputImage& out, std::uint64_t limit) {
-    switch (Assembler(doc, target, options, out, limit).run()) {
+    Assembler assembler(doc, target, options, out, limit);
+    switch (assembler.run()) {
         case Build::Ok:
             if (doc.security && !options.decrypt_output)
-                return encrypt_output(*doc.security, out.flat());
+                return encrypt_output(*doc.security, assembler.layout(), out.flat());
             return true;
         case Build::Damaged:
             set_error(ErrorKind::damaged,

@@ -28,6 +28,11 @@ def run(*argv, timeout=300):
     return p.returncode, dec(p.stdout), dec(p.stderr)
 
 
+def run_bytes(*argv, timeout=300):
+    p = subprocess.run(list(argv), capture_output=True, timeout=timeout)
+    return p.returncode, p.stdout, p.stderr.decode("utf-8", "replace")
+
+
 def vellix(*argv):
     return run(ARGS.vellix, *argv)
 
@@ -144,7 +149,8 @@ def signature_contents(path):
     """The start of every long hex /Contents beside a /ByteRange (a signature's), also
     inside object streams."""
     import zlib
-    data = open(path, "rb").read()
+    with open(path, "rb") as f:
+        data = f.read()
     texts = [data]
     for m in re.finditer(rb"stream\r?\n", data):
         end = data.find(b"endstream", m.end())
@@ -370,7 +376,158 @@ with pikepdf.open(src) as pdf:
                               r"encrypted PDF \(AES-256 \(R6\)\)")
 
 
+def texts_of(path):
+    """The file's bytes and the inflated data of each of its Flate streams."""
+    import zlib
+    with open(path, "rb") as f:
+        data = f.read()
+    texts = [data]
+    for m in re.finditer(rb"stream\r?\n", data):
+        end = data.find(b"endstream", m.end())
+        try:
+            texts.append(zlib.decompress(data[m.end():end].rstrip()))
+        except zlib.error:
+            pass
+    return texts
+
+
+class ShapesTest(Case):
+    """The unusual shapes of crypt_shapes.py: streams plain with strings
+    encrypted, a string that reads like an object, R6 without /Perms, crypt
+    filters naming no cipher, damaged AES data."""
+
+    def setUp(self):
+        super().setUp()
+        if not shutil.which("qpdf"):
+            self.skipTest("qpdf not installed")
+        sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+        try:
+            import crypt_shapes
+        except ImportError as e:
+            # A missing cipher module must not pass for a run: the test
+            # command installs python3-cryptography, and main() moves to the
+            # system's interpreter when this one lacks it.
+            self.fail("no AES for the fixtures: %s" % e)
+        self.shapes_module = crypt_shapes
+        self.shapes = crypt_shapes.make_shapes(
+            os.path.join(ARGS.source, "examples", "sample.pdf"), self.dir, "u")
+
+    def fit(self, name, style, *extra):
+        """fit to A4 with the password; checks that qpdf opens the output with
+        the page count the report gave. The output's path and the report line."""
+        out, rep = self.path(name + "%d.pdf" % len(style)), self.path("rep.jsonl")
+        rc, _, err = vellix("fit", "--paper", "a4", *style, *extra, "--password", "u",
+                            "--report", rep, "-o", out, self.shapes[name])
+        self.assertEqual(rc, 0, err)
+        with open(rep) as f:
+            line = json.loads(f.read())
+        rc, text, err = run("qpdf", "--check", "--password=u", out, timeout=120)
+        self.assertEqual(rc, 0, text + err)
+        rc, text, err = run("qpdf", "--show-npages", "--password=u", out)
+        self.assertEqual((rc, int(text)), (0, line["pages"]), err)
+        return out, line
+
+    def test_strings_stay_protected_whatever_the_filters(self):
+        secret, fake = self.shapes_module.SECRET, self.shapes_module.FAKE_OBJECT
+        for tag in ("r4", "r6"):
+            for name in ("identity-streams-" + tag, "fake-header-" + tag,
+                         "fake-header-identity-streams-" + tag):
+                for style in ([], ["--plain"]):
+                    with self.subTest(name=name, style=style):
+                        out, line = self.fit(name, style)
+                        self.assertEqual(line["pages"], 3)
+                        self.assertEqual(encryption_facts(out, "u"),
+                                         encryption_facts(self.shapes[name], "u"))
+                        # Neither as it stands nor as a hex string.
+                        for t in texts_of(out):
+                            for text in (secret, b"/Kids []"):
+                                self.assertNotIn(text, t)
+                                self.assertNotIn(text.hex().upper().encode(), t.upper())
+                        if style:
+                            continue  # --plain keeps the pages alone, without /Info
+                        # Kept, and only protected: qpdf decrypts them back.
+                        plain = self.path("dec.pdf")
+                        run("qpdf", "--password=u", "--decrypt", "--qdf", out, plain)
+                        with open(plain, "rb") as f:
+                            data = f.read()
+                        self.assertIn(secret if "identity" in name and "fake" not in name
+                                      else b"/Kids []", data)
+
+    def test_aes_256_without_perms_gets_a_valid_one(self):
+        src = self.shapes["no-perms-r6"]
+        # qpdf refuses the input itself; the output opens.
+        self.assertNotEqual(run("qpdf", "--check", "--password=u", src)[0], 0)
+        for style in ([], ["--plain"]):
+            with self.subTest(style=style):
+                out, line = self.fit("no-perms-r6", style)
+                self.assertIn("the encryption dictionary's missing /Perms made anew from /P",
+                              line["repaired"])
+                # qpdf's --check above finds /Perms to match /P; the rest is
+                # the input's protection, as qpdf first wrote it.
+                self.assertEqual(encryption_facts(out, "owner"),
+                                 encryption_facts(self.path("base-r6.pdf"), "owner"))
+
+    def test_crypt_filters_naming_no_cipher_are_refused(self):
+        for name, says in (("cfm-none", "names no cipher (/CFM /None)"), ("cfm-missing", "has no /CFM")):
+            for tag in ("r4", "r6"):
+                with self.subTest(name=name, tag=tag):
+                    out = self.path("x.pdf")
+                    rc, _, err = vellix("fit", "--paper", "a4", "--password", "u", "-o", out,
+                                        self.shapes[name + "-" + tag])
+                    self.assertEqual(rc, 1)
+                    self.assertIn("crypt filter /StdCF (the /StmF) " + says, err)
+                    self.assertFalse(os.path.exists(out))
+
+    def test_aes_damage_is_reported_and_read_as_qpdf_reads_it(self):
+        cases = (("aes-partial-block", "AES data not a whole number of blocks"),
+                 ("aes-bad-padding", "AES data without valid padding, kept whole"),
+                 ("aes-no-iv", "AES data shorter than its IV, read as empty"))
+        for shape, says in cases:
+            for tag in ("r4", "r6"):
+                name = shape + "-" + tag
+                with self.subTest(name=name):
+                    for style in ([], ["--plain"]):
+                        _, line = self.fit(name, style)
+                        self.assertEqual(len(line["repaired"]), 1, line["repaired"])
+                        self.assertIn(says, line["repaired"][0])
+                    if shape == "aes-no-iv":
+                        continue
+                    # The page's content decrypts to the bytes qpdf reads, and
+                    # compact output stores them as they are.
+                    rc, want, err = run_bytes("qpdf", "--password=u", "--show-object=7",
+                                              "--raw-stream-data", self.shapes[name])
+                    self.assertEqual(rc, 0, err)
+                    out, _ = self.fit(name, [], "--decrypt")
+                    with open(out, "rb") as f:
+                        self.assertIn(want, f.read())
+
+    def test_a_given_password_is_checked_even_when_the_empty_one_opens(self):
+        src = os.path.join(ARGS.source, "examples", "sample.pdf")
+        enc = self.path("empty-user.pdf")
+        rc, _, err = run("qpdf", "--encrypt", "", "owner", "128", "--use-aes=y", "--", src, enc)
+        self.assertEqual(rc, 0, err)
+        # qpdf refuses the wrong password; so do we, writing nothing.
+        self.assertNotEqual(run("qpdf", "--check", "--password=wrong", enc)[0], 0)
+        out = self.path("o.pdf")
+        rc, _, err = vellix("fit", "--paper", "a4", "--password", "wrong", "-o", out, enc)
+        self.assertEqual(rc, 1)
+        self.assertIn("wrong password", err)
+        self.assertFalse(os.path.exists(out))
+        for pw in (["--password", "owner"], ["--password", ""], []):
+            with self.subTest(pw=pw):
+                rc, _, err = vellix("fit", "--paper", "a4", *pw, "-o", out, enc)
+                self.assertEqual(rc, 0, err)
+                rc, text, err = run("qpdf", "--check", out)
+                self.assertEqual(rc, 0, text + err)
+
+
 if __name__ == "__main__":
+    try:
+        import cryptography  # noqa: F401  (the AES of the unusual shapes)
+    except ImportError:
+        # The system's interpreter carries the distribution's module.
+        if sys.executable != "/usr/bin/python3" and os.path.exists("/usr/bin/python3"):
+            os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
     parser = argparse.ArgumentParser()
     parser.add_argument("--vellix", required=True)
     parser.add_argument("--source", required=True)

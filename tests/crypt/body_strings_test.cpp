@@ -5,6 +5,8 @@
 #include <string>
 
 #include "crypt/body_strings.h"
+#include "crypt/object_methods.h"
+#include "lex/value.h"
 
 namespace {
 
@@ -38,6 +40,44 @@ TEST(BodyStrings, EveryStringAndOnlyStrings) {
         std::string got = rewrite(c.in, c.length);
         std::erase(got, ' ');
         EXPECT_EQ(got, c.out) << c.in;
+    }
+}
+
+// A signature's /Contents stays as written wherever the signature dictionary
+// stands: the object's own, or nested (a catalog's usage-rights signature).
+TEST(BodyStrings, SignatureContentsStayAsTheyAre) {
+    const struct {
+        const char* name;
+        std::string in, out;
+    } cases[] = {
+        {"the object's own", "<< /Type /Sig /ByteRange [0 1 2 3] /Contents <3082> /M (ab) >>",
+         "<< /Type /Sig /ByteRange [0 1 2 3] /Contents <3082> /M <6261> >>"},
+        {"nested in a catalog",
+         "<< /Perms << /UR3 << /Type /Sig /ByteRange [0 1 2 3] /Contents (sig) >> >> /Lang (en) "
+         ">>",
+         "<< /Perms << /UR3 << /Type /Sig /ByteRange [0 1 2 3] /Contents (sig) >> >> /Lang <6E65> "
+         ">>"},
+        {"in an array", "[<< /Type /DocTimeStamp /ByteRange [] /Contents <01> >> (x)]",
+         "[<< /Type /DocTimeStamp /ByteRange [] /Contents <01> >> <78>]"},
+        {"no /ByteRange: not a signature", "<< /Type /Sig /Contents (ab) >>",
+         "<< /Type /Sig /Contents <6261> >>"},
+        {"not a signature", "<< /ByteRange [0 1] /Contents (ab) >>",
+         "<< /ByteRange [0 1] /Contents <6261> >>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vellix::ValueTree tree;
+        const vellix::Bytes b = vellix::as_bytes(c.in);
+        ASSERT_TRUE(tree.parse(b, 0, static_cast<std::int64_t>(c.in.size())).ok());
+        const auto plain = vellix::signature_contents(tree.root(), 0);
+        std::string out;
+        vellix::rewrite_strings(
+            b,
+            [](vellix::Bytes in, std::vector<std::uint8_t>& o) {
+                o.assign(in.rbegin(), in.rend());
+            },
+            -1, out, plain);
+        EXPECT_EQ(out, c.out);
     }
 }
 

@@ -86,8 +86,9 @@ TEST(FileKeys, EveryRevisionMatchesQpdf) {
             ASSERT_TRUE(doc.security);
             EXPECT_EQ(hex(doc.security->cipher.file_key()), want) << pw;
             EXPECT_EQ(doc.security->cipher.params().r, c.r);
-            // The empty user password is tried first, whatever password is given.
-            const bool as_user = pw == c.user || c.user.empty();
+            // The password given is the one tried: the owner's opens as the
+            // owner even when the user password is empty.
+            const bool as_user = pw == c.user;
             EXPECT_EQ(doc.security->opened_as,
                       as_user ? vellix::PasswordRole::User : vellix::PasswordRole::Owner);
             EXPECT_TRUE(doc.security->perms_match);
@@ -95,10 +96,9 @@ TEST(FileKeys, EveryRevisionMatchesQpdf) {
             EXPECT_FALSE(doc.encrypted);
         }
         PdfDoc doc;
-        EXPECT_EQ(vellix::doc_load(file.c_str(), doc, LoadOptions{true, "not it"}), c.user.empty());
-        if (!c.user.empty()) {
-            EXPECT_NE(std::string(vellix::error_text()).find("wrong password"), std::string::npos);
-        }
+        // A wrong password is refused, also where the empty one would open the file.
+        EXPECT_FALSE(vellix::doc_load(file.c_str(), doc, LoadOptions{true, "not it"}));
+        EXPECT_NE(std::string(vellix::error_text()).find("wrong password"), std::string::npos);
         EXPECT_EQ(vellix::doc_load(file.c_str(), doc, LoadOptions{true, std::nullopt}),
                   c.user.empty());
         // The calls themselves keep refusing encrypted files.

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include "load/doc.h"
 #include "load/intake.h"
 #include "load_support.h"
@@ -82,21 +86,51 @@ TEST(Intake, LoadsFileAndImageAlike) {
     EXPECT_TRUE(owns_nothing(from_file));
 }
 
-// A file past the size from which files are mapped loads as its image does.
-TEST(Intake, MappedFileLoadsAsItsImage) {
+// A large file (past the size from which files were once mapped) loads as
+// its image does.
+TEST(Intake, LargeFileLoadsAsItsImage) {
     std::string pdf = vtest::one_page_pdf("/MediaBox [0 0 200 100]");
     const std::size_t at = pdf.find("xref");
     // A comment line of blanks before the table moves startxref: the loader
     // finds the objects by scanning, and the comment pushes the file past
-    // the mapping size.
-    pdf.insert(at, "%" + std::string(vellix::kMapFilesFrom, ' ') + "\n");
+    // 16 MiB.
+    pdf.insert(at, "%" + std::string(std::size_t{16} << 20, ' ') + "\n");
     vtest::TempDir dir;
     PdfDoc from_file;
     ltest::Loaded from_image;
     ASSERT_NO_FATAL_FAILURE(load_both_ways(dir, pdf, from_file, from_image));
-    PdfDoc moved = std::move(from_file);  // the mapping moves with the document
+    PdfDoc moved = std::move(from_file);  // the image moves with the document
     EXPECT_EQ(moved.data, from_image.doc.data);
     EXPECT_TRUE(from_file.data.empty());
+}
+
+// Another process cuts the file short while it is loaded: the load either
+// read it whole first or fails with a message; it never faults, as a
+// mapping of the file would once its pages are gone.
+TEST(Intake, FileCutShortWhileLoadedFailsCleanly) {
+    std::string pdf = vtest::one_page_pdf("/MediaBox [0 0 200 100]");
+    pdf.insert(pdf.find("xref"), "%" + std::string(std::size_t{48} << 20, ' ') + "\n");
+    vtest::TempDir dir;
+    const std::string path = dir.join("shrinking.pdf");
+    for (const int delay_us : {0, 200, 1000, 5000, 20000}) {
+        SCOPED_TRACE(delay_us);
+        vtest::write_file(path, pdf);
+        std::thread cutter([&] {
+            std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+            std::error_code ec;
+            std::filesystem::resize_file(path, 100, ec);
+        });
+        PdfDoc doc;
+        const bool loaded = vellix::doc_load(path.c_str(), doc);
+        cutter.join();
+        if (loaded) {
+            EXPECT_EQ(doc.data.size(), pdf.size());
+            // Read whole into memory: the image outlives the file's bytes.
+            EXPECT_EQ(doc.data.data()[doc.data.size() - 2], 'F');
+        } else {
+            EXPECT_FALSE(std::string(vellix::error_text()).empty());
+        }
+    }
 }
 
 TEST(Intake, FileLargerThanMemory) {
