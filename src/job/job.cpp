@@ -31,6 +31,7 @@ ScaleOptions writer_options(const JobOptions& o, KeepReport* report) {
     if (o.plain) {
         // The calls' own output: classic, not compact.
         s.compact = false;
+        s.report = report;  // what content gathering repaired or left undrawn
         return s;
     }
     s.keep_document = true;
