@@ -43,7 +43,12 @@ struct Options {
     bool quiet = false;
     int jobs = 0;  // -j; 0 means one per processor
 
-    std::vector<std::string> inputs;  // "-" is standard input
+    std::vector<std::string> inputs;        // "-" is standard input
+    std::optional<std::string> files_from;  // --files-from: more inputs, listed in a file
+    bool null_separated = false;            // --null: that list is NUL-separated
+    // Per input, the folder given as an input that it was found in; empty
+    // for an input named itself.
+    std::vector<std::string> input_folders;
 };
 
 }  // namespace vellix::cli

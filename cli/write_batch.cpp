@@ -86,7 +86,7 @@ std::string json_line(const std::string& in, const std::string& out, const Outco
 }  // namespace
 
 int run_writing(const Options& o, const JobOptions& job_asked) {
-    const OutputPlan plan = plan_outputs(o.inputs, o.out, o.outdir, o.suffix);
+    const OutputPlan plan = plan_outputs(o.inputs, o.out, o.outdir, o.suffix, o.input_folders);
     if (!plan.error.empty()) {
         print_usage_error(plan.error);
         return exit_status(ErrorKind::usage);
@@ -99,8 +99,7 @@ int run_writing(const Options& o, const JobOptions& job_asked) {
     }
     if (o.outdir) {
         std::error_code ec;
-        std::filesystem::create_directories(*o.outdir, ec);
-        if (ec) {
+        if (!create_output_folders(*o.outdir, plan.outputs, ec)) {
             std::fprintf(stderr, "%s\n",
                          failure_line(*o.outdir, "cannot create the output folder: " + ec.message())
                              .c_str());
@@ -191,6 +190,7 @@ int run_writing(const Options& o, const JobOptions& job_asked) {
                               std::to_string(rep.pages) +
                               (rep.pages == 1 ? " page, " : " pages, ") +
                               std::to_string(rep.output_bytes) + " bytes)" + protection(rep) +
+                              (rep.note.empty() ? std::string() : "; " + rep.note) +
                               (rep.kept.repaired.empty()
                                    ? std::string()
                                    : "; repaired: " + joined(rep.kept.repaired))));

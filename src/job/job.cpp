@@ -2,6 +2,7 @@
 // build the output and write it, each step's failure with its kind.
 #include "job/job.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -35,6 +36,9 @@ ScaleOptions writer_options(const JobOptions& o, KeepReport* report) {
         return s;
     }
     s.keep_document = true;
+    s.fine_placement = true;
+    s.user_unit = true;
+    s.page_selection = o.pages.has_value();
     s.annotations = o.annotations.value_or(AnnotationMode::Live);
     s.keep_outlines = !o.drop_outlines;
     // Labels number the input's pages; a page range picks and orders them anew.
@@ -70,7 +74,7 @@ Failure check_percent(const JobOptions& o, const PdfDoc& doc) {
         return {ErrorKind::usage, fmt_plain(o.target.percent) + "% would make page " +
                                       std::to_string(i + 1) + " " +
                                       fmt_plain(shorter < kMinSidePt ? shorter : longer) +
-                                      " pt on a side; pages are 1 pt to 14400 pt"};
+                                      " pt on a side; pages are 3 pt to 14400 pt"};
     }
     return {};
 }
@@ -89,6 +93,32 @@ std::vector<std::optional<PagePlacement>> plan_pages(const PdfDoc& doc, const Sc
             place_page(info, effective_rotation(doc, doc.find(p.obj_num), p), target, options));
     }
     return out;
+}
+
+// "--no-scale cuts off pages 1, 3 (larger than the paper)" when pages at
+// their own size do not fit in the room the margins leave; empty otherwise.
+std::string cut_off_note(const PdfDoc& doc, const ScaleTarget& target,
+                         const ScaleOptions& options) {
+    constexpr double kSlack = 0.01;  // a page of the paper's size fits
+    constexpr std::size_t kMaxNamed = 10;
+    const auto placed = plan_pages(doc, target, options);
+    const double* m = options.margin;
+    std::string pages;
+    std::size_t cut = 0;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        if (!placed[i]) continue;
+        const Box b = page_box(doc, doc.pages[i], options.box);
+        const bool turned = placed[i]->rotation % 180 == 90;
+        const double w = turned ? b.height : b.width, h = turned ? b.width : b.height;
+        if (w <= placed[i]->media_w - m[1] - m[3] + kSlack &&
+            h <= placed[i]->media_h - m[0] - m[2] + kSlack)
+            continue;
+        if (++cut <= kMaxNamed) pages += (cut == 1 ? "" : ", ") + std::to_string(i + 1);
+    }
+    if (cut == 0) return {};
+    if (cut > kMaxNamed) pages += " and " + std::to_string(cut - kMaxNamed) + " more";
+    return std::string("--no-scale cuts off ") + (cut == 1 ? "page " : "pages ") + pages +
+           " (larger than the paper)";
 }
 
 // Loads the input and keeps the asked pages; with strict_load, a file the
@@ -138,6 +168,10 @@ Failure check_job(const JobOptions& o) {
         return w - m[1] - m[3] > 0 && h - m[0] - m[2] > 0;
     };
     const double w = o.target.width_pt, h = o.target.height_pt;
+    // Not !(...) < so that a NaN side fails too.
+    if (!(std::min(w, h) >= kMinSidePt && std::max(w, h) <= kMaxSidePt))
+        return {ErrorKind::usage, "a paper of " + fmt_plain(w) + " x " + fmt_plain(h) +
+                                      " pt; pages are 3 pt to 14400 pt"};
     if (room(w, h) && (!may_turn || room(h, w))) return {};
     return {ErrorKind::usage, "the margins leave no room on the paper"};
 }
@@ -151,6 +185,8 @@ JobResult run_job(const JobOptions& o, InputSource input, const JobOutput& outpu
     if (!r.failure) r.failure = check_percent(o, doc);
     if (r.failure) return r;
     const ScaleTarget target = scale_target(o.target);
+    if (o.target.kind == JobTarget::Kind::fit && o.scale.no_scale)
+        got.note = cut_off_note(doc, target, o.scale);
     if (o.measure_scales) {
         bool first = true;
         for (const auto& p : plan_pages(doc, target, o.scale)) {

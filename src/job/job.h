@@ -62,6 +62,9 @@ struct JobReport {
     double scale_min = 0, scale_max = 0;  // with measure_scales
     KeepReport kept;                      // kept and dropped parts, repairs
     std::optional<JobEncryption> encryption;
+    // A warning for the file's line: "--no-scale cuts off pages 1, 3 (larger
+    // than the paper)" when pages kept at their size do not fit; else empty.
+    std::string note;
     JobTimings timings;
     std::vector<std::uint8_t> bytes;  // the output, for a memory output
 };

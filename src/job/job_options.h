@@ -10,14 +10,15 @@
 #include <vector>
 
 #include "load/load_options.h"
+#include "load/paper.h"
 #include "write/scale_options.h"
 
 namespace vellix {
 
-// Pages smaller or larger than these are refused: below a point nothing
-// shows, and 200 in is the largest page viewers draw.
-inline constexpr double kMinSidePt = 1.0;
-inline constexpr double kMaxSidePt = 14400.0;
+// Pages smaller or larger than these are refused, as the library refuses
+// such custom sizes: no reader is expected to draw them.
+inline constexpr double kMinSidePt = kMinTargetSidePt;
+inline constexpr double kMaxSidePt = kMaxTargetSidePt;
 
 // What the pages become: every page fitted onto paper of one size, or every
 // page scaled by one percentage.

@@ -48,6 +48,9 @@ class KeepPlan {
     std::string trailer_entries();
     // " /Annots [..]" for new page i, or "".
     std::string page_annots(std::size_t i);
+    // The input page's own entries a reader acts on (" /AA .. /Tabs /R .."),
+    // for new page i, or "".
+    std::string page_entries(std::size_t i);
     // Rewrites the copies that carry destinations, annotations or outline items.
     const BodyRewriter& rewriter() const;
     // Appends the objects made while rewriting (turned appearance wrappers,

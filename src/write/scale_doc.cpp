@@ -44,9 +44,10 @@ enum class Build {
 // annotations as the form would draw them.
 std::string annotations_on_page(const PageInfo& info, const PagePlacement& placed,
                                 const std::string& ops) {
-    const std::string scale = fmt_f(placed.scale);
-    std::string out =
-        "q " + scale + " 0 0 " + scale + " " + fmt_f(placed.tx) + " " + fmt_f(placed.ty) + " cm";
+    const std::string scale = placement_number(placed.scale, placed.fine);
+    std::string out = "q " + scale + " 0 0 " + scale + " " +
+                      placement_number(placed.tx, placed.fine) + " " +
+                      placement_number(placed.ty, placed.fine) + " cm";
     const std::string matrix = form_matrix(info, placed.rotation);
     if (!matrix.empty()) out += " " + matrix + " cm";
     out += " " + fmt_f(info.x0) + " " + fmt_f(info.y0) + " " + fmt_f(info.width) + " " +
@@ -143,9 +144,10 @@ struct TextHash {
 std::string operator_through(const PageInfo& info, const PagePlacement& placed,
                              const HeldForm& form) {
     const PageInfo held = form.info();
-    const std::string scale = fmt_f(placed.scale);
-    std::string out =
-        "q " + scale + " 0 0 " + scale + " " + fmt_f(placed.tx) + " " + fmt_f(placed.ty) + " cm";
+    const std::string scale = placement_number(placed.scale, placed.fine);
+    std::string out = "q " + scale + " 0 0 " + scale + " " +
+                      placement_number(placed.tx, placed.fine) + " " +
+                      placement_number(placed.ty, placed.fine) + " cm";
     if (const std::string m = form_matrix(info, placed.rotation); !m.empty())
         out += " " + m + " cm";
     if (!same_box(info, held))
@@ -266,8 +268,12 @@ std::vector<std::optional<PageGeometry>> Assembler::page_geometries() {
         if (!page) continue;
         const PageInfo info = with_box(doc_, doc_.pages[i], options_.box);
         const std::int64_t rotation = effective_rotation(cache_.rotate_own(*page), info);
-        if (const auto placed = place_page(info, rotation, target_, options_))
-            out[i] = PageGeometry{placement_matrix(info, *placed), rotation, placed->scale};
+        if (const auto placed = place_page(info, rotation, target_, options_,
+                                           page_user_unit(cache_, *page, options_)))
+            out[i] = PageGeometry{placement_matrix(info, *placed),
+                                  rotation,
+                                  placed->scale,
+                                  {info.x0, info.y0, info.x0 + info.width, info.y0 + info.height}};
     }
     return out;
 }
@@ -331,7 +337,8 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
     // The placed box stands for the page's visible box in everything below.
     const PageInfo info = with_box(doc_, doc_.pages[i], options_.box);
     const std::int64_t rotation = effective_rotation(cache_.rotate_own(*page), info);
-    const auto placed = place_page(info, rotation, target_, options_);
+    const auto placed =
+        place_page(info, rotation, target_, options_, page_user_unit(cache_, *page, options_));
     if (!placed) return Build::Damaged;
 
     const auto p = 3 * static_cast<std::int64_t>(i) + 3;
@@ -358,6 +365,7 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
     if (form.on_page) add(plan.annotation_properties(i));
     add(" >>");
     if (keep) add(keep->page_annots(i));
+    if (keep) add(keep->page_entries(i));
     add(" >>\nendobj\n");
     write_form(form);
 
@@ -462,7 +470,7 @@ Build Assembler::make_page_form(std::size_t i, const ObjEntry& page, const PageI
 
 std::string Assembler::drawing_of(const PageForm& form, const PagePlacement& placed) const {
     std::string op = form.through ? operator_through(form.info, placed, *form.through)
-                                  : form_operator(placed.scale, placed.tx, placed.ty);
+                                  : form_operator(placed.scale, placed.tx, placed.ty, placed.fine);
     if (form.on_page) op += annotations_on_page(form.info, placed, form.annots);
     return op;
 }

@@ -76,7 +76,7 @@ TEST(Job, FailuresCarryTheirKindAndWords) {
         {"range past the end", InputSource::path(plain), past_end, out, ErrorKind::usage,
          "page 7 is past the last page (6)"},
         {"percent too small", InputSource::path(plain), tiny, out, ErrorKind::usage,
-         "0.1% would make page 1 0.5953 pt on a side; pages are 1 pt to 14400 pt"},
+         "0.1% would make page 1 0.5953 pt on a side; pages are 3 pt to 14400 pt"},
         {"output folder missing", InputSource::path(plain), a4(), dir.join("no/out.pdf"),
          ErrorKind::cannot_write,
          "cannot write " + dir.join("no/out.pdf") + ": No such file or directory"},
