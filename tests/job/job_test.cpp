@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <cmath>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -180,6 +182,29 @@ TEST(Job, MarginsThatLeaveNoRoomAreRefusedBeforeAnyInput) {
     const vellix::Failure f = vellix::check_job(o);
     EXPECT_EQ(f.kind, ErrorKind::usage);
     EXPECT_EQ(f.words, "the margins leave no room on the paper");
+}
+
+TEST(Job, PaperSidesOutsideThePageLimitsAreRefusedBeforeAnyInput) {
+    struct Case {
+        double w, h;
+        bool ok;
+    };
+    const Case cases[] = {{3, 3, true},
+                          {14400, 14400, true},
+                          {2.99, 100, false},
+                          {100, 14400.5, false},
+                          {std::nan(""), 100, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        JobOptions o = a4();
+        o.target.width_pt = c.w;
+        o.target.height_pt = c.h;
+        const vellix::Failure f = vellix::check_job(o);
+        EXPECT_EQ(f.kind, c.ok ? ErrorKind::none : ErrorKind::usage);
+        if (!c.ok) {
+            EXPECT_NE(f.words.find("pages are 3 pt to 14400 pt"), std::string::npos);
+        }
+    }
 }
 
 TEST(PageReport, PicksPagesAndReadsTheirFacts) {
