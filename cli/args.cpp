@@ -253,7 +253,7 @@ class Parser {
             case Command::fit:
                 if (o.paper && o.size) return fail("--paper and --size exclude each other");
                 if (!o.paper && !o.size) return fail("fit needs --paper NAME or --size WxH");
-                if (o.scale.no_scale && o.scale.shrink_only)
+                if (o.job.scale.no_scale && o.job.scale.shrink_only)
                     return fail("--no-scale and --shrink-only exclude each other");
                 if (o.dry_run) return kind(ParsedArgs::Kind::run);
                 break;
@@ -262,13 +262,14 @@ class Parser {
                 break;
             case Command::size:
                 if (o.page && o.all_pages) return fail("--page and --all exclude each other");
-                if (o.page && o.pages) return fail("--page and --pages exclude each other");
+                if (o.page && o.job.pages) return fail("--page and --pages exclude each other");
                 return kind(ParsedArgs::Kind::run);
             case Command::info:
                 return kind(ParsedArgs::Kind::run);
         }
-        if (o.plain && (o.annotations || o.drop_outlines || o.drop_labels || o.drop_metadata ||
-                        o.drop_attachments))
+        const JobOptions& j = o.job;
+        if (j.plain && (j.annotations || j.drop_outlines || j.drop_labels || j.drop_metadata ||
+                        j.drop_attachments))
             return fail(
                 "--plain keeps nothing beside the pages; it excludes --annotations and "
                 "--drop");

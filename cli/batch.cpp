@@ -35,7 +35,7 @@ void run_batch(std::size_t count, int jobs, const BatchHooks& hooks) {
             try {
                 r = hooks.task(i);
             } catch (const std::bad_alloc&) {
-                r = TaskResult{false, {}, "out of memory"};
+                r = TaskResult{false, {}, {ErrorKind::limit, "out of memory"}};
             }
             const std::lock_guard lock(m);
             slots[i] = std::move(r);

@@ -7,12 +7,14 @@
 #include <functional>
 #include <string>
 
+#include "base/error.h"
+
 namespace vellix::cli {
 
 struct TaskResult {
     bool ok = false;
     std::string out;  // for standard output
-    std::string err;  // the failure's message
+    Failure failure;  // what went wrong, when not ok
 };
 
 struct BatchHooks {

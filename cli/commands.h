@@ -1,6 +1,7 @@
 // The commands, each run over all inputs of a parsed command line.
 #pragma once
 
+#include "base/error.h"
 #include "options.h"
 
 namespace vellix::cli {
@@ -9,6 +10,13 @@ namespace vellix::cli {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;  // at least one file failed
 inline constexpr int kExitUsage = 2;
+
+// The exit status of a command stopped by a failure of this kind before any
+// file was done. A file that fails in a batch makes the status kExitFailed,
+// whatever its kind; an interrupt exits with 128 + its signal.
+constexpr int exit_status(ErrorKind kind) {
+    return kind == ErrorKind::usage ? kExitUsage : kExitFailed;
+}
 
 int run_fit(const Options& o);
 int run_scale(const Options& o);

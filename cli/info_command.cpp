@@ -1,7 +1,6 @@
 // info: what a file holds, page by page, as text or as JSON lines.
 #include "base/format_number.h"
 #include "commands.h"
-#include "doc_facts.h"
 #include "json_text.h"
 #include "page_report.h"
 #include "report.h"
@@ -24,24 +23,23 @@ std::string box_text(const Box& b) {
 
 // Millimetres to a tenth, as rulers show them.
 std::string mm(double pt) {
-    return plain_number(static_cast<double>(static_cast<long long>(pt * kMmPerPt * 10 + 0.5)) / 10);
+    return fmt_plain(static_cast<double>(static_cast<long long>(pt * kMmPerPt * 10 + 0.5)) / 10);
 }
 
 }  // namespace
 
 int run_info(const Options& o) {
-    return run_page_report(o, o.json, [&](const std::string& name, PdfDoc& doc) {
-        FileLines out;
-        auto picked = pick_pages(o.pages, doc.pages.size());
-        if (auto* why = std::get_if<std::string>(&picked)) {
-            out.error = *why;
-            return out;
-        }
-        const auto& pages = std::get<std::vector<std::size_t>>(picked);
-        const DocFacts d = doc_facts(doc);
+    PageReportRequest request;
+    request.load = o.job.load;
+    request.pages = o.job.pages;
+    request.strict = o.job.strict;
+    request.full = true;
+    return run_page_report(o, request, o.json, [&](const std::string& name, const PageReport& r) {
+        std::string lines;
+        const DocFacts& d = r.doc;
         const std::string shown = shown_name(name);
         if (!o.json) {
-            out.lines +=
+            lines +=
                 shown + ": " + std::to_string(d.pages) + (d.pages == 1 ? " page" : " pages") +
                 ", " + std::to_string(d.outline_items) + " outline items, " +
                 std::to_string(d.fields) + " form fields, " +
@@ -57,33 +55,32 @@ int run_info(const Options& o) {
             (d.encrypted ? ",\"encryption\":" + json_quote(d.encryption) +
                                ",\"permissions\":" + json_quote(d.permissions)
                          : std::string());
-        PageFactsReader reader(doc);
-        for (const std::size_t i : pages) {
-            const PageFacts f = reader.facts(doc.pages[i]);
-            const std::string page = std::to_string(i + 1);
+        for (const ReportedPage& p : r.pages) {
+            const PageFacts& f = p.facts;
+            const std::string page = std::to_string(p.index + 1);
             if (o.json) {
-                out.lines +=
-                    "{\"file\":" + json_quote(shown) + ",\"page\":" + page +
-                    ",\"width_pt\":" + fmt_f(f.width_pt) + ",\"height_pt\":" + fmt_f(f.height_pt) +
-                    ",\"width_mm\":" + mm(f.width_pt) + ",\"height_mm\":" + mm(f.height_pt) +
-                    ",\"size\":\"" + f.paper + "\",\"orientation\":\"" + f.orientation +
-                    "\",\"rotation\":" + fmt_ld(f.rotation) +
-                    ",\"media_box\":" + box_json(f.media) + ",\"crop_box\":" + box_json(f.crop) +
-                    ",\"trim_box\":" + box_json(f.trim) + ",\"bleed_box\":" + box_json(f.bleed) +
-                    ",\"art_box\":" + box_json(f.art) +
-                    ",\"annotations\":" + std::to_string(f.annotations) +
-                    ",\"links\":" + std::to_string(f.links) + doc_json + "}\n";
+                lines += "{\"file\":" + json_quote(shown) + ",\"page\":" + page +
+                         ",\"width_pt\":" + fmt_f(f.width_pt) +
+                         ",\"height_pt\":" + fmt_f(f.height_pt) +
+                         ",\"width_mm\":" + mm(f.width_pt) + ",\"height_mm\":" + mm(f.height_pt) +
+                         ",\"size\":\"" + f.paper + "\",\"orientation\":\"" + f.orientation +
+                         "\",\"rotation\":" + fmt_ld(f.rotation) +
+                         ",\"media_box\":" + box_json(f.media) +
+                         ",\"crop_box\":" + box_json(f.crop) + ",\"trim_box\":" + box_json(f.trim) +
+                         ",\"bleed_box\":" + box_json(f.bleed) + ",\"art_box\":" + box_json(f.art) +
+                         ",\"annotations\":" + std::to_string(f.annotations) +
+                         ",\"links\":" + std::to_string(f.links) + doc_json + "}\n";
                 continue;
             }
-            out.lines += "  page " + page + ": " + fmt_f(f.width_pt) + " x " + fmt_f(f.height_pt) +
-                         " pt (" + mm(f.width_pt) + " x " + mm(f.height_pt) + " mm), " + f.paper +
-                         " " + f.orientation + ", rotation " + fmt_ld(f.rotation) + ", " +
-                         std::to_string(f.annotations) + " annotations, " +
-                         std::to_string(f.links) + " links\n" + "    media " + box_text(f.media) +
-                         "  crop " + box_text(f.crop) + "  trim " + box_text(f.trim) + "  bleed " +
-                         box_text(f.bleed) + "  art " + box_text(f.art) + "\n";
+            lines += "  page " + page + ": " + fmt_f(f.width_pt) + " x " + fmt_f(f.height_pt) +
+                     " pt (" + mm(f.width_pt) + " x " + mm(f.height_pt) + " mm), " + f.paper + " " +
+                     f.orientation + ", rotation " + fmt_ld(f.rotation) + ", " +
+                     std::to_string(f.annotations) + " annotations, " + std::to_string(f.links) +
+                     " links\n" + "    media " + box_text(f.media) + "  crop " + box_text(f.crop) +
+                     "  trim " + box_text(f.trim) + "  bleed " + box_text(f.bleed) + "  art " +
+                     box_text(f.art) + "\n";
         }
-        return out;
+        return lines;
     });
 }
 

@@ -1,15 +1,18 @@
-// Loading one input of the command: a file, a pipe, or standard input ("-"),
-// read once into memory and handed to the loader.
+// An input of the command as a job's source: "-" is standard input.
 #pragma once
+
+#include <unistd.h>
 
 #include <string>
 
-#include "load/doc.h"
+#include "job/job_input.h"
+#include "report.h"
 
 namespace vellix::cli {
 
-// Loads the input into doc. Empty on success, else the reason in the words
-// the failure line shows ("cannot open: No such file or directory").
-std::string load_input(const std::string& name, PdfDoc& doc, const LoadOptions& load);
+inline InputSource input_source(const std::string& name) {
+    if (name == "-") return InputSource::descriptor(STDIN_FILENO, shown_name(name));
+    return InputSource::path(name);
+}
 
 }  // namespace vellix::cli

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "write/atomic_write.h"
+#include "job/job.h"
 
 namespace vellix::cli {
 namespace {
@@ -42,7 +42,7 @@ Watch& watch() {
 [[noreturn]] void stop_run(int sig) {
     g_interrupted = true;
     // No output becomes visible from here on; a named temporary file goes.
-    stop_all_writes();
+    stop_all_jobs();
     std::string line;
     {
         const std::lock_guard lock(watch().m);

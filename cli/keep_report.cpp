@@ -1,4 +1,4 @@
-// The keep-everything default and the report lines.
+// The report lines.
 #include "keep_report.h"
 
 #include "json_text.h"
@@ -11,7 +11,7 @@ std::string num(std::int64_t v) {
 }
 
 // ,"encryption":{"input":"AES-256 (R6)","permissions":"print, copy","output":"encrypted"}
-std::string encryption_entry(const Encryption& e) {
+std::string encryption_entry(const JobEncryption& e) {
     if (e.method.empty()) return "";
     return ",\"encryption\":{\"input\":" + json_quote(e.method) +
            ",\"permissions\":" + json_quote(e.permissions) +
@@ -19,29 +19,6 @@ std::string encryption_entry(const Encryption& e) {
 }
 
 }  // namespace
-
-ScaleOptions writer_options(const Options& o, KeepReport* report) {
-    ScaleOptions s = o.scale;
-    if (o.plain) {
-        // The calls' own output: classic, not compact.
-        s.compact = false;
-        s.report = report;  // what content gathering repaired or left undrawn
-        return s;
-    }
-    s.keep_document = true;
-    s.keep_claims = true;
-    s.fine_placement = true;
-    s.user_unit = true;
-    s.page_selection = o.pages.has_value();
-    s.annotations = o.annotations.value_or(AnnotationMode::Live);
-    s.keep_outlines = !o.drop_outlines;
-    // Labels number the input's pages; --pages picks and orders them anew.
-    s.keep_labels = !o.drop_labels && !o.pages;
-    s.keep_metadata = !o.drop_metadata;
-    s.keep_attachments = !o.drop_attachments;
-    s.report = report;
-    return s;
-}
 
 std::string report_line(const ReportFacts& f, const KeepReport& k, bool plain) {
     std::string dropped;

@@ -44,11 +44,11 @@ constexpr std::array<std::pair<std::string_view, AnnotationMode>, 3> kAnnotation
     {"drop", AnnotationMode::Drop},
 }};
 
-constexpr std::array<std::pair<std::string_view, bool Options::*>, 4> kDropParts = {{
-    {"outlines", &Options::drop_outlines},
-    {"labels", &Options::drop_labels},
-    {"metadata", &Options::drop_metadata},
-    {"attachments", &Options::drop_attachments},
+constexpr std::array<std::pair<std::string_view, bool JobOptions::*>, 4> kDropParts = {{
+    {"outlines", &JobOptions::drop_outlines},
+    {"labels", &JobOptions::drop_labels},
+    {"metadata", &JobOptions::drop_metadata},
+    {"attachments", &JobOptions::drop_attachments},
 }};
 
 // Stores a parsed value, or hands back the parser's reason.
@@ -84,52 +84,52 @@ ApplyResult set_percent(Options& o, std::string_view v) {
     return store(parse_percent(v), o.percent);
 }
 ApplyResult set_orientation(Options& o, std::string_view v) {
-    return choose(v, kOrientations, o.scale.orientation);
+    return choose(v, kOrientations, o.job.scale.orientation);
 }
 ApplyResult set_shrink_only(Options& o, std::string_view) {
-    o.scale.shrink_only = true;
+    o.job.scale.shrink_only = true;
     return std::nullopt;
 }
 ApplyResult set_no_scale(Options& o, std::string_view) {
-    o.scale.no_scale = true;
+    o.job.scale.no_scale = true;
     return std::nullopt;
 }
 ApplyResult set_align(Options& o, std::string_view v) {
-    return choose(v, kAnchors, o.scale.align);
+    return choose(v, kAnchors, o.job.scale.align);
 }
 ApplyResult set_margin(Options& o, std::string_view v) {
     std::vector<double> m;
     if (auto why = store(parse_margins(v), m)) return why;
-    for (std::size_t i = 0; i < 4; ++i) o.scale.margin[i] = m[i];
+    for (std::size_t i = 0; i < 4; ++i) o.job.scale.margin[i] = m[i];
     return std::nullopt;
 }
 ApplyResult set_box(Options& o, std::string_view v) {
-    return choose(v, kBoxes, o.scale.box);
+    return choose(v, kBoxes, o.job.scale.box);
 }
 ApplyResult set_pages(Options& o, std::string_view v) {
-    return store(parse_pages(v), o.pages);
+    return store(parse_pages(v), o.job.pages);
 }
 ApplyResult set_dry_run(Options& o, std::string_view) {
     o.dry_run = true;
     return std::nullopt;
 }
 ApplyResult set_plain(Options& o, std::string_view) {
-    o.plain = true;
+    o.job.plain = true;
     return std::nullopt;
 }
 ApplyResult set_annotations(Options& o, std::string_view v) {
     AnnotationMode mode = AnnotationMode::Live;
     if (auto why = choose(v, kAnnotationModes, mode)) return why;
-    o.annotations = mode;
+    o.job.annotations = mode;
     return std::nullopt;
 }
 ApplyResult set_drop(Options& o, std::string_view v) {
     while (true) {
         const std::size_t comma = v.find(',');
         const std::string_view word = v.substr(0, comma);
-        bool Options::*part = nullptr;
+        bool JobOptions::*part = nullptr;
         if (auto why = choose(word, kDropParts, part)) return why;
-        o.*part = true;
+        o.job.*part = true;
         if (comma == std::string_view::npos) return std::nullopt;
         v.remove_prefix(comma + 1);
     }
@@ -196,20 +196,20 @@ ApplyResult set_quiet(Options& o, std::string_view) {
     return std::nullopt;
 }
 ApplyResult set_password(Options& o, std::string_view v) {
-    o.load.password = std::string(v);
+    o.job.load.password = std::string(v);
     return std::nullopt;
 }
 ApplyResult set_password_file(Options& o, std::string_view v) {
-    o.load.password = read_password_file(std::string(v));
-    if (!o.load.password) return "cannot read the password file";
+    o.job.load.password = read_password_file(std::string(v));
+    if (!o.job.load.password) return "cannot read the password file";
     return std::nullopt;
 }
 ApplyResult set_decrypt(Options& o, std::string_view) {
-    o.scale.decrypt_output = true;
+    o.job.scale.decrypt_output = true;
     return std::nullopt;
 }
 ApplyResult set_strict(Options& o, std::string_view) {
-    o.strict = true;
+    o.job.strict = true;
     return std::nullopt;
 }
 ApplyResult set_nothing(Options&, std::string_view) {

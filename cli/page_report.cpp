@@ -1,4 +1,4 @@
-// One task per file: the pages of a long file are reported from its one load.
+// One task per file; the job reads the report, the command writes its lines.
 #include "page_report.h"
 
 #include <algorithm>
@@ -13,7 +13,8 @@
 
 namespace vellix::cli {
 
-int run_page_report(const Options& o, bool json_errors, const DescribeFile& describe) {
+int run_page_report(const Options& o, const PageReportRequest& request, bool json_errors,
+                    const DescribeFile& describe) {
     const auto start = std::chrono::steady_clock::now();
     const std::size_t n = o.inputs.size();
     Progress bar(!o.quiet && n > 1, n, "files");
@@ -21,14 +22,10 @@ int run_page_report(const Options& o, bool json_errors, const DescribeFile& desc
     BatchHooks h;
     h.task = [&](std::size_t i) {
         TaskResult r;
-        PdfDoc doc;
-        r.err = load_input(o.inputs[i], doc, o.load);
-        if (r.err.empty() && o.strict) r.err = strict_failure(doc.repairs);
-        if (!r.err.empty()) return r;
-        FileLines lines = describe(o.inputs[i], doc);
-        r.err = std::move(lines.error);
-        r.out = std::move(lines.lines);
-        r.ok = r.err.empty();
+        const PageReport report = report_pages(input_source(o.inputs[i]), request);
+        r.failure = report.failure;
+        r.ok = !r.failure;
+        if (r.ok) r.out = describe(o.inputs[i], report);
         return r;
     };
     h.deliver = [&](std::size_t i, TaskResult& r) {
@@ -45,10 +42,10 @@ int run_page_report(const Options& o, bool json_errors, const DescribeFile& desc
             return;
         }
         ++failed;
-        bar.message(failure_line(o.inputs[i], r.err));
+        bar.message(failure_line(o.inputs[i], r.failure.words));
         if (json_errors)
             bar.output("{\"file\":" + json_quote(shown_name(o.inputs[i])) +
-                       ",\"error\":" + json_quote(r.err) + "}");
+                       ",\"error\":" + json_quote(r.failure.words) + "}");
     };
     h.progress = [&](std::size_t k) { bar.update(k); };
     run_batch(n, o.jobs > 0 ? o.jobs : default_jobs(), h);

@@ -9,17 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "job/papers.h"
+
 namespace vellix::cli {
-
-struct NamedPaper {
-    std::string_view name;  // as listed and shown ("A4", "Half-Letter")
-    double width_pt, height_pt;
-    std::string_view unit;        // the unit it is defined in: "mm" or "in"
-    double defined_w, defined_h;  // its size in that unit
-};
-
-// Every named paper, in the order --paper help lists them.
-std::span<const NamedPaper> named_papers();
 
 // The paper a name stands for, in any case, separators ('-', '_', ' ', '.')
 // ignored, a "paper" ending (a4paper) and a "US" start (us-letter) allowed;

@@ -1,6 +1,6 @@
 // What the command tells its user on standard error, formatted in one place:
 // "vellix: FILE: reason" per failed file (the file named once, the system's
-// reason where there is one, plain words for a damaged file), a closing
+// reason where there is one, the library's words for a user), a closing
 // summary, and usage errors.
 #pragma once
 
@@ -15,12 +15,6 @@ namespace vellix::cli {
 // "vellix: FILE: REASON".
 std::string failure_line(std::string_view file, std::string_view reason);
 
-// The library's message for file in the words a user reads: the file's name,
-// which the library appends to some messages, taken out (the line names it
-// already), and the loader's terms for a damaged file said plainly. err is
-// the system's error number behind a failed write, or 0.
-std::string plain_reason(std::string_view message, std::string_view file, int err = 0);
-
 // "REASON: strerror(err)", e.g. "cannot open: No such file or directory".
 std::string with_system_reason(std::string_view reason, int err);
 
@@ -28,10 +22,6 @@ std::string with_system_reason(std::string_view reason, int err);
 // when files needed repairs.
 std::string summary_line(std::size_t done, std::size_t failed,
                          std::chrono::steady_clock::duration took, std::size_t repaired = 0);
-
-// Why --strict fails a file that needed repairs, naming them; empty when
-// there were none.
-std::string strict_failure(const std::vector<std::string>& repairs);
 
 class Progress;
 

@@ -9,7 +9,6 @@
 #include <limits>
 #include <span>
 
-#include "api/paper.h"
 #include "base/format_number.h"
 #include "paper_names.h"
 
@@ -110,23 +109,13 @@ UnitGuess likely_unit(double w, double h) {
 }
 
 std::optional<std::string> side_problem(double pt) {
-    if (pt < kMinSidePt)
-        return plain_number(pt) + " pt is smaller than the smallest page side, 3 pt";
+    if (pt < kMinSidePt) return fmt_plain(pt) + " pt is smaller than the smallest page side, 3 pt";
     if (pt > kMaxSidePt)
-        return plain_number(pt) + " pt is larger than the largest page side, 14400 pt (200 in)";
+        return fmt_plain(pt) + " pt is larger than the largest page side, 14400 pt (200 in)";
     return std::nullopt;
 }
 
 }  // namespace
-
-std::string plain_number(double v) {
-    std::string s = fmt_f(v);
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
-    }
-    return s;
-}
 
 Parsed<PaperBox> parse_paper(std::string_view s) {
     // The name as written first: "Legal" ends in an L of its own.
@@ -204,7 +193,7 @@ Parsed<double> parse_length(std::string_view s) {
     const auto k = unit_points(l->unit);
     if (!k) return "unknown unit " + quoted(l->unit) + "; units are pt, mm, cm and in";
     const double pt = l->value * *k;
-    if (pt > kMaxSidePt) return plain_number(pt) + " pt is larger than the largest page side";
+    if (pt > kMaxSidePt) return fmt_plain(pt) + " pt is larger than the largest page side";
     return pt;
 }
 
@@ -275,35 +264,6 @@ Parsed<PageRange> parse_pages(std::string_view s) {
         i = comma + 1;
     }
     return r;
-}
-
-Parsed<std::vector<std::size_t>> pick_pages(const std::optional<PageRange>& range,
-                                            std::size_t count) {
-    if (range) return range->resolve(count);
-    std::vector<std::size_t> all(count);
-    for (std::size_t i = 0; i < count; ++i) all[i] = i;
-    return all;
-}
-
-Parsed<std::vector<std::size_t>> PageRange::resolve(std::size_t count) const {
-    std::vector<std::size_t> out;
-    const auto n = static_cast<std::int64_t>(count);
-    for (const Span& sp : spans) {
-        const std::int64_t a = sp.from == 0 ? n : sp.from, b = sp.to == 0 ? n : sp.to;
-        for (const std::int64_t p : {a, b})
-            if (p > n)
-                return "page " + std::to_string(p) + " is past the last page (" +
-                       std::to_string(n) + ")";
-        const std::int64_t step = a <= b ? 1 : -1;
-        // Repeats are allowed, but not without bound.
-        if (static_cast<std::int64_t>(out.size()) + (b - a) * step >= 4 * n + 1000)
-            return std::string("the range lists more than four times the document's pages");
-        for (std::int64_t p = a;; p += step) {
-            out.push_back(static_cast<std::size_t>(p - 1));
-            if (p == b) break;
-        }
-    }
-    return out;
 }
 
 }  // namespace vellix::cli

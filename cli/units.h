@@ -10,14 +10,9 @@
 #include <variant>
 #include <vector>
 
-#include "api/paper.h"
+#include "job/job_options.h"
 
 namespace vellix::cli {
-
-// Pages smaller or larger than these are refused, as the library refuses
-// such custom sizes: no reader is expected to draw them.
-inline constexpr double kMinSidePt = kMinTargetSidePt;
-inline constexpr double kMaxSidePt = kMaxTargetSidePt;
 
 struct PaperBox {
     double width_pt = 0;
@@ -54,27 +49,7 @@ Parsed<double> parse_percent(std::string_view s);
 std::optional<int> parse_int(std::string_view s, int lo, int hi);
 
 // Pages as "1-3,7,10-z": numbers from 1, "z" for the last page, "N-" up to
-// the last; ranges may run backwards ("5-3"). Kept as written until the page
-// count is known.
-struct PageRange {
-    struct Span {
-        std::int64_t from, to;  // 0 stands for the last page
-    };
-    std::vector<Span> spans;
-
-    // The page indices (0-based) in the order given, or the reason the
-    // range does not fit a document of count pages.
-    Parsed<std::vector<std::size_t>> resolve(std::size_t count) const;
-};
+// the last; ranges may run backwards ("5-3").
 Parsed<PageRange> parse_pages(std::string_view s);
-
-// The pages a range picks from a document of count pages; every page, in
-// order, when there is no range.
-Parsed<std::vector<std::size_t>> pick_pages(const std::optional<PageRange>& range,
-                                            std::size_t count);
-
-// A number as the command prints it in messages: up to four decimals, no
-// trailing zeros.
-std::string plain_number(double v);
 
 }  // namespace vellix::cli

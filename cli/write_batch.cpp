@@ -1,11 +1,10 @@
-// One worker task per input; results are told in input order on the main
-// thread.
+// One job per input on the worker threads; results are told in input order
+// on the main thread.
 #include "write_batch.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -13,22 +12,17 @@
 #include <mutex>
 #include <vector>
 
-#include "base/error.h"
 #include "base/format_number.h"
 #include "batch.h"
 #include "commands.h"
 #include "input.h"
 #include "interrupt.h"
+#include "job/job.h"
 #include "json_text.h"
 #include "keep_report.h"
-#include "load/page_boxes.h"
-#include "load/page_rotation.h"
 #include "naming.h"
 #include "progress.h"
 #include "report.h"
-#include "write/atomic_write.h"
-#include "write/scale_doc.h"
-#include "write/slice_write.h"
 
 namespace vellix::cli {
 namespace {
@@ -40,30 +34,25 @@ struct Finished {
     std::mutex m;
     std::vector<std::string> outputs;
     std::size_t total = 0;
-};
 
-bool write_stdout(const std::vector<ByteSlice>& slices) {
-    std::fflush(stdout);
-    return write_slices(STDOUT_FILENO, slices);
-}
+    void add(std::string name) {
+        const std::lock_guard lock(m);
+        outputs.push_back(std::move(name));
+    }
+};
 
 struct Outcome {
     bool skipped = false;
-    std::string protection;  // for an encrypted input: how its output is written
-    std::string note;        // the target's warning, for the verbose line
-    Encryption encryption;
-    std::size_t pages = 0;
-    std::uint64_t bytes = 0, input_bytes = 0;
-    double scale_min = 0, scale_max = 0;
-    KeepReport kept;
+    JobReport report;
 };
 
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f && f != stdout) std::fclose(f);
-    }
-};
-using ReportFile = std::unique_ptr<std::FILE, FileCloser>;
+// For an encrypted input: how its output is written.
+std::string protection(const JobReport& r) {
+    if (!r.encryption) return {};
+    const JobEncryption& e = *r.encryption;
+    return "; the input was encrypted with " + e.method + " (allows " + e.permissions +
+           "), the output is " + (e.decrypted ? "decrypted" : "encrypted the same way");
+}
 
 // ["a","b"]
 std::string json_list(const std::vector<std::string>& texts) {
@@ -78,51 +67,35 @@ std::string joined(const std::vector<std::string>& texts) {
     return out;
 }
 
-std::string json_line(const std::string& in, const std::string& out, const Outcome& r) {
+struct FileCloser {
+    void operator()(std::FILE* f) const {
+        if (f && f != stdout) std::fclose(f);
+    }
+};
+using ReportFile = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string json_line(const std::string& in, const std::string& out, const Outcome& got) {
+    const JobReport& r = got.report;
     return "{\"input\":" + json_quote(in) + ",\"output\":" + json_quote(out) +
-           ",\"pages\":" + std::to_string(r.pages) + ",\"bytes\":" + std::to_string(r.bytes) +
-           ",\"scale_min\":" + fmt_f(r.scale_min) + ",\"scale_max\":" + fmt_f(r.scale_max) +
-           ",\"repaired\":" + json_list(r.kept.repaired) + (r.skipped ? ",\"skipped\":true}" : "}");
+           ",\"pages\":" + std::to_string(r.pages) +
+           ",\"bytes\":" + std::to_string(r.output_bytes) + ",\"scale_min\":" + fmt_f(r.scale_min) +
+           ",\"scale_max\":" + fmt_f(r.scale_max) + ",\"repaired\":" + json_list(r.kept.repaired) +
+           (got.skipped ? ",\"skipped\":true}" : "}");
 }
 
 }  // namespace
 
-std::string keep_pages(const Options& o, PdfDoc& doc) {
-    if (!o.pages) return {};
-    auto picked = o.pages->resolve(doc.pages.size());
-    if (auto* why = std::get_if<std::string>(&picked)) return *why;
-    std::vector<PageInfo> kept;
-    for (const std::size_t i : std::get<std::vector<std::size_t>>(picked))
-        kept.push_back(doc.pages[i]);
-    doc.pages = std::move(kept);
-    return {};
-}
-
-std::vector<std::optional<PagePlacement>> plan_pages(const PdfDoc& doc, const ScaleTarget& target,
-                                                     const ScaleOptions& options) {
-    std::vector<std::optional<PagePlacement>> out;
-    out.reserve(doc.pages.size());
-    for (const PageInfo& p : doc.pages) {
-        PageInfo info = p;
-        const Box b = page_box(doc, p, options.box);
-        info.x0 = b.x0, info.y0 = b.y0, info.width = b.width, info.height = b.height;
-        out.push_back(
-            place_page(info, effective_rotation(doc, doc.find(p.obj_num), p), target, options));
-    }
-    return out;
-}
-
-int run_writing(const Options& o, const ChooseTarget& choose) {
+int run_writing(const Options& o, const JobOptions& job_asked) {
     const OutputPlan plan = plan_outputs(o.inputs, o.out, o.outdir, o.suffix, o.input_folders);
     if (!plan.error.empty()) {
         print_usage_error(plan.error);
-        return kExitUsage;
+        return exit_status(ErrorKind::usage);
     }
     // A PDF's bytes would only garble a terminal.
     if (o.out && *o.out == "-" && ::isatty(STDOUT_FILENO) == 1) {
         print_usage_error(
             "standard output is a terminal; redirect it (-o - > out.pdf) or name a file");
-        return kExitUsage;
+        return exit_status(ErrorKind::usage);
     }
     if (o.outdir) {
         std::error_code ec;
@@ -130,7 +103,7 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
             std::fprintf(stderr, "%s\n",
                          failure_line(*o.outdir, "cannot create the output folder: " + ec.message())
                              .c_str());
-            return kExitFailed;
+            return exit_status(ErrorKind::cannot_write);
         }
     }
 
@@ -142,7 +115,7 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
                 stderr, "%s\n",
                 failure_line(*o.report, with_system_reason("cannot write the report", errno))
                     .c_str());
-            return kExitFailed;
+            return exit_status(ErrorKind::cannot_write);
         }
     }
     const auto report_out = [&](const std::string& line) {
@@ -151,6 +124,8 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
         std::fflush(report.get());
     };
 
+    JobOptions job = job_asked;
+    job.measure_scales = o.json;
     const std::size_t n = o.inputs.size();
     Finished finished;
     finished.total = n;
@@ -181,63 +156,15 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
             r.ok = true;
             return r;
         }
-        PdfDoc doc;
-        r.err = load_input(in, doc, o.load);
-        if (r.err.empty()) r.err = keep_pages(o, doc);
-        if (!r.err.empty()) return r;
-        const TargetChoice choice = choose(doc);
-        if (!choice.error.empty()) {
-            r.err = choice.error;
-            return r;
-        }
-        got.note = choice.note;
-        if (o.json) {
-            bool first = true;
-            for (const auto& p : plan_pages(doc, choice.target, o.scale)) {
-                if (!p) continue;
-                got.scale_min = first || p->scale < got.scale_min ? p->scale : got.scale_min;
-                got.scale_max = first || p->scale > got.scale_max ? p->scale : got.scale_max;
-                first = false;
-            }
-        }
-        got.input_bytes = doc.data.size();
-        got.kept.repaired = doc.repairs;
-        // Stream data copied unchanged is written from the input image itself.
-        ByteBuf buf;
-        std::vector<ByteSlice> slices;
-        if (!build_output_slices(doc, choice.target, writer_options(o, &got.kept), buf, slices,
-                                 output_limit(static_cast<std::int64_t>(doc.data.size())))) {
-            r.err = plain_reason(error_text(), in);
-            return r;
-        }
-        // Every repair is known once the output is built, before it is written.
-        if (o.strict && !(r.err = strict_failure(got.kept.repaired)).empty()) return r;
-        got.pages = doc.pages.size();
-        if (doc.security) {
-            const EncryptionParams& p = doc.security->cipher.params();
-            got.encryption = {describe_encryption(p), describe_permissions(p),
-                              o.scale.decrypt_output};
-            got.protection = "; the input was encrypted with " + got.encryption.method +
-                             " (allows " + got.encryption.permissions + "), the output is " +
-                             (o.scale.decrypt_output ? "decrypted" : "encrypted the same way");
-        }
-        got.bytes = 0;
-        for (const ByteSlice& slice : slices) got.bytes += slice.size;
-        if (out == "-") {
-            if (!write_stdout(slices)) {
-                r.err = with_system_reason("cannot write to standard output", errno);
-                return r;
-            }
-            const std::lock_guard lock(finished.m);
-            finished.outputs.push_back("(standard output)");
-        } else if (!write_file_atomic(out.c_str(), slices, [&] {
-                       const std::lock_guard lock(finished.m);
-                       finished.outputs.push_back(out);
-                   })) {
-            r.err = plain_reason(error_text(), in, last_write_errno());
-            return r;
-        }
-        r.ok = true;
+        const bool to_stdout = out == "-";
+        if (to_stdout) std::fflush(stdout);
+        const JobOutput output = to_stdout ? JobOutput::descriptor(STDOUT_FILENO, "standard output")
+                                           : JobOutput::path(out, [&] { finished.add(out); });
+        JobResult done = run_job(job, input_source(in), output);
+        got.report = std::move(done.report);
+        r.failure = std::move(done.failure);
+        r.ok = !r.failure;
+        if (r.ok && to_stdout) finished.add("(standard output)");
         return r;
     };
     hooks.deliver = [&](std::size_t i, TaskResult& r) {
@@ -245,32 +172,34 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
         const std::string& out = plan.outputs[i];
         if (!r.ok) {
             ++failed;
-            bar.message(failure_line(in, r.err));
+            bar.message(failure_line(in, r.failure.words));
             if (o.json)
                 bar.output("{\"input\":" + json_quote(shown_name(in)) +
-                           ",\"error\":" + json_quote(r.err) + "}");
-            report_out(report_error_line(shown_name(in), r.err));
+                           ",\"error\":" + json_quote(r.failure.words) + "}");
+            report_out(report_error_line(shown_name(in), r.failure.words));
             return;
         }
         const Outcome& got = outcomes[i];
-        if (!got.kept.repaired.empty()) ++repaired;
+        const JobReport& rep = got.report;
+        if (!rep.kept.repaired.empty()) ++repaired;
         if (o.verbose)
             bar.message(failure_line(
                 in, got.skipped
                         ? "skipped: " + out + " exists"
                         : "wrote " + (out == "-" ? std::string("standard output") : out) + " (" +
-                              std::to_string(got.pages) +
-                              (got.pages == 1 ? " page, " : " pages, ") +
-                              std::to_string(got.bytes) + " bytes)" + got.protection + got.note +
-                              (got.kept.repaired.empty()
+                              std::to_string(rep.pages) +
+                              (rep.pages == 1 ? " page, " : " pages, ") +
+                              std::to_string(rep.output_bytes) + " bytes)" + protection(rep) +
+                              (rep.note.empty() ? std::string() : "; " + rep.note) +
+                              (rep.kept.repaired.empty()
                                    ? std::string()
-                                   : "; repaired: " + joined(got.kept.repaired))));
+                                   : "; repaired: " + joined(rep.kept.repaired))));
         if (o.json && out != "-") bar.output(json_line(shown_name(in), out, got));
         if (!got.skipped)
-            report_out(
-                report_line({shown_name(in), out == "-" ? "-" : out, got.pages, got.input_bytes,
-                             got.bytes, o.pages.has_value(), got.encryption},
-                            got.kept, o.plain));
+            report_out(report_line(
+                {shown_name(in), out == "-" ? "-" : out, rep.pages, rep.input_bytes,
+                 rep.output_bytes, job.pages.has_value(), rep.encryption.value_or(JobEncryption{})},
+                rep.kept, job.plain));
     };
     hooks.progress = [&](std::size_t k) { bar.update(k); };
     run_batch(n, o.jobs > 0 ? o.jobs : default_jobs(), hooks);

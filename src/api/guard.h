@@ -15,9 +15,9 @@ R call_guarded(R fail, F&& body) noexcept {
     try {
         return body();
     } catch (const std::bad_alloc&) {
-        set_error("out of memory");
+        set_error(ErrorKind::limit, "out of memory");
     } catch (...) {
-        set_error("internal error");
+        set_error(ErrorKind::internal, "internal error");
     }
     return fail;
 }

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "api/calls.h"
-#include "api/paper.h"
 #include "base/error.h"
 #include "base/format_number.h"
 #include "load/doc.h"
 #include "load/page_rotation.h"
+#include "load/paper.h"
 
 namespace vellix {
 namespace {
@@ -20,19 +20,19 @@ thread_local char g_psize_out[kReportSize];
 
 const char* page_size_report(const char* in_path, int page) {
     if (!in_path) {
-        set_error("NULL path argument");
+        set_error(ErrorKind::usage, "NULL path argument");
         return nullptr;
     }
     if (page < 1) {
-        set_error("page must be >= 1 (got %d)", page);
+        set_error(ErrorKind::usage, "page must be >= 1 (got %d)", page);
         return nullptr;
     }
     PdfDoc doc;
     if (!doc_load(in_path, doc)) return nullptr;
     const auto n = static_cast<std::int64_t>(doc.pages.size());
     if (page > n) {
-        set_error("page %d out of range (document has %s page%s)", page, fmt_ld(n).c_str(),
-                  n == 1 ? "" : "s");
+        set_error(ErrorKind::usage, "page %d out of range (document has %s page%s)", page,
+                  fmt_ld(n).c_str(), n == 1 ? "" : "s");
         return nullptr;
     }
     const PageInfo& info = doc.pages[static_cast<std::size_t>(page - 1)];

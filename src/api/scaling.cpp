@@ -2,10 +2,10 @@
 #include <string>
 
 #include "api/calls.h"
-#include "api/paper.h"
 #include "base/error.h"
 #include "base/format_number.h"
 #include "load/doc.h"
+#include "load/paper.h"
 #include "write/scale_doc.h"
 
 namespace vellix {
@@ -26,11 +26,12 @@ bool load_and_scale(const char* in_path, const char* out_path, const ScaleTarget
 
 bool scale_to_size(const char* in_path, const char* out_path, int target_size) {
     if (!in_path || !out_path) {
-        set_error("NULL path argument");
+        set_error(ErrorKind::usage, "NULL path argument");
         return false;
     }
     if (target_size < 0 || target_size >= kTargetSizeCount) {
-        set_error("target_size must be 0 (A4), 1 (Letter), 2 (A3), 3 (A5) or 4 (Legal) (got %d)",
+        set_error(ErrorKind::usage,
+                  "target_size must be 0 (A4), 1 (Letter), 2 (A3), 3 (A5) or 4 (Legal) (got %d)",
                   target_size);
         return false;
     }
@@ -40,12 +41,12 @@ bool scale_to_size(const char* in_path, const char* out_path, int target_size) {
 
 bool scale_percent(const char* in_path, const char* out_path, float percent) {
     if (!in_path || !out_path) {
-        set_error("NULL path argument");
+        set_error(ErrorKind::usage, "NULL path argument");
         return false;
     }
     const double p = static_cast<double>(percent);
     if (!(p > 0)) {
-        set_error("percent must be > 0 (got %s)", fmt_g(p).c_str());
+        set_error(ErrorKind::usage, "percent must be > 0 (got %s)", fmt_g(p).c_str());
         return false;
     }
     // Widened first, divided in double: 33.3f gives 33.299999237060546875 / 100.
@@ -54,21 +55,21 @@ bool scale_percent(const char* in_path, const char* out_path, float percent) {
 
 bool scale_custom(const char* in_path, const char* out_path, float width_pt, float height_pt) {
     if (!in_path || !out_path) {
-        set_error("NULL path argument");
+        set_error(ErrorKind::usage, "NULL path argument");
         return false;
     }
     const double w = static_cast<double>(width_pt);
     const double h = static_cast<double>(height_pt);
     if (!(w > 0) || !(h > 0)) {
-        set_error("width_pt and height_pt must both be > 0 (got %s x %s)", fmt_g(w).c_str(),
-                  fmt_g(h).c_str());
+        set_error(ErrorKind::usage, "width_pt and height_pt must both be > 0 (got %s x %s)",
+                  fmt_g(w).c_str(), fmt_g(h).c_str());
         return false;
     }
     // A positive size that is still no page (an infinite side among them):
     // refused before the file is read.
     if (w < kMinTargetSidePt || h < kMinTargetSidePt || w > kMaxTargetSidePt ||
         h > kMaxTargetSidePt) {
-        set_error("invalid target dimensions");
+        set_error(ErrorKind::usage, "invalid target dimensions");
         return false;
     }
     return load_and_scale(in_path, out_path, {ScaleMode::Fit, w, h, 1.0});

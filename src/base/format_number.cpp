@@ -71,6 +71,15 @@ std::string fmt_f(double v) {
     return std::string(out, put_f(out, v));
 }
 
+std::string fmt_plain(double v) {
+    std::string s = fmt_f(v);
+    if (s.find('.') != std::string::npos) {
+        while (s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
+    }
+    return s;
+}
+
 std::string fmt_g(double v) {
     // The precision overload of to_chars is defined as printf's "%.6g" in
     // the "C" locale, trailing zeros stripped.

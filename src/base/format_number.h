@@ -15,6 +15,9 @@ std::string fmt_f(double v);
 // printf's "%ld".
 std::string fmt_ld(std::int64_t v);
 
+// A number as messages show it: fmt_f without trailing zeros after the point.
+std::string fmt_plain(double v);
+
 // printf's "%g" (for messages).
 std::string fmt_g(double v);
 

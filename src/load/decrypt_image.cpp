@@ -296,7 +296,7 @@ bool decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
     if (chain && chain->root >= 0) doc.root_num = chain->root;
     const auto ref = find_encrypt(doc, chain);
     if (!ref) {
-        set_error("encrypted PDF with a damaged /Encrypt entry: %s", name);
+        set_file_error(ErrorKind::damaged, name, "encrypted PDF with a damaged /Encrypt entry");
         return false;
     }
     std::int64_t dict_pos = ref->dict_pos;
@@ -305,8 +305,9 @@ bool decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
         for (const ObjEntry& e : doc.objs)
             if (e.num == ref->obj_num && e.dict_off >= 0) found = &e;
         if (!found) {
-            set_error("encrypted PDF whose encryption dictionary (object %lld) is missing: %s",
-                      static_cast<long long>(ref->obj_num), name);
+            set_file_error(ErrorKind::damaged, name,
+                           "encrypted PDF whose encryption dictionary (object %lld) is missing",
+                           static_cast<long long>(ref->obj_num));
             return false;
         }
         dict_pos = found->dict_off;
@@ -316,7 +317,7 @@ bool decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
     ValueTree dict;
     (void)dict.parse(b, dict_pos, doc.len);  // nothing read is a damaged dictionary below
     if (!read_encryption_params(dict.root(), params, message)) {
-        set_error("cannot decrypt: %s: %s", message.c_str(), name);
+        set_file_error(ErrorKind::unsupported, name, "cannot decrypt: %s", message.c_str());
         return false;
     }
     params.id0 = ref->id0;
@@ -326,13 +327,13 @@ bool decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
     if (!key) {
         const std::string what = describe_encryption(params);
         if (options.password)
-            set_error(
-                "wrong password (neither the user nor the owner password) for this "
-                "encrypted PDF (%s): %s",
-                what.c_str(), name);
+            set_file_error(ErrorKind::wrong_password, name,
+                           "wrong password (neither the user nor the owner password) for this "
+                           "encrypted PDF (%s)",
+                           what.c_str());
         else
-            set_error("a password is needed to open this encrypted PDF (%s): %s", what.c_str(),
-                      name);
+            set_file_error(ErrorKind::password_needed, name,
+                           "a password is needed to open this encrypted PDF (%s)", what.c_str());
         return false;
     }
     std::vector<std::string> repairs;
@@ -341,7 +342,8 @@ bool decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
     if (params.r >= 5 && params.perms.size() < 16) {
         params.perms = perms_entry(params, Bytes(key->key.data(), key->key.size()));
         if (params.perms.empty()) {
-            set_error("cannot decrypt: the encryption dictionary has no usable /Perms: %s", name);
+            set_file_error(ErrorKind::damaged, name,
+                           "cannot decrypt: the encryption dictionary has no usable /Perms");
             return false;
         }
         key->perms_match = true;

@@ -84,11 +84,12 @@ bool load_decrypted(PdfDoc& doc, const char* name, const LoadOptions& options) {
 // The refusals and the page tree, once objs is filled.
 bool load_pages(PdfDoc& doc, const char* name, const LoadOptions& options) {
     if (doc.objs.empty()) {
-        set_error("no PDF objects found \u2014 not a PDF: %s", name);
+        set_error(ErrorKind::not_pdf, UserWords{"not a PDF file (no PDF objects found in it)"},
+                  "no PDF objects found \u2014 not a PDF: %s", name);
         return false;
     }
     if (doc.encrypted) {
-        set_error("encrypted PDFs are not supported: %s", name);
+        set_file_error(ErrorKind::unsupported, name, "encrypted PDFs are not supported");
         return false;
     }
     WalkBudget tree_budget = page_tree_budget(doc);
@@ -170,7 +171,7 @@ bool doc_load_file_image(FileImage image, const char* name, PdfDoc& doc,
     clear_doc(doc);
     if (!name) name = "";
     if (image.empty()) {
-        set_error("empty input file: %s", name);
+        set_error(ErrorKind::not_pdf, UserWords{"the file is empty"}, "empty input file: %s", name);
         return false;
     }
     doc.data = std::move(image);
@@ -178,7 +179,7 @@ bool doc_load_file_image(FileImage image, const char* name, PdfDoc& doc,
     try {
         ok = load_pipeline(doc, name, options);
     } catch (const std::bad_alloc&) {
-        set_error("out of memory");
+        set_error(ErrorKind::limit, "out of memory");
         ok = false;
     }
     if (!ok) release_doc(doc);
@@ -192,22 +193,25 @@ bool doc_load(const char* path, PdfDoc& doc) {
 bool doc_load(const char* path, PdfDoc& doc, const LoadOptions& options) {
     clear_doc(doc);
     if (!path) {
-        set_error("NULL path argument");
+        set_error(ErrorKind::usage, "NULL path argument");
         return false;
     }
     FileImage image;
     switch (read_file_image(path, image)) {
         case Intake::CannotOpen:
-            set_error("cannot open %s", path);
+            set_error(ErrorKind::cannot_read, "cannot open %s", path);
             return false;
         case Intake::Empty:
-            set_error("empty input file: %s", path);
+            set_error(ErrorKind::not_pdf, UserWords{"the file is empty"}, "empty input file: %s",
+                      path);
             return false;
         case Intake::ReadError:
-            set_error("read error on %s", path);
+            set_error(ErrorKind::cannot_read, UserWords{"cannot read the file"}, "read error on %s",
+                      path);
             return false;
         case Intake::Changed:
-            set_error("the file changed while it was read: %s", path);
+            set_error(ErrorKind::cannot_read, UserWords{"the file changed while it was read"},
+                      "the file changed while it was read: %s", path);
             return false;
         case Intake::Ok:
             break;

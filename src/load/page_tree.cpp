@@ -430,7 +430,9 @@ std::int64_t tree_root(const PdfDoc& doc, const ObjEntry& cat) {
 }
 
 void fail_no_pages_ref(std::int64_t catalog) {
-    set_error("catalog (obj %ld) has no /Pages reference", static_cast<long>(catalog));
+    set_error(ErrorKind::damaged,
+              UserWords{"damaged PDF: its catalog does not say where the pages are"},
+              "catalog (obj %ld) has no /Pages reference", static_cast<long>(catalog));
 }
 
 }  // namespace
@@ -452,11 +454,14 @@ bool load_page_tree(PdfDoc& doc, WalkBudget& budget, bool repair) {
     switch (walker.walk(root)) {
         case Walk::InlineAtRoot:
             set_error(
+                ErrorKind::damaged,
+                UserWords{"damaged PDF: its pages are not stored as objects of their own"},
                 "page tree uses inline page dictionaries in /Kids \u2014 pages must be indirect "
                 "objects");
             return false;
         case Walk::Broken:
             set_error(
+                ErrorKind::damaged, UserWords{"damaged PDF: its list of pages cannot be read"},
                 "could not resolve the page tree (obj %ld is not a /Pages or /Page object, or tree "
                 "is broken)",
                 static_cast<long>(root));
@@ -466,7 +471,8 @@ bool load_page_tree(PdfDoc& doc, WalkBudget& budget, bool repair) {
     }
     walker.finish();
     if (doc.pages.empty()) {
-        set_error("document has no pages");
+        set_error(ErrorKind::damaged, UserWords{"the document has no pages"},
+                  "document has no pages");
         return false;
     }
     return true;

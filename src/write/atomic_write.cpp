@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -49,9 +50,23 @@ WriteGate& gate() {
     return g;
 }
 
-bool fail(int err, const char* fmt, const char* path) {
+// The step of a write that failed, in the library's text and a user's words.
+enum class WriteStep { open, write, finish };
+
+bool fail(int err, WriteStep step, const char* path) {
     t_write_errno = err;
-    set_error(fmt, path);
+    static constexpr const char* kText[] = {"cannot write %s", "short write to %s",
+                                            "close error on %s"};
+    static constexpr const char* kWords[] = {"cannot write", "cannot write all of the output",
+                                             "cannot finish writing the output"};
+    const auto i = static_cast<std::size_t>(step);
+    set_error(err == EINTR ? ErrorKind::interrupted : ErrorKind::cannot_write, kText[i], path);
+    if (err == ENXIO)
+        set_error_words("%s: no process is reading the pipe", kWords[i]);
+    else if (err != 0)
+        set_error_words("%s %s: %s", kWords[i], path, std::strerror(err));
+    else
+        set_error_words("%s %s", kWords[i], path);
     return false;
 }
 
@@ -125,15 +140,12 @@ bool write_all(int fd, std::span<const ByteSlice> slices) {
 bool write_in_place(const char* shown, int dir, const std::string& base,
                     std::span<const ByteSlice> bytes) {
     Fd fd(::openat(dir, base.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (!fd) return fail(errno, "cannot write %s", shown);
+    if (!fd) return fail(errno, WriteStep::open, shown);
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return fail(errno, "cannot write %s", shown);
-    if (!write_all(fd.get(), bytes)) {
-        set_error("short write to %s", shown);
-        return false;
-    }
-    if (!fd.close()) return fail(errno, "close error on %s", shown);
+        return fail(errno, WriteStep::open, shown);
+    if (!write_all(fd.get(), bytes)) return fail(t_write_errno, WriteStep::write, shown);
+    if (!fd.close()) return fail(errno, WriteStep::finish, shown);
     return true;
 }
 
@@ -280,18 +292,18 @@ bool write_file_atomic(const char* path, std::span<const ByteSlice> bytes,
     t_write_errno = 0;
     const auto target = resolve_target(path);
     const std::string base = target ? base_of(*target) : std::string();
-    if (!target) return fail(ELOOP, "cannot write %s", path);
-    if (base.empty() || base == "." || base == "..") return fail(EISDIR, "cannot write %s", path);
+    if (!target) return fail(ELOOP, WriteStep::open, path);
+    if (base.empty() || base == "." || base == "..") return fail(EISDIR, WriteStep::open, path);
     // Read access lets the directory be flushed too; a directory we may only
     // search and write is still used.
     Fd dir(::open(dir_of(*target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir) dir = Fd(::open(dir_of(*target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!dir) return fail(errno, "cannot write %s", path);
+    if (!dir) return fail(errno, WriteStep::open, path);
 
     struct stat st;
     const bool exists = ::fstatat(dir.get(), base.c_str(), &st, 0) == 0;
-    if (!exists && errno != ENOENT) return fail(errno, "cannot write %s", path);
-    if (exists && S_ISDIR(st.st_mode)) return fail(EISDIR, "cannot write %s", path);
+    if (!exists && errno != ENOENT) return fail(errno, WriteStep::open, path);
+    if (exists && S_ISDIR(st.st_mode)) return fail(EISDIR, WriteStep::open, path);
     if (exists && !S_ISREG(st.st_mode)) {
         if (!write_in_place(path, dir.get(), base, bytes)) return false;
         if (committed) committed();
@@ -300,13 +312,10 @@ bool write_file_atomic(const char* path, std::span<const ByteSlice> bytes,
     // Renaming would replace a file this process may not write to; opening
     // it for writing would have been refused.
     if (exists && ::faccessat(dir.get(), base.c_str(), W_OK, AT_EACCESS) != 0)
-        return fail(errno, "cannot write %s", path);
+        return fail(errno, WriteStep::open, path);
 
     auto tmp = create_temp(dir.get(), base);
-    if (!tmp) {
-        set_error("cannot write %s", path);
-        return false;
-    }
+    if (!tmp) return fail(t_write_errno, WriteStep::open, path);
     const int fd = tmp->fd().get();
     // The replaced file's owner (where this process may give it) and its
     // permissions stay: replacing a private file must not widen who reads it.
@@ -316,19 +325,16 @@ bool write_file_atomic(const char* path, std::span<const ByteSlice> bytes,
         }
         (void)::fchmod(fd, st.st_mode & 0777);
     }
-    if (!write_all(fd, bytes)) {
-        set_error("short write to %s", path);
-        return false;
-    }
+    if (!write_all(fd, bytes)) return fail(t_write_errno, WriteStep::write, path);
     // A full disk or a lost network mount may only show here, and a rename
     // before the data is on the disk could leave an empty file after a crash.
-    if (::fsync(fd) != 0) return fail(errno, "close error on %s", path);
+    if (::fsync(fd) != 0) return fail(errno, WriteStep::finish, path);
     {
         const std::lock_guard lock(gate().m);
-        if (!commit_locked(dir.get(), base, *tmp)) return fail(errno, "cannot write %s", path);
+        if (!commit_locked(dir.get(), base, *tmp)) return fail(errno, WriteStep::open, path);
         if (committed) committed();
     }
-    if (!tmp->fd().close()) return fail(errno, "close error on %s", path);
+    if (!tmp->fd().close()) return fail(errno, WriteStep::finish, path);
     // The new name itself reaches the disk with the directory.
     (void)::fsync(dir.get());
     return true;

@@ -218,17 +218,17 @@ bool Encryptor::trailer() {
     }
     // The new cross-reference stream: the compressed entries as the old
     // stream gave them, the file entries at their new offsets.
-    std::vector<XrefEntry> entries;
+    std::vector<XrefRow> entries;
     if (!read_xref_entries(doc_, xref_stream_, entries)) return false;
     size = std::max(size, xref_stream_ + 1);
     entries.resize(static_cast<std::size_t>(
         std::max<std::size_t>(entries.size(), static_cast<std::size_t>(size))));
     for (auto& x : entries)
-        if (x.type == 1) x = XrefEntry{};
+        if (x.type == 1) x = XrefRow{};
     for (const WrittenObject& o : written_)
-        entries[static_cast<std::size_t>(o.num)] = XrefEntry{1, o.offset, o.gen};
+        entries[static_cast<std::size_t>(o.num)] = XrefRow{1, o.offset, o.gen};
     const auto xref = static_cast<std::int64_t>(out_.len());
-    entries[static_cast<std::size_t>(xref_stream_)] = XrefEntry{1, xref, 0};
+    entries[static_cast<std::size_t>(xref_stream_)] = XrefRow{1, xref, 0};
     const std::string data = encode_xref_entries(entries);
     add(std::to_string(xref_stream_) + " 0 obj\n<< /Type /XRef /Size " +
         std::to_string(entries.size()) + " /W [1 8 4]" + keys + " /Length " +
@@ -245,12 +245,16 @@ bool encrypt_output(const DocSecurity& security, const WrittenLayout& layout, By
     plain.data.assign(out.data(), out.data() + out.len());
     plain.len = static_cast<std::int64_t>(plain.data.size());
     if (!place_objects(layout, plain)) {
-        set_error("failed to encrypt the output: an object is not where its table says");
+        set_error(ErrorKind::internal,
+                  "failed to encrypt the output: an object is not where its table says");
         return false;
     }
     ByteBuf enc(out.limit());
     if (!Encryptor(security, plain, layout.xref, enc).run()) {
-        set_error(enc.failed() ? "failed to build output" : "failed to encrypt the output");
+        if (enc.failed())
+            set_error(ErrorKind::limit, kOutputTooLarge, "failed to build output");
+        else
+            set_error(ErrorKind::internal, "failed to encrypt the output");
         return false;
     }
     out = std::move(enc);

@@ -8,10 +8,14 @@
 #include <vector>
 
 #include "base/bytebuf.h"
+#include "base/error.h"
 #include "crypt/doc_security.h"
 #include "crypt/rewritten_objects.h"
 
 namespace vellix {
+
+// The words for an output that outgrew its limit (or the memory it needed).
+inline constexpr UserWords kOutputTooLarge{"the new file would be too large (or memory ran out)"};
 
 // Where the writer put what it wrote: every file object (object streams and
 // a cross-reference stream among them) and where the cross-reference

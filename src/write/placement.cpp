@@ -95,7 +95,7 @@ std::string placement_number(double v, bool fine) {
 
 bool check_scale_target(const PdfDoc& doc, const ScaleTarget& target) {
     if (doc.pages.empty()) {
-        set_error("input has no pages");
+        set_error(ErrorKind::damaged, UserWords{"the document has no pages"}, "input has no pages");
         return false;
     }
     bool bad = false;
@@ -114,7 +114,7 @@ bool check_scale_target(const PdfDoc& doc, const ScaleTarget& target) {
         bad = true;
     }
     if (bad) {
-        set_error("invalid target dimensions");
+        set_error(ErrorKind::usage, "invalid target dimensions");
         return false;
     }
     return true;

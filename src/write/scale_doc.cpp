@@ -116,6 +116,26 @@ struct HeldForm {
     }
 };
 
+// The form of one page, made before it is placed anywhere: its box and turn,
+// its data (compressed into packed for compact output of joined content),
+// the dictionary it is written with, the annotations drawn after its content
+// (or, on_page, by the sheet), and the number it is drawn by: own_num, or an
+// earlier form holding the same bytes (through: shown with another box or turn).
+struct PageForm {
+    PageInfo info;
+    std::int64_t rotation = 0;
+    PageContent content;
+    std::string annots;
+    bool on_page = false;
+    Bytes data;
+    ByteBuf packed;
+    bool repack = false;
+    std::string header, extra;
+    std::int64_t own_num = -1, num = -1;
+    std::optional<HeldForm> through;
+    bool hold = false;  // whether the form is to be listed as holding data
+};
+
 // Lookups by a text without building a string of it.
 struct TextHash {
     using is_transparent = void;
@@ -181,7 +201,19 @@ class Assembler {
     }
     // Compact output only: a number whose object is shared from another.
     void leave_unused(std::int64_t num) { offsets_[static_cast<std::size_t>(num)] = kUnusedNumber; }
+    // One new page: the form of input page i, made apart from where it goes,
+    // then drawn on its sheet at its placement.
     Build add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* keep);
+    // The form of input page i in its own coordinates (its box, its turn,
+    // its content and the annotations drawn into it), to be written as
+    // object own_num unless an earlier form with the same bytes serves.
+    Build make_page_form(std::size_t i, const ObjEntry& page, const PageInfo& info,
+                         std::int64_t rotation, const ResourcePlan& plan, std::int64_t own_num,
+                         PageForm& form);
+    // The operators that draw form on a sheet at placed (and the annotations
+    // a form cannot hold, drawn on the sheet through the same matrix).
+    std::string drawing_of(const PageForm& form, const PagePlacement& placed) const;
+    void write_form(const PageForm& form);
     // Each page's placement as add_page makes it, for what is kept beside
     // the pages; nothing for a page that cannot be placed.
     std::vector<std::optional<PageGeometry>> page_geometries();
@@ -347,17 +379,69 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
     if (!page) return Build::Damaged;
     // The placed box stands for the page's visible box in everything below.
     const PageInfo info = with_box(doc_, doc_.pages[i], options_.box);
-    const auto placed = place_page(info, effective_rotation(cache_.rotate_own(*page), info),
-                                   target_, options_, page_user_unit(cache_, *page, options_));
+    const std::int64_t rotation = effective_rotation(cache_.rotate_own(*page), info);
+    const auto placed =
+        place_page(info, rotation, target_, options_, page_user_unit(cache_, *page, options_));
     if (!placed) return Build::Damaged;
 
+    const auto p = 3 * static_cast<std::int64_t>(i) + 3;
+    PageForm form;
+    if (const Build b = make_page_form(i, *page, info, rotation, plan, p + 1, form); b != Build::Ok)
+        return b;
+    const std::string op = drawing_of(form, *placed);
+    // Pages placed alike share the stream that draws their form; the
+    // numbers left over are written as free entries, nothing naming them.
+    const std::int64_t own_c = p + 2;
+    const std::int64_t c = options_.compact ? shared_number(shared_ops_, op, own_c) : own_c;
+    start_object(p);
+    add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ");
+    out_.append_f(placed->media_w);
+    add(" ");
+    out_.append_f(placed->media_h);
+    add("] /Contents ");
+    out_.append_ld(c);
+    add(" 0 R /Resources << /XObject << /F0 ");
+    out_.append_ld(form.num);
+    add(" 0 R");
+    if (form.on_page) add(plan.annotation_xobjects(i));
+    add(" >>");
+    if (form.on_page) add(plan.annotation_properties(i));
+    add(" >>");
+    if (keep) add(keep->page_annots(i));
+    if (keep) add(keep->page_entries(i));
+    if (claims_ && options_.keep_document)
+        add(mapped_page_boxes(doc_, *page, Box{info.x0, info.y0, info.width, info.height},
+                              placement_matrix(info, *placed), claims_->pdfx));
+    add(" >>\nendobj\n");
+    write_form(form);
+
+    if (c != own_c) {
+        leave_unused(own_c);
+        return Build::Ok;
+    }
+    start_object(own_c);
+    add("<< /Length ");
+    out_.append_ld(static_cast<std::int64_t>(op.size()));
+    add(" >>\nstream\n");
+    add(op);
+    add("endstream\nendobj\n");
+    return Build::Ok;
+}
+
+Build Assembler::make_page_form(std::size_t i, const ObjEntry& page, const PageInfo& info,
+                                std::int64_t rotation, const ResourcePlan& plan,
+                                std::int64_t own_num, PageForm& form) {
+    form.info = info;
+    form.rotation = rotation;
+    form.own_num = own_num;
     // Decoded content must fit into what is left of the image it is copied into.
     ByteBuf& scratch = scratch_;
     scratch.reuse(limit_ > out_.len() ? limit_ - out_.len() : 1);
     // A report asks for stored streams to be checked: one cut short is
     // drawn from what decodes, and named.
-    const PageContent content = gather_page_content(cache_, *page, scratch, &decoded_,
-                                                    options_.compact, options_.report != nullptr);
+    form.content = gather_page_content(cache_, page, scratch, &decoded_, options_.compact,
+                                       options_.report != nullptr);
+    const PageContent& content = form.content;
     if (content.too_large) return Build::TooLarge;
     // A scratch buffer that lost its storage, or content cut at the gathering
     // limit, means content was dropped: the form would silently miss part of
@@ -374,37 +458,34 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
     // inside a string or an array: for such a page the new page draws them
     // itself, through the form's matrix and clipped to its box as the form
     // would.
-    std::string annots = plan.annotation_ops(i);
+    form.annots = plan.annotation_ops(i);
+    std::string& annots = form.annots;
     std::optional<std::string> closing;
     if (!annots.empty() && content.filter_entries.empty())
         closing = closing_operators(content.data);
-    const bool on_page = !annots.empty() && !closing;
-    if (!annots.empty() && !on_page) annots.insert(0, "\n" + *closing);
+    form.on_page = !annots.empty() && !closing;
+    if (!annots.empty() && !form.on_page) annots.insert(0, "\n" + *closing);
 
     // Compact output stores joined content (and what is drawn after it)
     // compressed rather than decoded.
-    Bytes data = content.data;
+    form.data = content.data;
     std::string filters = content.filter_entries;
-    ByteBuf packed(limit_ > out_.len() ? limit_ - out_.len() : 1);
-    const bool repack = options_.compact && content.joined && !content.data.empty();
-    if (repack) {
-        if (!deflate_parts({content.data, on_page ? Bytes() : as_bytes(annots)}, packed))
+    form.packed = ByteBuf(limit_ > out_.len() ? limit_ - out_.len() : 1);
+    form.repack = options_.compact && content.joined && !content.data.empty();
+    if (form.repack) {
+        if (!deflate_parts({content.data, form.on_page ? Bytes() : as_bytes(annots)}, form.packed))
             return Build::Lost;
-        data = Bytes(packed.data(), packed.len());
+        form.data = Bytes(form.packed.data(), form.packed.len());
         filters = " /Filter /FlateDecode";
-        if (!on_page) annots.clear();
+        if (!form.on_page) annots.clear();
     }
-    const std::string extra =
-        filters + plan.resources_suffix(doc_, i, !on_page) + plan.group_entry(i);
-    const std::uint64_t form_len = data.size() + (on_page ? 0 : annots.size());
-    const std::string header = form_header(info, placed->rotation, form_len, extra);
+    const Bytes data = form.data;
+    form.extra = filters + plan.resources_suffix(doc_, i, !form.on_page) + plan.group_entry(i);
+    const std::uint64_t form_len = data.size() + (form.on_page ? 0 : annots.size());
+    form.header = form_header(info, rotation, form_len, form.extra);
 
-    const auto p = 3 * static_cast<std::int64_t>(i) + 3;
-    const std::int64_t own_f = p + 1, own_c = p + 2;
-    std::int64_t f = own_f, c = own_c;
-    const HeldForm* through = nullptr;
-    bool hold = false;  // whether this page's form is to be listed as holding data
-    if (options_.compact && in_input(data) && (on_page || annots.empty())) {
+    form.num = own_num;
+    if (options_.compact && in_input(data) && (form.on_page || annots.empty())) {
         // Pages that show one stored stream the same way (a document that
         // repeats its pages) share one form. A page that shows it with
         // another box or turn draws the first form written with the same
@@ -418,78 +499,52 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
             const HeldForm& h = held_[static_cast<std::size_t>(k)];
             if (h.size != data.size()) continue;
             const std::string_view text = h.header(out_.buf());
-            if (text == header) same = &h;
-            if (!first && HeldForm::extra(text, h.extra_len) == extra) first = &h;
+            if (text == form.header) same = &h;
+            if (!first && HeldForm::extra(text, h.extra_len) == form.extra) first = &h;
         }
         if (same) {
-            f = same->num;
+            form.num = same->num;
         } else if (first && box_within(info, first->info())) {
-            through = first;
-            f = first->num;
+            form.through = *first;
+            form.num = first->num;
         } else {
-            hold = true;
+            form.hold = true;
         }
     }
-    std::string op = through ? operator_through(info, *placed, *through)
-                             : form_operator(placed->scale, placed->tx, placed->ty, placed->fine);
-    if (on_page) op += annotations_on_page(info, *placed, annots);
-    // Pages placed alike share the stream that draws their form; the
-    // numbers left over are written as free entries, nothing naming them.
-    if (options_.compact) c = shared_number(shared_ops_, op, own_c);
-    start_object(p);
-    add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ");
-    out_.append_f(placed->media_w);
-    add(" ");
-    out_.append_f(placed->media_h);
-    add("] /Contents ");
-    out_.append_ld(c);
-    add(" 0 R /Resources << /XObject << /F0 ");
-    out_.append_ld(f);
-    add(" 0 R");
-    if (on_page) add(plan.annotation_xobjects(i));
-    add(" >>");
-    if (on_page) add(plan.annotation_properties(i));
-    add(" >>");
-    if (keep) add(keep->page_annots(i));
-    if (keep) add(keep->page_entries(i));
-    if (claims_ && options_.keep_document)
-        add(mapped_page_boxes(doc_, *page, Box{info.x0, info.y0, info.width, info.height},
-                              placement_matrix(info, *placed), claims_->pdfx));
-    add(" >>\nendobj\n");
-
-    if (f != own_f) {
-        leave_unused(own_f);
-    } else {
-        start_object(own_f);
-        const std::uint64_t header_at = out_.buf().len();
-        add(header);
-        if (hold)
-            list_held(data, HeldForm{own_f, data.size(), header_at, header.size(), extra.size(),
-                                     info.x0, info.y0, info.width, info.height, placed->rotation});
-        if (!repack) decoded_.remember(content, out_.buf().len());
-        // Data taken from the output is read from there once it stops growing.
-        if (content.output_off >= 0 && !repack) {
-            out_.append_again(static_cast<std::uint64_t>(content.output_off), data.size());
-        } else if (in_input(data)) {
-            out_.append_stable(data);  // stored bytes stay where they lie
-        } else {
-            add(data);
-        }
-        if (!on_page) add(annots);
-        add("\nendstream\nendobj\n");
-    }
-
-    if (c != own_c) {
-        leave_unused(own_c);
-        return Build::Ok;
-    }
-    start_object(own_c);
-    add("<< /Length ");
-    out_.append_ld(static_cast<std::int64_t>(op.size()));
-    add(" >>\nstream\n");
-    add(op);
-    add("endstream\nendobj\n");
     return Build::Ok;
+}
+
+std::string Assembler::drawing_of(const PageForm& form, const PagePlacement& placed) const {
+    std::string op = form.through ? operator_through(form.info, placed, *form.through)
+                                  : form_operator(placed.scale, placed.tx, placed.ty, placed.fine);
+    if (form.on_page) op += annotations_on_page(form.info, placed, form.annots);
+    return op;
+}
+
+void Assembler::write_form(const PageForm& form) {
+    if (form.num != form.own_num) {
+        leave_unused(form.own_num);
+        return;
+    }
+    const Bytes data = form.data;
+    start_object(form.own_num);
+    const std::uint64_t header_at = out_.buf().len();
+    add(form.header);
+    if (form.hold)
+        list_held(data, HeldForm{form.own_num, data.size(), header_at, form.header.size(),
+                                 form.extra.size(), form.info.x0, form.info.y0, form.info.width,
+                                 form.info.height, form.rotation});
+    if (!form.repack) decoded_.remember(form.content, out_.buf().len());
+    // Data taken from the output is read from there once it stops growing.
+    if (form.content.output_off >= 0 && !form.repack) {
+        out_.append_again(static_cast<std::uint64_t>(form.content.output_off), data.size());
+    } else if (in_input(data)) {
+        out_.append_stable(data);  // stored bytes stay where they lie
+    } else {
+        add(data);
+    }
+    if (!form.on_page) add(form.annots);
+    add("\nendstream\nendobj\n");
 }
 
 Build Assembler::add_xref_and_trailer() {
@@ -562,17 +617,19 @@ bool build_into(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions
                 return encrypt_output(*doc.security, assembler.layout(), out.flat());
             return true;
         case Build::Damaged:
-            set_error("failed to build output (damaged page tree or content)");
+            set_error(ErrorKind::damaged,
+                      UserWords{"damaged PDF: a page or its drawing cannot be read"},
+                      "failed to build output (damaged page tree or content)");
             return false;
         case Build::TooLarge:
-            set_error(
-                "failed to build output (a page's content decodes to more than the memory "
-                "limit allows)");
+            set_error(ErrorKind::limit, kOutputTooLarge,
+                      "failed to build output (a page's content decodes to more than the memory "
+                      "limit allows)");
             return false;
         case Build::Lost:
             break;
     }
-    set_error("failed to build output");
+    set_error(ErrorKind::limit, kOutputTooLarge, "failed to build output");
     return false;
 }
 
@@ -598,7 +655,7 @@ bool start_buffer(ByteBuf& buf, std::uint64_t limit, std::uint64_t size) {
     buf = ByteBuf(limit);
     buf.reserve(0);
     if (buf.data()) return true;
-    set_error("out of memory");
+    set_error(ErrorKind::limit, "out of memory");
     return false;
 }
 
@@ -639,7 +696,7 @@ bool build_output(const PdfDoc& doc, const ScaleTarget& target, ByteBuf& out) {
 bool scale_doc(const PdfDoc& doc, const char* out_path, const ScaleTarget& target,
                const ScaleOptions& options) {
     if (!out_path) {
-        set_error("NULL path argument");
+        set_error(ErrorKind::usage, "NULL path argument");
         return false;
     }
     // Stream data copied unchanged goes out from the input image itself.

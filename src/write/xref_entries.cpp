@@ -68,7 +68,7 @@ bool unpredict(std::vector<std::uint8_t>& data, std::size_t row) {
 
 }  // namespace
 
-bool read_xref_entries(const PdfDoc& doc, std::int64_t num, std::vector<XrefEntry>& out) {
+bool read_xref_entries(const PdfDoc& doc, std::int64_t num, std::vector<XrefRow>& out) {
     const ObjEntry* e = nullptr;
     for (const ObjEntry& x : doc.objs)
         if (x.num == num && x.is_stream && x.dict_off >= 0) e = &x;
@@ -96,7 +96,7 @@ bool read_xref_entries(const PdfDoc& doc, std::int64_t num, std::vector<XrefEntr
     if (dict.get("DecodeParms").get("Predictor").integer().value_or(1) >= 10 &&
         !unpredict(bytes, row))
         return false;
-    out.assign(static_cast<std::size_t>(*sv), XrefEntry{});
+    out.assign(static_cast<std::size_t>(*sv), XrefRow{});
     std::size_t at = 0;
     for (std::size_t k = 0; k < index.size(); k += 2) {
         for (std::int64_t n = index[k]; n < index[k] + index[k + 1]; ++n) {
@@ -111,16 +111,16 @@ bool read_xref_entries(const PdfDoc& doc, std::int64_t num, std::vector<XrefEntr
             }
             if (n >= static_cast<std::int64_t>(out.size()))
                 out.resize(static_cast<std::size_t>(n) + 1);
-            out[static_cast<std::size_t>(n)] = XrefEntry{static_cast<int>(f[0]), f[1], f[2]};
+            out[static_cast<std::size_t>(n)] = XrefRow{static_cast<int>(f[0]), f[1], f[2]};
         }
     }
     return true;
 }
 
-std::string encode_xref_entries(const std::vector<XrefEntry>& entries) {
+std::string encode_xref_entries(const std::vector<XrefRow>& entries) {
     std::string s;
     s.reserve(entries.size() * 13);
-    for (const XrefEntry& x : entries) {
+    for (const XrefRow& x : entries) {
         s.push_back(static_cast<char>(x.type));
         for (int i = 7; i >= 0; --i) s.push_back(static_cast<char>((x.f2 >> (8 * i)) & 0xFF));
         for (int i = 3; i >= 0; --i) s.push_back(static_cast<char>((x.f3 >> (8 * i)) & 0xFF));

@@ -252,7 +252,7 @@ TEST(Placement, TargetCheck) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        vellix::set_error("earlier");
+        vellix::set_error(vellix::ErrorKind::internal, "earlier");
         const bool ok = vellix::check_scale_target(*c.doc, c.target);
         EXPECT_EQ(ok, c.message == nullptr);
         EXPECT_STREQ(vellix::error_text(), c.message ? c.message : "earlier");

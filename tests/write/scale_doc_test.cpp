@@ -189,7 +189,7 @@ TEST(ScaleDoc, Failures) {
         vellix::PdfDoc doc = load(one);
         if (c.drop_page_object) doc.pages[0].obj_num = 99;
         // A message left by an earlier call must not count as this call's.
-        vellix::set_error("earlier message");
+        vellix::set_error(vellix::ErrorKind::internal, "earlier message");
         vellix::ByteBuf out;
         EXPECT_FALSE(vellix::build_output(doc, c.target, out, c.limit));
         EXPECT_STREQ(vellix::error_text(), c.message);

@@ -1,5 +1,6 @@
 // The named paper sizes the page-size report recognises, and the match of a
-// page to one of them. Shared with the command, which accepts the same names.
+// page to one of them. Below the calls and the job, which share it; the
+// command accepts the same names.
 #pragma once
 
 #include <span>

@@ -13,7 +13,7 @@
 #include "load/page_boxes.h"
 #include "write/obj_cache.h"
 
-namespace vellix::cli {
+namespace vellix {
 
 struct PageFacts {
     Box media, crop, trim, bleed, art;
@@ -52,6 +52,9 @@ class PageFactsReader {
     // By the array's first byte: its annotations and links.
     std::unordered_map<const std::uint8_t*, std::pair<std::size_t, std::size_t>> annot_counts_;
 };
+// The document's page count and encryption.
+DocFacts doc_summary(const PdfDoc& doc);
+// The same with the outline items and form fields counted.
 DocFacts doc_facts(const PdfDoc& doc);
 
-}  // namespace vellix::cli
+}  // namespace vellix

@@ -2,20 +2,20 @@
 // dictionary's own keys, references followed a bounded number of times, and
 // the outline and field trees walked with a visited set, so a loop in a
 // damaged file ends.
-#include "doc_facts.h"
+#include "job/doc_facts.h"
 
 #include <unordered_set>
 #include <vector>
 
-#include "api/paper.h"
 #include "lex/ref_scan.h"
 #include "lex/value.h"
 #include "load/object_text.h"
 #include "load/page_rotation.h"
+#include "load/paper.h"
 #include "write/annotations.h"
 #include "write/placement.h"
 
-namespace vellix::cli {
+namespace vellix {
 namespace {
 
 constexpr int kMaxHops = 16;
@@ -149,7 +149,7 @@ PageFacts PageFactsReader::facts(const PageInfo& page) {
     return f;
 }
 
-DocFacts doc_facts(const PdfDoc& doc) {
+DocFacts doc_summary(const PdfDoc& doc) {
     DocFacts f;
     f.pages = doc.pages.size();
     f.encrypted = doc.encrypted || doc.security;
@@ -157,10 +157,15 @@ DocFacts doc_facts(const PdfDoc& doc) {
         f.encryption = describe_encryption(doc.security->cipher.params());
         f.permissions = describe_permissions(doc.security->cipher.params());
     }
+    return f;
+}
+
+DocFacts doc_facts(const PdfDoc& doc) {
+    DocFacts f = doc_summary(doc);
     ObjCache cache(doc);
     f.outline_items = count_outline(cache);
     f.fields = count_fields(cache);
     return f;
 }
 
-}  // namespace vellix::cli
+}  // namespace vellix

@@ -1,5 +1,5 @@
 // The paper table and the nearest-paper match.
-#include "api/paper.h"
+#include "load/paper.h"
 
 namespace vellix {
 namespace {
