@@ -117,6 +117,8 @@ CatalogParts read_catalog_parts(const PdfDoc& doc, const ScaleOptions& options) 
         {"AF", options.keep_attachments, "attachments", off},
         {"Collection", options.keep_attachments, "attachments", off},
         {"Lang", true, "", ""},
+        {"MarkInfo", true, "", ""},
+        {"StructTreeRoot", true, "", ""},
         {"ViewerPreferences", true, "", ""},
         {"PageMode", true, "", ""},
         {"PageLayout", true, "", ""},
@@ -124,8 +126,6 @@ CatalogParts read_catalog_parts(const PdfDoc& doc, const ScaleOptions& options) 
         {"Dests", true, "", ""},
         {"URI", true, "", ""},
         {"Names", true, "", ""},
-        {"StructTreeRoot", false, "structure tree",
-         "its marked-content references do not survive the move of each page into a form"},
         {"Threads", false, "article threads", "their beads belong to the old pages"},
         {"Perms", false, "signature permissions",
          "a signature cannot stay valid once the "

@@ -31,7 +31,8 @@ struct CatalogParts {
 CatalogParts read_catalog_parts(const PdfDoc& doc, const ScaleOptions& options);
 
 // Whether the input's object num belongs to a part that is never carried
-// over (the structure tree, article threads): references to it become null.
+// over (structure elements the kept tree does not write, article threads):
+// references to it become null.
 // scratch is the caller's, for the lookup.
 bool left_out(const PdfDoc& doc, std::int64_t num, ValueTree& scratch);
 

@@ -15,6 +15,7 @@
 #include "write/annotations.h"
 #include "write/keep_catalog.h"
 #include "write/keep_geometry.h"
+#include "write/keep_struct_tree.h"
 #include "write/keep_value.h"
 #include "write/placement_matrix.h"
 #include "write/tree_links.h"
@@ -34,6 +35,7 @@ struct KeepPlan::Impl {
     std::vector<TextSpan> annots;                            // per page: its /Annots array
     CatalogParts catalog;
     std::optional<TreeLinks> links;  // loops of the outline and the fields, cut
+    std::optional<StructTree> tree;  // the structure tree, when kept
     CopyHooks hooks;
     BodyRewriter rewrite;
     ValueTree scratch;  // for the lookups of the redirection
@@ -170,8 +172,11 @@ struct KeepPlan::Impl {
             return;
         }
         if (v.is(Value::Kind::Dict)) {
-            // An outline item's structure element is not carried over.
-            if (v.get("/Title")) v.erase("/SE");
+            // An outline item's structure element stays when the tree keeps it.
+            if (v.get("/Title"))
+                if (const Value* se = v.get("/SE");
+                    se && !(se->is(Value::Kind::Ref) && tree && tree->kept(se->ref)))
+                    v.erase("/SE");
             for (Value& e : v.items) rewrite_inside(e);
         }
     }
@@ -297,14 +302,34 @@ KeepPlan::KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geo
     p.links.emplace(doc, p.catalog);
     for (const TextSpan& r : p.catalog.roots) p.hooks.roots.push_back(r);
     p.hooks.draw_annotations = options.annotations == AnnotationMode::Flatten;
+    if (options.keep_document) {
+        StructTreeContext cx;
+        cx.page_of = &p.page_of;
+        // An annotation the tree names is kept while annotations are: one no
+        // page lists is copied for the tree as the input has it.
+        cx.annotation_kept = [&p](std::int64_t) { return p.live; };
+        cx.page_num = [](std::size_t i) { return page_num(i); };
+        cx.ref_text = [&p](std::int64_t ref) { return p.ref_text(ref); };
+        cx.make = [&p](std::string body) { return p.make(std::move(body)); };
+        p.tree.emplace(cache, std::move(cx));
+        if (p.tree->absent()) p.tree.reset();
+    }
     p.hooks.redirect = [&p](std::int64_t num) -> std::int64_t {
         if (const auto it = p.page_of.find(num); it != p.page_of.end()) return page_num(it->second);
         if (num == p.catalog.catalog_num) return 1;
+        if (p.tree)
+            if (const auto to = p.tree->redirect(num)) return *to;
         return left_out(p.doc, num, p.scratch) ? 0 : -1;
     };
     p.rewrite = [&p](std::int64_t old_num, const TextSpan& body, std::string& out) {
         auto v = parse_value(body.buf, body.from, body.to);
         if (!v) return false;
+        if (p.tree && p.tree->owns(old_num)) {
+            p.tree->rewrite(old_num, *v);
+            write_value(
+                *v, [&p](std::int64_t ref) { return p.ref_text(ref); }, out);
+            return true;
+        }
         out += p.rewritten(std::move(*v), old_num, std::nullopt);
         return true;
     };
@@ -334,6 +359,12 @@ std::string KeepPlan::catalog_entries() {
         out += ' ';
         out += key;
         out += ' ';
+        if (key == "/StructTreeRoot" && p.tree && v->is(Value::Kind::Dict)) {
+            p.tree->rewrite(0, *v);  // a root written inside the catalog
+            write_value(
+                *v, [&p](std::int64_t n) { return p.ref_text(n); }, out);
+            continue;
+        }
         out += p.rewritten(std::move(*v), 0, std::nullopt);
     }
     return out;
@@ -344,6 +375,18 @@ std::string KeepPlan::trailer_entries() {
     if (p.catalog.info_num <= 0) return {};
     const std::string ref = p.ref_text(p.catalog.info_num);
     return ref == "null" ? std::string() : " /Info " + ref;
+}
+
+std::string KeepPlan::page_entries(std::size_t i) const {
+    return impl_->tree ? impl_->tree->page_entries(i) : std::string();
+}
+
+std::string KeepPlan::form_entries(std::size_t i) const {
+    return impl_->tree ? impl_->tree->form_entries(i) : std::string();
+}
+
+void KeepPlan::set_form(std::size_t i, std::int64_t num) {
+    if (impl_->tree) impl_->tree->set_form(i, num);
 }
 
 std::string KeepPlan::page_annots(std::size_t i) {
@@ -424,6 +467,8 @@ void KeepPlan::finish_report() {
     *r = p.counts;
     r->repaired = std::move(repaired);
     for (const std::string& what : p.links->repairs()) r->repaired.push_back(what);
+    if (p.tree)
+        for (const std::string& what : p.tree->repairs()) r->repaired.push_back(what);
     r->dropped = p.catalog.dropped;
     if (p.options.annotations == AnnotationMode::Flatten)
         r->dropped.emplace_back("annotations", "drawn into the page's picture");

@@ -330,8 +330,8 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
         filters = " /Filter /FlateDecode";
         if (!on_page) annots.clear();
     }
-    const std::string extra =
-        filters + plan.resources_suffix(doc_, i, !on_page) + plan.group_entry(i);
+    const std::string extra = filters + plan.resources_suffix(doc_, i, !on_page) +
+                              plan.group_entry(i) + (keep ? keep->form_entries(i) : std::string());
     const std::uint64_t form_len = data.size() + (on_page ? 0 : annots.size());
     const std::string header = form_header(info, placed->rotation, form_len, extra);
 
@@ -372,6 +372,7 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
     // Pages placed alike share the stream that draws their form; the
     // numbers left over are written as free entries, nothing naming them.
     if (options_.compact) c = shared_number(shared_ops_, op, own_c);
+    if (keep) keep->set_form(i, f);
     start_object(p);
     add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ");
     out_.append_f(placed->media_w);
@@ -387,6 +388,7 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
     if (on_page) add(plan.annotation_properties(i));
     add(" >>");
     if (keep) add(keep->page_annots(i));
+    if (keep) add(keep->page_entries(i));
     add(" >>\nendobj\n");
 
     if (f != own_f) {
