@@ -94,7 +94,8 @@ struct StructTree::Impl {
     std::vector<std::int64_t> page_key, form_key, form_num;  // per new page
     std::int64_t next_key = 0;
     std::int64_t parent_tree_num = -1;
-    bool loop = false, shared = false, deep = false, repeated = false, wrong_parent = false;
+    bool loop = false, shared = false, deep = false, repeated = false, wrong_parent = false,
+         tree_loop = false;
     std::vector<std::string> repairs;
     ValueTree scratch;
 
@@ -299,7 +300,11 @@ struct StructTree::Impl {
         const auto visit = [&](const ValueView& v) {
             if (const auto r = v.ref()) {
                 const ObjEntry* e = doc.find(r->num);
-                if (!e || !seen.insert(r->num).second) return;
+                if (!e) return;
+                if (!seen.insert(r->num).second) {
+                    tree_loop = true;
+                    return;
+                }
                 left.insert(r->num);
                 todo.push_back(complete_body(doc, *e));
             } else if (v.is_dict()) {
@@ -466,6 +471,7 @@ StructTree::StructTree(ObjCache& cache, StructTreeContext context)
     if (p.repeated)
         p.repairs.emplace_back(
             "structure tree: a parent-tree number listed twice (the first kept)");
+    if (p.tree_loop) p.repairs.emplace_back("structure tree: a loop in the parent tree cut");
     if (p.wrong_parent)
         p.repairs.emplace_back("structure tree: an element's /P named another than its parent");
 }
