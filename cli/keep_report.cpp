@@ -25,6 +25,7 @@ ScaleOptions writer_options(const Options& o, KeepReport* report) {
     if (o.plain) {
         // The calls' own output: classic, not compact.
         s.compact = false;
+        s.report = report;  // what content gathering repaired or left undrawn
         return s;
     }
     s.keep_document = true;

@@ -6,7 +6,10 @@
 #   OUTDIR/inflate: zlib streams cut out of those PDFs, each behind the three
 #     capacity bytes fuzz_inflate reads (1 MiB);
 #   OUTDIR/value: object bodies (between "N G obj" and endobj, stream data
-#     left out) cut out of those PDFs.
+#     left out) cut out of those PDFs;
+#   OUTDIR/filters: content streams encoded with every filter the reader
+#     decodes, and PDFs with such streams and with comments in dictionaries
+#     for the load, scale and page_size targets (fuzz/make_filter_seeds.py).
 # Usage: fuzz/make_seeds.sh OUTDIR [CORPUS_DIR]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -16,7 +19,9 @@ corpus=${2:-$root/../shared/corpus}
 max_bytes=${VELLIX_SEED_MAX_BYTES:-100000}
 
 rm -rf "$out"
-mkdir -p "$out"/{load,scale,page_size,inflate,value}
+mkdir -p "$out"/{load,scale,page_size,inflate,value,filters,filter_pdfs}
+python3 "$here/make_filter_seeds.py" "$out/filters" "$out/filter_pdfs" \
+  $(find "$corpus/dev" -maxdepth 1 -name '*.pdf' -size -"$max_bytes"c 2>/dev/null | sort)
 pdfs=()
 if [ -d "$corpus/dev" ]; then
   while IFS= read -r f; do pdfs+=("$f"); done \
@@ -49,10 +54,12 @@ if command -v qpdf >/dev/null && [ -f "$root/examples/sample.pdf" ]; then
 fi
 for t in load scale page_size; do
   for f in "${pdfs[@]}"; do cp "$f" "$out/$t/"; done
+  cp "$out"/filter_pdfs/*.pdf "$out/$t/"
   cp "$here"/regressions/"$t"/* "$out/$t/" 2>/dev/null || true
 done
 cp "$here"/regressions/inflate/* "$out/inflate/" 2>/dev/null || true
 cp "$here"/regressions/value/* "$out/value/" 2>/dev/null || true
+cp "$here"/regressions/filters/* "$out/filters/" 2>/dev/null || true
 
 # Damaged page trees, outlines and field trees the command repairs, and tagged
 # files with hostile structure trees: one seed
@@ -191,6 +198,6 @@ for path in files:
         if n >= 2000:
             sys.exit(0)
 PY
-for t in load scale page_size inflate value; do
+for t in load scale page_size inflate value filters; do
   echo "make_seeds: $t: $(find "$out/$t" -type f | wc -l) seeds"
 done

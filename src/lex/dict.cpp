@@ -1,6 +1,6 @@
 // Dictionary extents, the values of own keys and the /Length value. The
-// extent scan steps over literal strings only; the own keys are read on the
-// shared tokenizer, as the object model reads them.
+// extent scan steps over strings and comments as the tokenizer does; the own
+// keys are read on the shared tokenizer, as the object model reads them.
 #include "lex/dict.h"
 
 #include <array>
@@ -46,6 +46,10 @@ std::int64_t dict_end_at(Bytes buf, std::int64_t pos) {
             i += 2;
         } else if (c == '(') {
             i = skip_literal(buf, i + 1, len);
+            if (i < 0) return -1;
+        } else if (c == '<' || c == '%') {
+            // A hex string or a comment: a ">>" inside it ends nothing.
+            i = c == '<' ? hex_string_end(buf, i, len) : comment_end(buf, i, len);
             if (i < 0) return -1;
         } else {
             ++i;

@@ -15,7 +15,8 @@ namespace vellix {
 class ValueTree;
 
 // Position just past the ">>" that closes the dictionary whose "<<" is at pos
-// (nesting counted, literal strings stepped over), or -1.
+// (nesting counted; strings and comments stepped over, as the tokenizer
+// reads them), or -1.
 std::int64_t dict_end_at(Bytes buf, std::int64_t pos);
 
 // The values of keys among the own entries of the dictionary that starts

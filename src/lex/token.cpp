@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "lex/tokens.h"
 
@@ -54,6 +55,23 @@ std::int64_t literal_string_end(Bytes buf, std::int64_t pos, std::int64_t end) {
         } else if (c == ')') {
             if (--depth == 0) return i + 1;
         }
+    }
+    return -1;
+}
+
+std::int64_t hex_string_end(Bytes buf, std::int64_t pos, std::int64_t end) {
+    end = std::min(end, ssize(buf));
+    if (pos + 1 >= end) return -1;
+    const void* close =
+        std::memchr(buf.data() + pos + 1, '>', static_cast<std::size_t>(end - pos - 1));
+    return close ? static_cast<const std::uint8_t*>(close) - buf.data() + 1 : -1;
+}
+
+std::int64_t comment_end(Bytes buf, std::int64_t pos, std::int64_t end) {
+    end = std::min(end, ssize(buf));
+    for (std::int64_t i = pos + 1; i < end; ++i) {
+        const std::uint8_t c = at(buf, i);
+        if (c == '\n' || c == '\r') return i;
     }
     return -1;
 }

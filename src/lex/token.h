@@ -29,6 +29,14 @@ Token next_token(Bytes buf, std::int64_t pos, std::int64_t end);
 // byte whatever it is.
 std::int64_t literal_string_end(Bytes buf, std::int64_t pos, std::int64_t end);
 
+// Past the '>' that closes the hex string whose '<' is at pos, or -1 when it
+// does not close before end.
+std::int64_t hex_string_end(Bytes buf, std::int64_t pos, std::int64_t end);
+
+// The end-of-line byte that ends the comment whose '%' is at pos (a comment is
+// white-space up to it), or -1 when the comment runs to end.
+std::int64_t comment_end(Bytes buf, std::int64_t pos, std::int64_t end);
+
 // True for a Regular token of the digits 0-9 only.
 inline bool is_digits_token(Bytes buf, const Token& t) {
     if (t.kind != TokKind::Regular) return false;

@@ -30,7 +30,9 @@ bool names_flate(const TextSpan& filter) {
     return false;
 }
 
-std::optional<Bytes> decoded_stream(const PdfDoc& doc, const ObjEntry& e, ByteBuf& dest) {
+std::optional<Bytes> decoded_stream(const PdfDoc& doc, const ObjEntry& e, ByteBuf& dest,
+                                    DecodeEnd* damage) {
+    if (damage) *damage = DecodeEnd::Complete;
     if (!e.is_stream) return std::nullopt;
     const Bytes img = doc.image();
     if (e.data_off < 0 || e.data_end > ssize(img) || e.data_end - e.data_off <= 0)
@@ -55,7 +57,13 @@ std::optional<Bytes> decoded_stream(const PdfDoc& doc, const ObjEntry& e, ByteBu
         if (!dest.data()) return std::nullopt;
         const std::uint64_t cap = std::min(dest.cap() - start - 1, most);
         const InflateResult r = inflate_run(stored, stored_len, dest.data() + start, cap);
-        if (r.stop == InflateStop::Done || r.stop == InflateStop::Malformed) {
+        // A stream cut short (a cut file, a producer that never wrote the
+        // final block) is drawn as far as it decodes, as readers draw it,
+        // where the caller hears of the damage.
+        const bool cut = r.stop == InflateStop::InputExhausted && damage != nullptr;
+        if (r.stop == InflateStop::Done || r.stop == InflateStop::Malformed || cut) {
+            if (damage && r.stop != InflateStop::Done)
+                *damage = cut ? DecodeEnd::CutShort : DecodeEnd::Malformed;
             dest.set_len(start + r.produced);
             return Bytes(dest.data() + start, r.produced);
         }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/bytebuf.h"
+#include "inflate/decode_end.h"
 #include "lex/span.h"
 #include "load/doc.h"
 
@@ -22,8 +23,11 @@ bool names_flate(const TextSpan& filter);
 // or the buffer's limit, whichever is less; data larger than that fails dest
 // (dest.failed()), as an append past its limit does.
 // Nothing for a non-stream, empty data, or data that cannot be inflated
-// (dest's length is then as before).
+// (dest's length is then as before). With damage given, data that ends
+// inside a block gives the bytes before it too, and *damage says how the
+// data ended: Complete, CutShort, or Malformed (the bytes before bad data,
+// which are given either way).
 [[nodiscard]] std::optional<Bytes> decoded_stream(const PdfDoc& doc, const ObjEntry& e,
-                                                  ByteBuf& dest);
+                                                  ByteBuf& dest, DecodeEnd* damage = nullptr);
 
 }  // namespace vellix

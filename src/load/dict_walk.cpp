@@ -1,6 +1,6 @@
-// The budgeted walk over one dictionary: "<<" and ">>" counted, literal
-// strings stepped over (a backslash takes the next byte), a lone '<' or '>'
-// an ordinary byte, a '<', '>' or '(' as the very last byte the end.
+// The budgeted walk over one dictionary: "<<" and ">>" counted, strings and
+// comments stepped over as the tokenizer reads them, a lone '>' an ordinary
+// byte, a '<', '>' or '(' as the very last byte the end.
 #include "load/dict_walk.h"
 
 #include <algorithm>
@@ -22,7 +22,7 @@ constexpr std::int64_t kChunk = 4096;
 
 // The bytes the walk acts on; every other byte is a step of one.
 constexpr bool is_walk_stop(std::uint8_t c) {
-    return c == '<' || c == '>' || c == '(';
+    return c == '<' || c == '>' || c == '(' || c == '%';
 }
 
 // The first position in [i, stop) that holds a byte the walk acts on, or
@@ -30,10 +30,12 @@ constexpr bool is_walk_stop(std::uint8_t c) {
 std::int64_t next_walk_stop(const std::uint8_t* p, std::int64_t i, std::int64_t stop) {
 #if defined(__SSE2__)
     const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'), op = _mm_set1_epi8('(');
+    const __m128i pc = _mm_set1_epi8('%');
     for (; i + 16 <= stop; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt)),
-                                         _mm_cmpeq_epi8(v, op));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, op), _mm_cmpeq_epi8(v, pc)));
         const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
         if (mask != 0) return i + std::countr_zero(mask);
     }
@@ -70,6 +72,18 @@ class Walker {
     // or -1 when it runs to the end (or the budget does).
     std::int64_t skip_string(std::int64_t i) {
         const std::int64_t end = literal_string_end(buf_, i - 1, len_);
+        if (end < 0) {
+            pay(len_);
+            return -1;
+        }
+        return pay(end) ? end : -1;
+    }
+
+    // Position after a hex string or at the end of a comment (whose first
+    // byte is at i), or -1 when it runs to the end (or the budget does).
+    std::int64_t skip_hex_or_comment(std::int64_t i) {
+        const std::int64_t end =
+            at(i) == '<' ? hex_string_end(buf_, i, len_) : comment_end(buf_, i, len_);
         if (end < 0) {
             pay(len_);
             return -1;
@@ -115,7 +129,8 @@ std::int64_t stream_kw_after(Bytes buf, std::int64_t pos, WalkBudget& budget) {
                 ++depth;
                 i += 2;
             } else {
-                ++i;
+                i = w.skip_hex_or_comment(i);
+                if (i < 0) return -1;
             }
         } else if (c == '>') {
             if (w.at(i + 1) != '>') {
@@ -129,6 +144,9 @@ std::int64_t stream_kw_after(Bytes buf, std::int64_t pos, WalkBudget& budget) {
             }
         } else if (c == '(') {
             i = w.skip_string(i + 1);
+            if (i < 0) return -1;
+        } else if (c == '%') {
+            i = w.skip_hex_or_comment(i);
             if (i < 0) return -1;
         } else {
             ++i;

@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "base/bytebuf.h"
 #include "load/doc.h"
@@ -31,6 +33,15 @@ struct PageContent {
     std::int64_t output_off = -1;
     // True when data joins the streams of an array (decoded, in scratch).
     bool joined = false;
+    // True when a stream decodes to more than the gathering may hold: data is
+    // then empty and must not be written as the page's drawing.
+    bool too_large = false;
+    // Damage drawn around, for the report: a stream cut short or with bad
+    // data, drawn as far as it decodes ("content stream 12 0 R: ...").
+    std::vector<std::string> repaired;
+    // Streams that draw nothing, and why: a filter no reader decodes page
+    // content through.
+    std::vector<std::pair<std::string, std::string>> undrawn;
 };
 
 // Where the decoded data of content streams already lies in the output
@@ -44,17 +55,27 @@ class DecodedStreams {
     // Where in the output the decoded data of stream num lies: offset and length.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> find(std::int64_t num) const;
     const ByteBuf& output() const { return out_; }
+    // Stored Flate streams checked and kept as stored: pages that share one
+    // check it once.
+    bool checked(std::int64_t num) const { return checked_.count(num) != 0; }
+    void note_checked(std::int64_t num) { checked_.insert(num); }
 
   private:
     const ByteBuf& out_;
     std::unordered_map<std::int64_t, std::pair<std::uint64_t, std::uint64_t>> at_;
+    std::unordered_set<std::int64_t> checked_;
 };
 
 // Through the call's cache: unreadable contents give empty data; content too
 // large to gather sets cut (or fails scratch). scratch must be empty. A
 // stream known decodes no second time. With keep_stored, a page's one Flate
-// stream is taken as stored too, with its filter entries.
+// stream is taken as stored too, with its filter entries; with check_stored
+// as well, it is decoded to see that it is whole, and one that is not is
+// taken decoded (joined) as far as it goes. A page's one stream with any
+// other filter is kept as stored with its filter entries; streams of an
+// array, and a stream written in the page's dictionary, are decoded.
 PageContent gather_page_content(ObjCache& cache, const ObjEntry& page, ByteBuf& scratch,
-                                const DecodedStreams* known = nullptr, bool keep_stored = false);
+                                DecodedStreams* known = nullptr, bool keep_stored = false,
+                                bool check_stored = false);
 
 }  // namespace vellix

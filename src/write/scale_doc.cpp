@@ -35,8 +35,9 @@ namespace {
 // Why the assembly stopped; the message is chosen once, at the top.
 enum class Build {
     Ok,
-    Damaged,  // a page without an object, or one that cannot be placed
-    Lost,     // the image reached its limit or lost its storage
+    Damaged,   // a page without an object, or one that cannot be placed
+    Lost,      // the image reached its limit or lost its storage
+    TooLarge,  // a page's content decodes to more than the call may hold
 };
 
 // "q <placement> cm <form matrix> cm <form box> re W n\n<ops>\nQ\n": the
@@ -209,6 +210,9 @@ class Assembler {
     OutputImage& out_;
     std::uint64_t limit_;
     std::vector<std::int64_t> offsets_;
+    // What content gathering drew around or left undrawn, for the report.
+    std::vector<std::string> content_repaired_;
+    std::vector<std::pair<std::string, std::string>> content_undrawn_;
     // Compact output: the first number written for each form or drawing text.
     TextNumbers shared_ops_;
     // Compact output: the forms written for each stored stream (by where
@@ -282,6 +286,10 @@ Build Assembler::run() {
         trailer_extra_ = keep->trailer_entries();
         keep->finish_report();
     }
+    if (KeepReport* r = options_.report) {
+        r->repaired.insert(r->repaired.end(), content_repaired_.begin(), content_repaired_.end());
+        r->dropped.insert(r->dropped.end(), content_undrawn_.begin(), content_undrawn_.end());
+    }
     return options_.compact ? add_compact_index() : add_xref_and_trailer();
 }
 
@@ -297,12 +305,19 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
     // Decoded content must fit into what is left of the image it is copied into.
     ByteBuf& scratch = scratch_;
     scratch.reuse(limit_ > out_.len() ? limit_ - out_.len() : 1);
-    const PageContent content =
-        gather_page_content(cache_, *page, scratch, &decoded_, options_.compact);
+    // A report asks for stored streams to be checked: one cut short is
+    // drawn from what decodes, and named.
+    const PageContent content = gather_page_content(cache_, *page, scratch, &decoded_,
+                                                    options_.compact, options_.report != nullptr);
+    if (content.too_large) return Build::TooLarge;
     // A scratch buffer that lost its storage, or content cut at the gathering
     // limit, means content was dropped: the form would silently miss part of
     // the page's drawing.
     if (scratch.failed() || content.cut) return Build::Lost;
+    const std::string page_label = "page " + std::to_string(i + 1) + ": ";
+    for (const std::string& r : content.repaired) content_repaired_.push_back(page_label + r);
+    for (const auto& [what, why] : content.undrawn)
+        content_undrawn_.emplace_back(page_label + what, why);
 
     // Visible annotations are drawn after the page's content, in its own
     // coordinates, from the state the content started with. Content kept
@@ -490,6 +505,11 @@ bool build_into(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions
             return true;
         case Build::Damaged:
             set_error("failed to build output (damaged page tree or content)");
+            return false;
+        case Build::TooLarge:
+            set_error(
+                "failed to build output (a page's content decodes to more than the memory "
+                "limit allows)");
             return false;
         case Build::Lost:
             break;

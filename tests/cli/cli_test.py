@@ -746,6 +746,107 @@ class StreamsTest(Case):
         self.assertEqual(err, "vellix: %s: cannot write: no process is reading the pipe\n" % src)
 
 
+def render_gray(pdf, prefix, pages=3):
+    """Pages 1..pages drawn by pdftoppm in gray at 40 dpi: a list of (width, height, bytes)."""
+    subprocess.run(["pdftoppm", "-gray", "-r", "40", "-l", str(pages), pdf, prefix],
+                   capture_output=True, timeout=120, check=True)
+    d = os.path.dirname(prefix)
+    images = []
+    for name in sorted(n for n in os.listdir(d) if n.startswith(os.path.basename(prefix) + "-")):
+        data = read(os.path.join(d, name))
+        _, dims, _, pixels = data.split(b"\n", 3)
+        w, h = map(int, dims.split())
+        images.append((w, h, pixels))
+    return images
+
+
+def off_fraction(a, b):
+    """The fraction of pixels more than 64 apart, or 1 when the sizes differ."""
+    if a[:2] != b[:2]:
+        return 1.0
+    return sum(1 for x, y in zip(a[2], b[2]) if abs(x - y) > 64) / max(1, len(a[2]))
+
+
+class ContentTest(Case):
+    """Content streams with filters other than Flate, and a Flate stream cut
+    short: the command's default output and --plain draw the input's marks,
+    and the report names what was cut short."""
+
+    def fixture(self, name, contents, streams):
+        objs = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " + contents + b" >>"]
+        for entries, data in streams:
+            objs.append(b"<< " + entries + b" /Length %d >>\nstream\n" % len(data) + data +
+                        b"\nendstream")
+        out = bytearray(b"%PDF-1.4\n")
+        offs = []
+        for i, o in enumerate(objs):
+            offs.append(len(out))
+            out += b"%d 0 obj\n" % (i + 1) + o + b"\nendobj\n"
+        x = len(out)
+        out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1)
+        out += b"".join(b"%010d 00000 n \n" % o for o in offs)
+        out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, x)
+        path = self.path(name)
+        with open(path, "wb") as f:
+            f.write(out)
+        return path
+
+    def check_drawn_alike(self, src, label):
+        """Fitted to its own size (scale 1), by default and with --plain, the
+        pages draw as the input does."""
+        info = subprocess.run(["pdfinfo", src], capture_output=True, text=True, timeout=60).stdout
+        w, h = re.search(r"Page size:\s+([\d.]+) x ([\d.]+)", info).groups()
+        want = render_gray(src, self.path(label + "-in"))
+        self.assertTrue(want, label)
+        for mode in ([], ["--plain"]):
+            out = self.path(label + "-out%d.pdf" % len(mode))
+            rc, _, err = vellix("fit", "--size", "%sx%spt" % (w, h), *mode, "-o", out, src)
+            self.assertEqual(rc, 0, err)
+            got = render_gray(out, self.path(label + "-got%d" % len(mode)))
+            self.assertEqual(len(got), len(want), label)
+            for i, (a, b) in enumerate(zip(want, got)):
+                self.assertLess(off_fraction(a, b), 0.005, "%s %s page %d" % (label, mode, i + 1))
+
+    def test_corpus_files_with_other_filters(self):
+        if not ARGS.corpus:
+            self.skipTest("no corpus")
+        for name in ("gen__distiller-lzw-content.pdf", "gen__mixed-filters-content.pdf"):
+            src = os.path.join(ARGS.corpus, "dev", name)
+            if os.path.isfile(src):
+                self.check_drawn_alike(src, name[:-4])
+
+    def report(self, src, *mode):
+        rc, out, err = vellix("fit", "--paper", "a4", *mode, "--report", "-", "-o",
+                              self.path("report.pdf"), src)
+        self.assertEqual(rc, 0, err)
+        return json.loads(out.splitlines()[-1])
+
+    def test_arrays_with_other_filters_and_a_cut_stream(self):
+        import base64
+        import zlib
+        marks = b"".join(b"0 g %d %d 8 8 re f\n" % (x * 10, y * 10)
+                         for y in range(20) for x in range(20))
+        z = zlib.compress(marks)
+        red = b"1 0 0 rg 60 60 80 80 re f\n"
+        src = self.fixture("filters.pdf", b"[4 0 R 5 0 R 6 0 R]", [
+            (b"/Filter /ASCIIHexDecode", red.hex().encode() + b">"),
+            (b"/Filter [/A85 /FlateDecode]", base64.a85encode(zlib.compress(b"0 0 1 rg 0 0 20 20 re f"))
+             + b"~>"),
+            (b"/Filter /FlateDecode", z[:len(z) // 2])])
+        self.check_drawn_alike(src, "filters")
+        for mode in ([], ["--plain"]):
+            r = self.report(src, *mode)
+            self.assertEqual(r["repaired"], ["page 1: content stream 6 0 R (/FlateDecode) cut short: "
+                                             "drawn as far as it decodes"], mode)
+        dct = self.fixture("dct.pdf", b"[4 0 R 5 0 R]", [
+            (b"", b"0 0 1 rg 0 0 20 20 re f"), (b"/Filter /DCTDecode", b"\xff\xd8 not content")])
+        r = self.report(dct)
+        self.assertIn({"part": "page 1: content stream 5 0 R",
+                       "why": "its filter /DCTDecode is none that page content is decoded through"},
+                      r["dropped"])
+
+
 class RerunTest(Case):
     def test_suffix_skip_existing_json_and_verbose(self):
         a = self.copy_sample("a.pdf")

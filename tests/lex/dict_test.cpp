@@ -41,8 +41,15 @@ TEST(DictEndAt, Extents) {
         {"string runs to the end", "<< /T (x>> ", 0, std::nullopt},
         {"backslash is the last byte", "<< /T (x\\", 0, std::nullopt},
         {"string closes on the last byte", "<< /T (x)", 0, std::nullopt},
-        {"comments are not seen", "<< /A 1 % >>\n/B 2 >>", 0, "<< /A 1 % >>"},
-        {"hex strings are not seen", "<< /A <41>>>", 0, "<< /A <41>>"},
+        // Comments and hex strings hold no structure, as the tokenizer reads them.
+        {"a comment holds >>", "<< /A 1 % >>\n/B 2 >>", 0, "<< /A 1 % >>\n/B 2 >>"},
+        {"a comment ends at CR", "<< /A 1 %>>\r>>", 0, "<< /A 1 %>>\r>>"},
+        {"a comment holds (", "<< /A 1 % (\n>>", 0, "<< /A 1 % (\n>>"},
+        {"a comment runs to the end", "<< /A 1 % >>", 0, std::nullopt},
+        {"a hex string before >>", "<< /A <41>>>", 0, "<< /A <41>>>"},
+        {"an empty hex string", "<< /A <>>>", 0, "<< /A <>>>"},
+        {"a hex string runs to the end", "<< /A <41 ", 0, std::nullopt},
+        {"% inside a string", "<< /A (%) >>", 0, "<< /A (%) >>"},
         {"lone brackets are ordinary", "<< /A <41> /B 1 > 2 >>", 0, "<< /A <41> /B 1 > 2 >>"},
     };
     for (const Case& c : cases) {

@@ -223,3 +223,31 @@ TEST(DecodedStream, MalformedTailGivesTheBytesBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stream cut short gives nothing to a caller that does not ask how it
+// ended (the cross-reference reader), and its prefix, named, to one that does.
+TEST(DecodedStream, CutShortWhenAsked) {
+    const std::string data = sample(50000);
+    const std::string z = vtest::zlib_compress(data);
+    OneObject o(vtest::stream("/Filter /FlateDecode", z.substr(0, z.size() / 2)));
+    vellix::ByteBuf plain;
+    EXPECT_FALSE(vellix::decoded_stream(o.doc, o.e, plain).has_value());
+    EXPECT_EQ(plain.len(), 0u);
+    vellix::ByteBuf dest;
+    vellix::DecodeEnd end = vellix::DecodeEnd::Complete;
+    const auto r = vellix::decoded_stream(o.doc, o.e, dest, &end);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(end, vellix::DecodeEnd::CutShort);
+    ASSERT_GT(r->size(), 1000u);
+    EXPECT_EQ(as_string(*r), data.substr(0, r->size()));
+
+    OneObject whole(vtest::stream("/Filter /FlateDecode", z));
+    vellix::ByteBuf again;
+    end = vellix::DecodeEnd::CutShort;
+    ASSERT_TRUE(vellix::decoded_stream(whole.doc, whole.e, again, &end).has_value());
+    EXPECT_EQ(end, vellix::DecodeEnd::Complete);
+}
+
+}  // namespace

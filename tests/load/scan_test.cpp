@@ -351,6 +351,13 @@ TEST(StreamKeyword, AfterTheMatchingClose) {
         {"negative pos", "<<>>stream", -3, -1},
         {"lone > and hex", "<< /A <41> /B 1 > 0 >> stream", 0, 23},
         {"vt is no white-space", "<<>>\x0bstream", 0, -1},
+        {"a comment holds >>", "<< /Length 31 % note: >> is not the end\n >>\nstream", 0, 44},
+        {"a comment holds <<", "<< /A 1 % <<\r>> stream", 0, 16},
+        {"a comment holds (", "<< /A 1 % (\n>> stream", 0, 15},
+        {"a comment runs to the end", "<< /A 1 % >> stream", 0, -1},
+        {"a hex string before >>", "<< /ID <41>>> stream", 0, 14},
+        {"a hex string runs to the end", "<< /ID <41 >> stream", 0, -1},
+        {"% inside a string", "<< /A (%) >> stream", 0, 13},
     };
     for (const Case& c : cases) {
         const Bytes b = as_bytes(c.in);
