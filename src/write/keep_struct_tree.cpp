@@ -58,6 +58,15 @@ std::string_view type_of(const Value& d) {
     return t && t->is(Value::Kind::Name) ? std::string_view(t->text) : std::string_view();
 }
 
+// A structure element: a dictionary of that type, or of none with a role.
+// Anything else a /K names (a page, an annotation, a font) is no element
+// and is never rewritten as one.
+bool is_element(const Value& d) {
+    if (!d.is(Value::Kind::Dict)) return false;
+    const std::string_view type = type_of(d);
+    return type == "/StructElem" || (type.empty() && d.get("/S"));
+}
+
 }  // namespace
 
 struct StructTree::Impl {
@@ -73,12 +82,13 @@ struct StructTree::Impl {
         std::int64_t parent;  // the element (or root) whose /K lists it first
         PageRef page;         // its own /Pg, else its parent's
         bool kept = false;
-        bool open = true;  // on the walk's path
+        bool open = true;     // on the walk's path
+        bool listed = false;  // written in its parent's /K
     };
     std::vector<Node> nodes;
     std::unordered_map<std::int64_t, std::size_t> node_of;
-    // Input objects written as null: the old parent tree, reference objects
-    // written inline, annotations that are not kept.
+    // Input objects written as null: the old parent tree, annotations that
+    // are not kept.
     std::unordered_set<std::int64_t> left;
     std::unordered_set<std::int64_t> unwritten_pages;
 
@@ -180,15 +190,20 @@ struct StructTree::Impl {
         } else if (k.is(Value::Kind::Ref)) {
             const std::string_view type = type_of_object(k.ref);
             if (type == "/MCR" || type == "/OBJR") {
-                left.insert(k.ref);  // written inline
+                // Written inline; the object is still copied, the copy
+                // reaching what it names.
                 if (auto d = object_value(k.ref); d && d->is(Value::Kind::Dict))
                     out = content_ref(std::move(*d), page);
             } else if (walk) {
                 walk->children.push_back(k.ref);
                 return std::nullopt;
             } else if (const auto it = node_of.find(k.ref); it != node_of.end()) {
-                const Node& n = nodes[it->second];
-                if (n.kept && n.parent == owner) out = k;
+                // Under its parent, once.
+                Node& n = nodes[it->second];
+                if (n.kept && n.parent == owner && !n.listed) {
+                    out = k;
+                    n.listed = true;
+                }
             }
         } else if (k.is(Value::Kind::Dict)) {
             const std::string_view type = type_of(k);
@@ -216,6 +231,11 @@ struct StructTree::Impl {
     void kids(Value& e, const PageRef& page, std::int64_t owner, Frame* walk, int depth) {
         Value* k = e.get("/K");
         if (!k) return;
+        // A /K array written as an object of its own is written inline (the
+        // object is still copied: the copy reaches the kids through it).
+        if (k->is(Value::Kind::Ref) && !node_of.count(k->ref) && type_of_object(k->ref).empty())
+            if (auto arr = object_value(k->ref); arr && arr->is(Value::Kind::Array))
+                *k = std::move(*arr);
         std::vector<Value> out;
         const auto one = [&](const Value& item) {
             if (auto v = kid(item, page, owner, walk, depth)) out.push_back(std::move(*v));
@@ -262,15 +282,14 @@ struct StructTree::Impl {
                     deep = true;
                     continue;
                 }
+                auto v = object_value(c);
+                if (!v || !is_element(*v)) continue;  // dropped from its parent's /K
                 const PageRef inherited = nodes[f.node].page;
                 const std::size_t idx = nodes.size();
                 nodes.push_back(Node{c, parent, inherited});
                 node_of.emplace(c, idx);
                 Frame next{idx, {}};
-                auto v = object_value(c);
-                if (!v || !v->is(Value::Kind::Dict)) {
-                    next.had_kids = true;  // no element: never written
-                } else {
+                {
                     const Value* p = v->get("/P");
                     if (p && (!p->is(Value::Kind::Ref) || p->ref != parent)) wrong_parent = true;
                     nodes[idx].page = page_ref(v->get("/Pg"), inherited);
@@ -326,10 +345,17 @@ struct StructTree::Impl {
                 if (!nums_tree.parse(b.buf, b.from, b.to).ok()) continue;
                 nums = nums_tree.root();
             }
-            if (nums.is_array())
-                for (std::int64_t i = 0; i + 1 < nums.size(); i += 2)
-                    if (const auto key = nums.at(i).integer())
-                        entries.emplace_back(*key, nums.at(i + 1).span());
+            // Pairs of a key and its value, read in one pass.
+            std::optional<std::int64_t> key;
+            bool at_key = true;
+            for (const ValueView item : nums.items()) {
+                if (at_key) {
+                    key = item.integer();
+                } else if (key) {
+                    entries.emplace_back(*key, item.span());
+                }
+                at_key = !at_key;
+            }
             for (const ValueView kid : node.root().get("Kids").items()) visit(kid);
         }
         std::stable_sort(entries.begin(), entries.end(),
@@ -427,7 +453,7 @@ StructTree::StructTree(ObjCache& cache, StructTreeContext context)
     (void)tree.parse_top_level(v);
     if (const auto r = tree.root().ref()) {
         const ObjEntry* e = doc.find(r->num);
-        if (!e || e->is_stream) return;
+        if (!e || e->is_stream || r->num == cat_num || obj_type(doc, *e) != ObjType::Other) return;
         p.root_num = r->num;
         p.root_span = complete_body(doc, *e);
     } else if (tree.root().is_dict()) {
@@ -438,6 +464,8 @@ StructTree::StructTree(ObjCache& cache, StructTreeContext context)
     }
     auto root = parse_value(p.root_span.buf, p.root_span.from, p.root_span.to);
     if (!root || !root->is(Value::Kind::Dict)) return;
+    if (const std::string_view type = type_of(*root); !type.empty() && type != "/StructTreeRoot")
+        return;
     p.present = true;
     p.walk(*root);
     p.read_parent_tree();

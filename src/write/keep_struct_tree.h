@@ -46,7 +46,7 @@ class StructTree {
 
     // For the copy: -1 to copy the input's object num (an element or the
     // root, rewritten by rewrite), 0 to leave it out (an element of pages not
-    // written, the old parent tree, a reference object written inline), or
+    // written, the old parent tree, an annotation that is not kept), or
     // nothing when it is no part of the tree.
     std::optional<std::int64_t> redirect(std::int64_t num) const;
     // Whether the element num is written.

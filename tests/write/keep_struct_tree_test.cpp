@@ -231,6 +231,14 @@ TEST(KeptStructTree, HostileShapesAreCutAndReported) {
         {"parent tree loop",
          {{51, "<< /Kids [50 0 R] /Nums [0 [42 0 R 42 0 R] 1 [45 0 R]] >>"}},
          "structure tree: a loop in the parent tree cut"},
+        {"/K an array object",
+         {{41, "<< /Type /StructElem /S /Document /P 40 0 R /K 60 0 R >>"},
+          {60, "[42 0 R 43 0 R 44 0 R]"}},
+         nullptr},
+        {"an annotation listed as an element",
+         {{42,
+           "<< /Type /StructElem /S /Para /P 41 0 R /Pg 3 0 R /K [0 1 10 0 R] /Alt (first) >>"}},
+         nullptr},
         {"MCIDs no element claims",
          {{6, vtest::stream("", "/P <</MCID 0>> BDC EMC /P <</MCID 7>> BDC EMC")}},
          nullptr},
@@ -238,9 +246,12 @@ TEST(KeptStructTree, HostileShapesAreCutAndReported) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<vtest::Obj> objs = tagged();
-        for (const vtest::Obj& o : c.change)
+        for (const vtest::Obj& o : c.change) {
+            bool replaced = false;
             for (vtest::Obj& old : objs)
-                if (old.num == o.num) old = o;
+                if (old.num == o.num) old = o, replaced = true;
+            if (!replaced) objs.push_back(o);
+        }
         Output out;
         build(out, vtest::make_pdf(objs));
         if (c.repair) {
@@ -256,6 +267,12 @@ TEST(KeptStructTree, HostileShapesAreCutAndReported) {
             ++sects;
         EXPECT_EQ(sects, 1u);
         EXPECT_EQ(out.parent_tree().size(), 5u);
+        const Value doc = out.deref(out.root().get("/K"));
+        ASSERT_TRUE(doc.get("/K") && doc.get("/K")->is(Value::Kind::Array));
+        EXPECT_EQ(doc.get("/K")->items.size(), 3u);
+        // The annotation stays an annotation, never rewritten as an element.
+        const Value annot = out.deref(&out.object(3).get("/Annots")->items[0]);
+        EXPECT_TRUE(annot.get("/Rect") && !annot.get("/K") && annot.get("/P")->ref == 3);
         expect_qpdf_clean(out.text);
     }
 }
