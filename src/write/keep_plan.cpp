@@ -311,6 +311,14 @@ KeepPlan::KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geo
         cx.page_num = [](std::size_t i) { return page_num(i); };
         cx.ref_text = [&p](std::int64_t ref) { return p.ref_text(ref); };
         cx.make = [&p](std::string body) { return p.make(std::move(body)); };
+        cx.map_box = [&p](std::size_t i, Value& box) {
+            const auto& g = p.geometry[i];
+            const auto v = numbers_of(&box);
+            if (!g || !v || v->size() != 4) return;
+            const Rect r = map_rect(g->m, normalised({(*v)[0], (*v)[1], (*v)[2], (*v)[3]}));
+            box.items = {make_number(r.x0), make_number(r.y0), make_number(r.x1),
+                         make_number(r.y1)};
+        };
         p.tree.emplace(cache, std::move(cx));
         if (p.tree->absent()) p.tree.reset();
     }

@@ -91,6 +91,9 @@ struct StructTree::Impl {
     // are not kept.
     std::unordered_set<std::int64_t> left;
     std::unordered_set<std::int64_t> unwritten_pages;
+    // Attribute objects: the written page whose coordinates their /BBox
+    // gives (that of the first element naming them).
+    std::unordered_map<std::int64_t, std::size_t> attribute_page;
 
     // The walk's frame: the element and what its /K lists.
     struct Frame {
@@ -256,6 +259,37 @@ struct StructTree::Impl {
         }
     }
 
+    // A layout attribute's /BBox lies in its page's coordinates.
+    void map_layout(Value& d, std::size_t page) const {
+        const Value* owner = d.get("/O");
+        Value* box = d.get("/BBox");
+        if (owner && owner->is_name("/Layout") && box && numbers_of(box) &&
+            box->items.size() == 4 && cx.map_box)
+            cx.map_box(page, *box);
+    }
+
+    // The element's attributes (/A: a dictionary, an object, or an array of
+    // them with revision numbers): direct ones mapped here, objects noted
+    // in the walk for their own rewrite.
+    void attributes(Value& e, const PageRef& page, bool walking) {
+        Value* a = e.get("/A");
+        if (!a || page.fate != PageFate::Written) return;
+        const auto one = [&](Value& v) {
+            if (v.is(Value::Kind::Dict) && !walking) map_layout(v, page.index);
+            if (v.is(Value::Kind::Ref) && walking) {
+                const ObjEntry* o = doc.find(v.ref);
+                if (o && !o->is_stream &&
+                    find_own_entry(dict_range(doc, *o), "O", scratch).view() == "/Layout")
+                    attribute_page.emplace(v.ref, page.index);
+            }
+        };
+        if (a->is(Value::Kind::Array)) {
+            for (Value& v : a->items) one(v);
+        } else {
+            one(*a);
+        }
+    }
+
     void set_page(Value& e, const PageRef& own) const {
         const Value* pg = e.get("/Pg");
         if (!pg || !pg->is(Value::Kind::Ref)) return;
@@ -296,6 +330,7 @@ struct StructTree::Impl {
                     if (nodes[idx].page.fate == PageFate::Unwritten && !v->get("/K"))
                         next.had_kids = true;  // an element of a page not written
                     kids(*v, nodes[idx].page, c, &next, 0);
+                    attributes(*v, nodes[idx].page, true);
                 }
                 stack.push_back(std::move(next));
                 continue;
@@ -526,7 +561,7 @@ bool StructTree::kept(std::int64_t num) const {
 
 bool StructTree::owns(std::int64_t num) const {
     const Impl& p = *impl_;
-    return p.present && (num == p.root_num || kept(num));
+    return p.present && (num == p.root_num || kept(num) || p.attribute_page.count(num));
 }
 
 void StructTree::rewrite(std::int64_t self, Value& v) {
@@ -543,9 +578,14 @@ void StructTree::rewrite(std::int64_t self, Value& v) {
         return;
     }
     const auto it = p.node_of.find(self);
-    if (it == p.node_of.end()) return;
+    if (it == p.node_of.end()) {
+        if (const auto a = p.attribute_page.find(self); a != p.attribute_page.end())
+            p.map_layout(v, a->second);
+        return;
+    }
     const Impl::Node& n = p.nodes[it->second];
     p.kids(v, n.page, self, nullptr, 0);
+    p.attributes(v, n.page, false);
     p.set_page(v, p.page_ref(v.get("/Pg"), n.page));
     if (n.parent > 0) {
         v.set("/P", make_old_ref(n.parent));

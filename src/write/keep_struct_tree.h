@@ -32,6 +32,8 @@ struct StructTreeContext {
     std::function<std::string(std::int64_t)> ref_text;
     // Numbers an object made by the writer (its body given later, once).
     std::function<std::int64_t(std::string)> make;
+    // Maps a rectangle [x0 y0 x1 y1] of input page i onto new page i.
+    std::function<void(std::size_t, Value&)> map_box;
 };
 
 class StructTree {
@@ -53,8 +55,8 @@ class StructTree {
     bool kept(std::int64_t num) const;
     // Whether rewrite writes the input's object num.
     bool owns(std::int64_t num) const;
-    // Rewrites the root or an element (self its object number, 0 for the
-    // catalog's direct root) for the output.
+    // Rewrites the root, an element or a layout attribute object (self its
+    // object number, 0 for the catalog's direct root) for the output.
     void rewrite(std::int64_t self, Value& v);
 
     // The new page's entries (" /StructParents 4"), and its form's.

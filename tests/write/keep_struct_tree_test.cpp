@@ -45,11 +45,14 @@ std::vector<vtest::Obj> tagged() {
          "<< /Type /StructTreeRoot /K 41 0 R /ParentTree 50 0 R /ParentTreeNextKey 3 /RoleMap << "
          "/Para /P >> >>"},
         {41, "<< /Type /StructElem /S /Document /P 40 0 R /K [42 0 R 43 0 R 44 0 R] >>"},
-        {42, "<< /Type /StructElem /S /Para /P 41 0 R /Pg 3 0 R /K [0 1] /Alt (first) >>"},
+        {42,
+         "<< /Type /StructElem /S /Para /P 41 0 R /Pg 3 0 R /K [0 1] /Alt (first) /A << /O "
+         "/Layout /BBox [20 40 100 200] >> >>"},
         {43,
          "<< /Type /StructElem /S /Link /P 41 0 R /Pg 3 0 R /K << /Type /OBJR /Obj 10 0 R >> >>"},
         {44, "<< /Type /StructElem /S /Sect /P 41 0 R /K 45 0 R >>"},
-        {45, "<< /Type /StructElem /S /P /P 44 0 R /Pg 4 0 R /K 0 >>"},
+        {45, "<< /Type /StructElem /S /P /P 44 0 R /Pg 4 0 R /K 0 /A [46 0 R 0] >>"},
+        {46, "<< /O /Layout /BBox [0 0 200 100] /Placement /Block >>"},
         {50, "<< /Kids [51 0 R 52 0 R] >>"},
         {51, "<< /Nums [0 [42 0 R 42 0 R] 1 [45 0 R]] >>"},
         {52, "<< /Nums [2 43 0 R] >>"},
@@ -138,6 +141,9 @@ TEST(KeptStructTree, MarkedContentIsReachedThroughTheForm) {
 
     const Value para = out.deref(&doc.get("/K")->items[0]);
     EXPECT_EQ(para.get("/Alt")->text, "(first)");
+    // Layout boxes lie in the page's coordinates: at half size, half as large.
+    EXPECT_EQ(vellix::numbers_of(para.get("/A")->get("/BBox")),
+              (std::vector<double>{10, 20, 50, 100}));
     EXPECT_EQ(para.get("/Pg")->ref, 3);
     ASSERT_EQ(para.get("/K")->items.size(), 2u);
     expect_mcr(para.get("/K")->items[0], 3, 4, "0");
@@ -156,6 +162,9 @@ TEST(KeptStructTree, MarkedContentIsReachedThroughTheForm) {
     const Value p2 = out.deref(sect.get("/K"));
     expect_mcr(*p2.get("/K"), 6, 7, "0");
     EXPECT_EQ(p2.get("/P")->ref, doc.get("/K")->items[2].ref);
+    const Value layout = out.deref(&p2.get("/A")->items[0]);
+    EXPECT_EQ(vellix::numbers_of(layout.get("/BBox")), (std::vector<double>{0, 0, 100, 50}));
+    EXPECT_TRUE(layout.get("/Placement")->is_name("/Block"));
 
     // Pages keep their keys; each form takes a new one naming the same array.
     EXPECT_EQ(out.object(3).get("/StructParents")->text, "0");
