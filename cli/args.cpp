@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "arg_files.h"
+#include "completion.h"
+#include "nearest.h"
 #include "option_table.h"
 
 namespace vellix::cli {
@@ -18,24 +20,6 @@ std::optional<Command> command_named(std::string_view s) {
     for (const Command c : {Command::fit, Command::scale, Command::size, Command::info})
         if (s == command_name(c)) return c;
     return std::nullopt;
-}
-
-// Edits (insert, delete, replace, swap of neighbours) from a to b.
-std::size_t edit_distance(std::string_view a, std::string_view b) {
-    std::vector<std::size_t> prev2(b.size() + 1), prev(b.size() + 1), cur(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) prev[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        cur[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t sub = prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
-            cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, sub});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-                cur[j] = std::min(cur[j], prev2[j - 2] + 1);
-        }
-        prev2 = prev;
-        prev = cur;
-    }
-    return prev[b.size()];
 }
 
 // "; did you mean '--outdir'?" for the nearest long name of the command, or
@@ -55,7 +39,8 @@ std::string suggestion(std::string_view typed, unsigned command) {
 
 class Parser {
   public:
-    explicit Parser(const std::vector<std::string>& args) : args_(args) {}
+    Parser(const std::vector<std::string>& args, bool stdin_taken)
+        : args_(args), stdin_taken_(stdin_taken) {}
 
     ParsedArgs run() {
         if (args_.empty()) return fail("no command given");
@@ -71,6 +56,12 @@ class Parser {
             return kind(ParsedArgs::Kind::help);
         }
         if (first == "--version") return kind(ParsedArgs::Kind::version);
+        if (first == "--completion") {
+            const auto script = args_.size() == 2 ? completion_script(args_[1]) : std::nullopt;
+            if (!script) return fail("--completion takes one of bash, zsh or fish");
+            out_.text = *script;
+            return kind(ParsedArgs::Kind::completion);
+        }
         if (const auto c = command_named(first)) {
             out_.options.command = *c;
         } else if (!first.empty() && first[0] == '-') {
@@ -146,7 +137,17 @@ class Parser {
         for (std::size_t k = 0; k < body.size() && !done_; ++k) {
             const OptionRow* opt = find_short(body[k]);
             const std::string shown = std::string("-") + body[k];
-            if (!opt) return stop("unknown option " + quoted(shown));
+            if (!opt) {
+                // "-paper" is most likely --paper with one dash too few.
+                if (body.size() > 1) {
+                    const std::string hint =
+                        find_long(body) ? "; did you mean " + quoted("--" + std::string(body)) + "?"
+                                        : suggestion(body, bit_);
+                    if (!hint.empty())
+                        return stop("unknown option " + quoted("-" + std::string(body)) + hint);
+                }
+                return stop("unknown option " + quoted(shown));
+            }
             if (opt->value.empty()) {
                 apply(*opt, shown, {});
                 continue;
@@ -172,6 +173,11 @@ class Parser {
         if ((opt.commands & bit_) == 0)
             return stop("option " + quoted(shown) + " does not apply to " +
                         quoted(command_name(out_.options.command)));
+        if (opt.name == "paper" && value == "help") {
+            out_.kind = ParsedArgs::Kind::paper_list;
+            done_ = true;
+            return;
+        }
         const auto row = static_cast<std::size_t>(&opt - option_rows().data());
         if (seen_.size() < option_rows().size()) seen_.assign(option_rows().size(), false);
         if (seen_[row] && !opt.value.empty() && !opt.repeatable)
@@ -181,11 +187,68 @@ class Parser {
             return stop(shown + " " + std::string(value) + ": " + *why);
     }
 
+    // The names of --files-from after those of the command line. A listed
+    // "-" is a file of that name, not standard input.
+    std::optional<std::string> add_listed_inputs() {
+        Options& o = out_.options;
+        if (!o.files_from) {
+            if (o.null_separated)
+                return "--null tells how --files-from separates names; give --files-from";
+            return std::nullopt;
+        }
+        if (*o.files_from == "-") {
+            if (stdin_taken_)
+                return "standard input is read once: by @- or by --files-from -, not both";
+            if (std::count(o.inputs.begin(), o.inputs.end(), "-") > 0)
+                return "standard input is read once: by --files-from - or as the input -, not both";
+        }
+        NameList list = read_name_list(*o.files_from, o.null_separated);
+        if (!list.error.empty()) return list.error;
+        for (std::string& name : list.names)
+            o.inputs.push_back(name == "-" ? "./-" : std::move(name));
+        return std::nullopt;
+    }
+
+    // A folder among the command line's inputs stands for the PDF files in
+    // its tree.
+    std::optional<std::string> add_folder_inputs() {
+        Options& o = out_.options;
+        std::vector<std::string> inputs, folders;
+        for (std::string& in : o.inputs) {
+            if (!is_folder(in)) {
+                inputs.push_back(std::move(in));
+                folders.emplace_back();
+                continue;
+            }
+            // "scans/" and "scans" name one folder, and its files the same way.
+            while (in.size() > 1 && in.back() == '/') in.pop_back();
+            const std::size_t before = inputs.size();
+            if (auto why = list_folder_pdfs(in, inputs)) return why;
+            if (inputs.size() == before) empty_folder_ = in;
+            folders.resize(inputs.size(), in);
+        }
+        o.inputs = std::move(inputs);
+        o.input_folders = std::move(folders);
+        return std::nullopt;
+    }
+
     ParsedArgs check() {
+        // Folders of the command line only: a listed folder (as find lists
+        // them beside their files) is no input.
+        if (auto why = add_folder_inputs()) return fail(std::move(*why));
+        if (auto why = add_listed_inputs()) return fail(std::move(*why));
         const Options& o = out_.options;
-        if (o.inputs.empty()) return fail("no input files");
+        out_.options.input_folders.resize(o.inputs.size());
+        if (o.inputs.empty() && empty_folder_)
+            return fail("no input files (no PDF file in " + quoted(*empty_folder_) + ")");
+        if (o.inputs.empty())
+            return fail(o.files_from
+                            ? "no input files (the list " + quoted(*o.files_from) + " is empty)"
+                            : std::string("no input files"));
         const auto stdin_inputs = std::count(o.inputs.begin(), o.inputs.end(), "-");
         if (stdin_inputs > 1) return fail("standard input (-) can be read only once");
+        if (stdin_inputs > 0 && stdin_taken_)
+            return fail("standard input is read once: by @- or as the input -, not both");
         switch (o.command) {
             case Command::fit:
                 if (o.paper && o.size) return fail("--paper and --size exclude each other");
@@ -227,6 +290,8 @@ class Parser {
     }
 
     const std::vector<std::string>& args_;
+    bool stdin_taken_ = false;                 // an @- read standard input
+    std::optional<std::string> empty_folder_;  // a folder input without PDF files
     std::size_t i_ = 0;
     unsigned bit_ = 0;
     bool ended_ = false;  // after "--" everything is an input
@@ -244,7 +309,7 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
         p.error = expanded.error;
         return p;
     }
-    return Parser(expanded.args).run();
+    return Parser(expanded.args, expanded.read_stdin).run();
 }
 
 }  // namespace vellix::cli

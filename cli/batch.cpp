@@ -2,6 +2,8 @@
 // finished results wait in their slots until every earlier one is delivered.
 #include "batch.h"
 
+#include "processors.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -14,8 +16,7 @@
 namespace vellix::cli {
 
 int default_jobs() {
-    const unsigned n = std::thread::hardware_concurrency();
-    return n == 0 ? 1 : static_cast<int>(std::min(n, 1024u));
+    return usable_processors();
 }
 
 void run_batch(std::size_t count, int jobs, const BatchHooks& hooks) {

@@ -27,7 +27,7 @@ struct BatchHooks {
 // Runs tasks 0..count-1 on min(jobs, count) threads (at least one).
 void run_batch(std::size_t count, int jobs, const BatchHooks& hooks);
 
-// The default for -j: the number of processors, at least 1.
+// The default for -j: the processors this process may run on, at least 1.
 int default_jobs();
 
 }  // namespace vellix::cli

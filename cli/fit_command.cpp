@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "input.h"
 #include "json_text.h"
+#include "load/page_boxes.h"
 #include "progress.h"
 #include "report.h"
 #include "write_batch.h"
@@ -28,6 +29,31 @@ bool margins_fit(const Options& o) {
         return w - m[1] - m[3] > 0 && h - m[0] - m[2] > 0;
     };
     return room(t.width, t.height) && (!may_turn || room(t.height, t.width));
+}
+
+// "; --no-scale cuts off pages 1, 3 (larger than the paper)" when pages at
+// their own size do not fit in the room the margins leave; empty otherwise.
+std::string cut_off_note(const Options& o, const PdfDoc& doc, const ScaleTarget& target) {
+    constexpr double kSlack = 0.01;  // a page of the paper's size fits
+    constexpr std::size_t kMaxNamed = 10;
+    const auto placed = plan_pages(doc, target, o.scale);
+    const double* m = o.scale.margin;
+    std::string pages;
+    std::size_t cut = 0;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        if (!placed[i]) continue;
+        const Box b = page_box(doc, doc.pages[i], o.scale.box);
+        const bool turned = placed[i]->rotation % 180 == 90;
+        const double w = turned ? b.height : b.width, h = turned ? b.width : b.height;
+        if (w <= placed[i]->media_w - m[1] - m[3] + kSlack &&
+            h <= placed[i]->media_h - m[0] - m[2] + kSlack)
+            continue;
+        if (++cut <= kMaxNamed) pages += (cut == 1 ? "" : ", ") + std::to_string(i + 1);
+    }
+    if (cut == 0) return {};
+    if (cut > kMaxNamed) pages += " and " + std::to_string(cut - kMaxNamed) + " more";
+    return std::string("; --no-scale cuts off ") + (cut == 1 ? "page " : "pages ") + pages +
+           " (larger than the paper)";
 }
 
 const char* kRotations[] = {"0", "90", "180", "270"};
@@ -102,7 +128,11 @@ int run_fit(const Options& o) {
     }
     if (o.dry_run) return dry_run(o);
     const ScaleTarget target = fit_target(o);
-    return run_writing(o, [&](const PdfDoc&) { return TargetChoice{target, {}}; });
+    return run_writing(o, [&](const PdfDoc& doc) {
+        TargetChoice c{target, {}};
+        if (o.scale.no_scale) c.note = cut_off_note(o, doc, target);
+        return c;
+    });
 }
 
 }  // namespace vellix::cli

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "batch.h"
 #include "option_table.h"
 
 namespace vellix::cli {
@@ -85,16 +86,30 @@ void append_options(std::string& out, unsigned commands) {
         } else {
             out.append(kHelpColumn - head.size(), ' ');
         }
-        append_wrapped(out, r.help, kHelpColumn, kHelpColumn);
+        std::string help(r.help);
+        // What the default is on this machine, under this process's limits.
+        if (r.name == "jobs" && help.ends_with(')'))
+            help.insert(help.size() - 1, ", here " + std::to_string(default_jobs()));
+        append_wrapped(out, help, kHelpColumn, kHelpColumn);
     }
 }
 
-constexpr std::string_view kCommon =
-    R"(Options take their value as --opt value or --opt=value; "--" ends the options,
-so a file named -x.pdf is given as: vellix size -- -x.pdf. An argument @FILE
-stands for the words of FILE. An input - is standard input.
+// The closing paragraphs, each for the commands it concerns.
+struct Paragraph {
+    unsigned commands;
+    std::string_view text;
+};
 
-What the new file keeps: every page's drawing (content, fonts, images) and
+constexpr Paragraph kCommon[] = {
+    {kAnyCommand,
+     R"(Options take their value as --opt value or --opt=value; "--" ends the options,
+so a file named -x.pdf is given as: vellix size -- -x.pdf. An argument @FILE
+stands for the lines of FILE, one argument per line (@- reads standard
+input); --files-from FILE adds the input names FILE lists. An input - is
+standard input, and a folder stands for the PDF files in its tree.
+)"},
+    {kWriting,
+     R"(What the new file keeps: every page's drawing (content, fonts, images) and
 its rotation (built into the page); its annotations, links and form fields
 live, moved and scaled with the page; bookmarks and destinations pointing at
 the new pages; page labels, metadata, viewer settings, attachments and the
@@ -104,14 +119,29 @@ annotations drawn in place, exactly as the library does. An input is never
 changed, and an output is replaced only by a complete new file: a file that
 fails, or a run that is interrupted, leaves its output path as it was. An
 output that would replace an input, or that two inputs would both write, is
-refused.
-
-Failures are reported as "vellix: FILE: reason" on standard error and the
+refused. --outdir mirrors the tree of a folder given as an input.
+)"},
+    {kSize | kInfo,
+     R"(Inputs are only read; nothing is written.
+)"},
+    {kAnyCommand,
+     R"(Failures are reported as "vellix: FILE: reason" on standard error and the
 other files go on; a batch of more than one file ends with a summary line.
 
 Exit status: 0 when every file succeeded, 1 when any failed, 2 for a usage
 error, 128 + the signal's number when interrupted (130 for Ctrl-C).
-)";
+)"},
+};
+
+std::string common_text(unsigned commands) {
+    std::string out;
+    for (const Paragraph& p : kCommon) {
+        if ((p.commands & commands) == 0) continue;
+        if (!out.empty()) out += '\n';
+        out.append(p.text);
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -125,8 +155,14 @@ std::string help_text(std::optional<Command> command) {
             out.append("\nOptions:\n");
             append_options(out, command_bit(c.command));
             if (c.command == Command::fit)
-                append_wrapped(out, "Paper names: " + paper_names() + ".", 0, 0);
-            out.append("\n").append(kCommon).append("\nExamples:\n").append(c.examples);
+                append_wrapped(out,
+                               "Paper names (vellix fit --paper help lists their sizes): " +
+                                   paper_names() + ".",
+                               0, 0);
+            out.append("\n")
+                .append(common_text(command_bit(c.command)))
+                .append("\nExamples:\n")
+                .append(c.examples);
         }
         return out;
     }
@@ -144,7 +180,10 @@ std::string help_text(std::optional<Command> command) {
     out += "\nOptions (see vellix COMMAND --help for each command's):\n";
     append_options(out, kAnyCommand);
     append_wrapped(out, "Paper names: " + paper_names() + ".", 0, 0);
-    out.append("\n").append(kCommon).append("\nExamples:\n");
+    out +=
+        "\nvellix --completion bash|zsh|fish prints the shell's completion script (installed\n"
+        "with the command).\n";
+    out.append("\n").append(common_text(kAnyCommand)).append("\nExamples:\n");
     for (const CommandHelp& c : kCommands) out.append(c.examples);
     return out;
 }

@@ -29,6 +29,9 @@ ScaleOptions writer_options(const Options& o, KeepReport* report) {
         return s;
     }
     s.keep_document = true;
+    s.fine_placement = true;
+    s.user_unit = true;
+    s.page_selection = o.pages.has_value();
     s.annotations = o.annotations.value_or(AnnotationMode::Live);
     s.keep_outlines = !o.drop_outlines;
     // Labels number the input's pages; --pages picks and orders them anew.

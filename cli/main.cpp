@@ -7,6 +7,7 @@
 #include "args.h"
 #include "commands.h"
 #include "help.h"
+#include "paper_names.h"
 #include "report.h"
 #include "vellix.h"
 
@@ -35,6 +36,12 @@ int run(int argc, char** argv) {
     switch (parsed.kind) {
         case Kind::help:
             std::fputs(help_text(parsed.help_of).c_str(), stdout);
+            break;
+        case Kind::completion:
+            std::fputs(parsed.text.c_str(), stdout);
+            break;
+        case Kind::paper_list:
+            std::fputs(paper_list_text().c_str(), stdout);
             break;
         case Kind::version:
             std::puts("vellix " VELLIX_VERSION_STRING);

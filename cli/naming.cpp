@@ -39,16 +39,22 @@ std::optional<FileId> file_id(const std::string& p) {
     return FileId{st.st_dev, st.st_ino};
 }
 
-// "a.pdf" with "a4" is "a-a4.pdf"; a name without ".pdf" gets it.
+// "a.pdf" with "-a4" is "a-a4.pdf": the suffix goes between the stem and
+// the extension as written. A suffix that starts with a letter or a digit
+// is joined with a '-' ("a4" gives "a-a4.pdf" too), as it always was. The
+// extension is ".pdf", whether the name had it in any case or not at all.
 std::string with_suffix(const std::string& name, const std::string& suffix) {
     std::string stem = name;
     if (stem.size() > 4) {
-        std::string ext = stem.substr(stem.size() - 4);
-        for (char& c : ext)
+        std::string tail = stem.substr(stem.size() - 4);
+        for (char& c : tail)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (ext == ".pdf") stem.resize(stem.size() - 4);
+        if (tail == ".pdf") stem.resize(stem.size() - 4);
     }
-    return stem + "-" + suffix + ".pdf";
+    const char first = suffix.empty() ? '-' : suffix[0];
+    const bool word = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') ||
+                      (first >= '0' && first <= '9');
+    return stem + (word ? "-" : "") + suffix + ".pdf";
 }
 
 std::string q(const std::string& s) {
@@ -60,9 +66,11 @@ std::string q(const std::string& s) {
 OutputPlan plan_outputs(const std::vector<std::string>& inputs,
                         const std::optional<std::string>& out,
                         const std::optional<std::string>& outdir,
-                        const std::optional<std::string>& suffix) {
+                        const std::optional<std::string>& suffix,
+                        const std::vector<std::string>& folders) {
     OutputPlan plan;
-    for (const auto& in : inputs) {
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const std::string& in = inputs[i];
         if (out) {
             plan.outputs.push_back(*out);
             continue;
@@ -77,7 +85,11 @@ OutputPlan plan_outputs(const std::vector<std::string>& inputs,
                 fs::path(in).replace_filename(with_suffix(name.string(), *suffix)).string());
             continue;
         }
-        plan.outputs.push_back((fs::path(*outdir) / name).string());
+        // An input found in a folder keeps its place below that folder.
+        fs::path below = name;
+        if (i < folders.size() && !folders[i].empty())
+            below = fs::path(in).lexically_relative(fs::path(folders[i]));
+        plan.outputs.push_back((fs::path(*outdir) / below).string());
     }
     if (out && *out == "-") return plan;  // standard output replaces no file
 
@@ -110,6 +122,17 @@ OutputPlan plan_outputs(const std::vector<std::string>& inputs,
         }
     }
     return plan;
+}
+
+bool create_output_folders(const std::string& outdir, const std::vector<std::string>& outputs,
+                           std::error_code& ec) {
+    fs::create_directories(outdir, ec);
+    for (const auto& o : outputs) {
+        if (ec) return false;
+        const fs::path parent = fs::path(o).parent_path();
+        if (!parent.empty()) fs::create_directories(parent, ec);
+    }
+    return !ec;
 }
 
 }  // namespace vellix::cli

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace vellix::cli {
@@ -14,11 +15,19 @@ struct OutputPlan {
 };
 
 // With out: the single input goes there ("-" is standard output). With
-// outdir: DIR/<input's file name> (stdin.pdf for standard input). With
-// suffix: NAME-SUFFIX.pdf beside the input NAME.pdf. Touches nothing on disk.
+// outdir: DIR/<input's file name> (stdin.pdf for standard input), or, for an
+// input found in a folder given as an input (folders, one per input, empty
+// for none), DIR/<its path below that folder>, so the folder's tree is
+// mirrored. With suffix: NAME-SUFFIX.pdf
+// beside the input NAME.pdf (see with_suffix). Touches nothing on disk.
 OutputPlan plan_outputs(const std::vector<std::string>& inputs,
                         const std::optional<std::string>& out,
                         const std::optional<std::string>& outdir,
-                        const std::optional<std::string>& suffix = std::nullopt);
+                        const std::optional<std::string>& suffix = std::nullopt,
+                        const std::vector<std::string>& folders = {});
+
+// Creates outdir and the folders below it that the outputs need.
+bool create_output_folders(const std::string& outdir, const std::vector<std::string>& outputs,
+                           std::error_code& ec);
 
 }  // namespace vellix::cli

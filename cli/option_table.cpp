@@ -11,6 +11,46 @@ namespace {
 
 constexpr int kMaxJobs = 1024;
 
+// The words of the options that take one of a few.
+constexpr std::array<std::pair<std::string_view, PaperOrientation>, 3> kOrientations = {{
+    {"portrait", PaperOrientation::portrait},
+    {"landscape", PaperOrientation::landscape},
+    {"auto", PaperOrientation::automatic},
+}};
+
+constexpr std::array<std::pair<std::string_view, PageAnchor>, 9> kAnchors = {{
+    {"center", PageAnchor::center},
+    {"top", PageAnchor::top},
+    {"bottom", PageAnchor::bottom},
+    {"left", PageAnchor::left},
+    {"right", PageAnchor::right},
+    {"top-left", PageAnchor::top_left},
+    {"top-right", PageAnchor::top_right},
+    {"bottom-left", PageAnchor::bottom_left},
+    {"bottom-right", PageAnchor::bottom_right},
+}};
+
+constexpr std::array<std::pair<std::string_view, PageBoxKind>, 5> kBoxes = {{
+    {"crop", PageBoxKind::crop},
+    {"media", PageBoxKind::media},
+    {"trim", PageBoxKind::trim},
+    {"bleed", PageBoxKind::bleed},
+    {"art", PageBoxKind::art},
+}};
+
+constexpr std::array<std::pair<std::string_view, AnnotationMode>, 3> kAnnotationModes = {{
+    {"live", AnnotationMode::Live},
+    {"flatten", AnnotationMode::Flatten},
+    {"drop", AnnotationMode::Drop},
+}};
+
+constexpr std::array<std::pair<std::string_view, bool Options::*>, 4> kDropParts = {{
+    {"outlines", &Options::drop_outlines},
+    {"labels", &Options::drop_labels},
+    {"metadata", &Options::drop_metadata},
+    {"attachments", &Options::drop_attachments},
+}};
+
 // Stores a parsed value, or hands back the parser's reason.
 template <class T, class Field>
 ApplyResult store(Parsed<T> parsed, Field& field) {
@@ -44,12 +84,7 @@ ApplyResult set_percent(Options& o, std::string_view v) {
     return store(parse_percent(v), o.percent);
 }
 ApplyResult set_orientation(Options& o, std::string_view v) {
-    static constexpr std::array<std::pair<std::string_view, PaperOrientation>, 3> kWords = {{
-        {"portrait", PaperOrientation::portrait},
-        {"landscape", PaperOrientation::landscape},
-        {"auto", PaperOrientation::automatic},
-    }};
-    return choose(v, kWords, o.scale.orientation);
+    return choose(v, kOrientations, o.scale.orientation);
 }
 ApplyResult set_shrink_only(Options& o, std::string_view) {
     o.scale.shrink_only = true;
@@ -60,18 +95,7 @@ ApplyResult set_no_scale(Options& o, std::string_view) {
     return std::nullopt;
 }
 ApplyResult set_align(Options& o, std::string_view v) {
-    static constexpr std::array<std::pair<std::string_view, PageAnchor>, 9> kWords = {{
-        {"center", PageAnchor::center},
-        {"top", PageAnchor::top},
-        {"bottom", PageAnchor::bottom},
-        {"left", PageAnchor::left},
-        {"right", PageAnchor::right},
-        {"top-left", PageAnchor::top_left},
-        {"top-right", PageAnchor::top_right},
-        {"bottom-left", PageAnchor::bottom_left},
-        {"bottom-right", PageAnchor::bottom_right},
-    }};
-    return choose(v, kWords, o.scale.align);
+    return choose(v, kAnchors, o.scale.align);
 }
 ApplyResult set_margin(Options& o, std::string_view v) {
     std::vector<double> m;
@@ -80,14 +104,7 @@ ApplyResult set_margin(Options& o, std::string_view v) {
     return std::nullopt;
 }
 ApplyResult set_box(Options& o, std::string_view v) {
-    static constexpr std::array<std::pair<std::string_view, PageBoxKind>, 5> kWords = {{
-        {"crop", PageBoxKind::crop},
-        {"media", PageBoxKind::media},
-        {"trim", PageBoxKind::trim},
-        {"bleed", PageBoxKind::bleed},
-        {"art", PageBoxKind::art},
-    }};
-    return choose(v, kWords, o.scale.box);
+    return choose(v, kBoxes, o.scale.box);
 }
 ApplyResult set_pages(Options& o, std::string_view v) {
     return store(parse_pages(v), o.pages);
@@ -101,28 +118,17 @@ ApplyResult set_plain(Options& o, std::string_view) {
     return std::nullopt;
 }
 ApplyResult set_annotations(Options& o, std::string_view v) {
-    static constexpr std::array<std::pair<std::string_view, AnnotationMode>, 3> kWords = {{
-        {"live", AnnotationMode::Live},
-        {"flatten", AnnotationMode::Flatten},
-        {"drop", AnnotationMode::Drop},
-    }};
     AnnotationMode mode = AnnotationMode::Live;
-    if (auto why = choose(v, kWords, mode)) return why;
+    if (auto why = choose(v, kAnnotationModes, mode)) return why;
     o.annotations = mode;
     return std::nullopt;
 }
 ApplyResult set_drop(Options& o, std::string_view v) {
-    static constexpr std::array<std::pair<std::string_view, bool Options::*>, 4> kWords = {{
-        {"outlines", &Options::drop_outlines},
-        {"labels", &Options::drop_labels},
-        {"metadata", &Options::drop_metadata},
-        {"attachments", &Options::drop_attachments},
-    }};
     while (true) {
         const std::size_t comma = v.find(',');
         const std::string_view word = v.substr(0, comma);
         bool Options::*part = nullptr;
-        if (auto why = choose(word, kWords, part)) return why;
+        if (auto why = choose(word, kDropParts, part)) return why;
         o.*part = true;
         if (comma == std::string_view::npos) return std::nullopt;
         v.remove_prefix(comma + 1);
@@ -158,6 +164,15 @@ ApplyResult set_suffix(Options& o, std::string_view v) {
     o.suffix = std::string(v);
     return std::nullopt;
 }
+ApplyResult set_files_from(Options& o, std::string_view v) {
+    if (v.empty()) return std::string("expected a file name, or - for standard input");
+    o.files_from = std::string(v);
+    return std::nullopt;
+}
+ApplyResult set_null(Options& o, std::string_view) {
+    o.null_separated = true;
+    return std::nullopt;
+}
 ApplyResult set_skip_existing(Options& o, std::string_view) {
     o.skip_existing = true;
     return std::nullopt;
@@ -171,8 +186,8 @@ ApplyResult set_verbose(Options& o, std::string_view) {
     return std::nullopt;
 }
 ApplyResult set_jobs(Options& o, std::string_view v) {
-    const auto j = parse_int(v, 1, kMaxJobs);
-    if (!j) return std::string("expected a number from 1 to 1024");
+    const auto j = parse_int(v, 0, kMaxJobs);
+    if (!j) return std::string("expected a number from 0 (one per usable processor) to 1024");
     o.jobs = *j;
     return std::nullopt;
 }
@@ -204,7 +219,9 @@ ApplyResult set_nothing(Options&, std::string_view) {
 // In the order the help lists them.
 const OptionRow kRows[] = {
     {"paper", 0, "NAME", kFit,
-     "a paper by name, in any case; add -l or -landscape for it turned (a4-l)", set_paper},
+     "a paper by name, in any case: a4, A4L (landscape), us-letter, a5paper, C5; --paper help "
+     "lists them",
+     set_paper},
     {"size", 0, "WxH", kFit,
      "a page size with units pt, mm, cm or in: 210x297mm, 21x29.7cm, 8.5x11in, 612ptx792pt",
      set_size},
@@ -251,9 +268,18 @@ const OptionRow kRows[] = {
     {"output", 'o', "OUT", kWriting,
      "write the single input's result to OUT (- for standard output)", set_output},
     {"outdir", 0, "DIR", kWriting,
-     "write each result to DIR/<input's file name>; DIR is created when missing", set_outdir},
-    {"suffix", 0, "TEXT", kWriting, "write each result beside its input as NAME-TEXT.pdf",
+     "write each result to DIR/<input's file name>; a folder given as an input has its tree "
+     "mirrored under DIR; DIR is created when missing",
+     set_outdir},
+    {"suffix", 0, "TEXT", kWriting,
+     "write each result beside its input, TEXT put between name and .pdf: -a4 or a4 makes "
+     "a.pdf a-a4.pdf, _a4 a_a4.pdf (a TEXT that starts with a letter or digit gets a '-')",
      set_suffix},
+    {"files-from", 0, "FILE", kAnyCommand,
+     "read more input names from FILE (- for standard input), one per line", set_files_from},
+    {"null", '0', "", kAnyCommand,
+     "the names of --files-from are separated by NUL bytes (as find -print0 writes them)",
+     set_null},
     {"skip-existing", 0, "", kWriting, "leave outputs that exist already alone (for re-runs)",
      set_skip_existing},
     {"password", 0, "PW", kAnyCommand,
@@ -269,11 +295,10 @@ const OptionRow kRows[] = {
      "fail on a damaged file the command would repair (a broken page tree or outline, a rebuilt "
      "cross-reference table, a stream cut short) instead of writing or reporting it",
      set_strict},
-    {"json", 0, "", kAnyCommand,
-     "one JSON object per line: per output for fit and scale, per page for info", set_json},
+    {"json", 0, "", kAnyCommand, "print the results as JSON lines, one object per line", set_json},
     {"verbose", 'v', "", kAnyCommand, "tell what was done with each file", set_verbose},
-    {"jobs", 'j', "N", kAnyCommand, "files worked on at once (default: one per processor)",
-     set_jobs},
+    {"jobs", 'j', "N", kAnyCommand,
+     "files worked on at once (default, or 0: one per processor this process may use)", set_jobs},
     {"quiet", 'q', "", kAnyCommand, "no progress bar and no summary line", set_quiet},
     {"help", 'h', "", kAnyCommand, "show the help (of the command, after one)", set_nothing},
     {"version", 0, "", kAnyCommand, "show the version", set_nothing},
@@ -311,6 +336,26 @@ const char* command_name(Command c) {
             return "info";
     }
     return "";
+}
+
+namespace {
+
+template <class T, std::size_t N>
+std::vector<std::string_view> words_of(const std::array<std::pair<std::string_view, T>, N>& table) {
+    std::vector<std::string_view> out;
+    for (const auto& entry : table) out.push_back(entry.first);
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string_view> value_words(const OptionRow& row) {
+    if (row.name == "orientation") return words_of(kOrientations);
+    if (row.name == "align") return words_of(kAnchors);
+    if (row.name == "box") return words_of(kBoxes);
+    if (row.name == "annotations") return words_of(kAnnotationModes);
+    if (row.name == "drop") return words_of(kDropParts);
+    return {};
 }
 
 }  // namespace vellix::cli

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "options.h"
 
@@ -35,5 +36,9 @@ struct OptionRow {
 };
 
 std::span<const OptionRow> option_rows();
+
+// The words an option's value is one of (for --align: center, top, ...);
+// empty for an option whose value is free or named otherwise.
+std::vector<std::string_view> value_words(const OptionRow& row);
 
 }  // namespace vellix::cli

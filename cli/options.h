@@ -62,7 +62,12 @@ struct Options {
     // told in the report (--strict fails instead).
     LoadOptions load{.decrypt = true, .password = std::nullopt, .repair_page_tree = true};
 
-    std::vector<std::string> inputs;  // "-" is standard input
+    std::vector<std::string> inputs;        // "-" is standard input
+    std::optional<std::string> files_from;  // --files-from: more inputs, listed in a file
+    bool null_separated = false;            // --null: that list is NUL-separated
+    // Per input, the folder given as an input that it was found in; empty
+    // for an input named itself.
+    std::vector<std::string> input_folders;
 };
 
 }  // namespace vellix::cli

@@ -20,7 +20,7 @@ int run_scale(const Options& o) {
             if (shorter >= kMinSidePt && longer <= kMaxSidePt) continue;
             c.error = plain_number(*o.percent) + "% would make page " + std::to_string(i + 1) +
                       " " + plain_number(shorter < kMinSidePt ? shorter : longer) +
-                      " pt on a side; pages are 1 pt to 14400 pt";
+                      " pt on a side; pages are 3 pt to 14400 pt";
             break;
         }
         return c;

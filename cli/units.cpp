@@ -2,6 +2,7 @@
 // ranges.
 #include "units.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -10,6 +11,7 @@
 
 #include "api/paper.h"
 #include "base/format_number.h"
+#include "paper_names.h"
 
 namespace vellix::cli {
 namespace {
@@ -23,10 +25,6 @@ bool equals_nocase(std::string_view a, std::string_view b) {
     for (std::size_t i = 0; i < a.size(); ++i)
         if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
     return true;
-}
-
-bool ends_with_nocase(std::string_view s, std::string_view tail) {
-    return s.size() >= tail.size() && equals_nocase(s.substr(s.size() - tail.size()), tail);
 }
 
 bool is_digit(char c) {
@@ -81,44 +79,43 @@ std::string quoted(std::string_view s) {
     return "'" + std::string(s) + "'";
 }
 
-// Whether w x h points is a named paper, either way up, within 2 percent.
-bool near_paper(double w, double h) {
-    for (const PaperSize& p : paper_sizes()) {
-        for (const auto& [pw, ph] :
-             {std::pair{p.width_pt, p.height_pt}, std::pair{p.height_pt, p.width_pt}}) {
-            if (std::fabs(w - pw) <= pw * 0.02 && std::fabs(h - ph) <= ph * 0.02) return true;
-        }
-    }
-    return false;
-}
-
 // The unit a size written without one most likely meant: the one that makes
-// it a known paper (8.5x11 in, 210x297 mm, 21x29.7 cm, 612x792 pt), else
-// inches for small numbers and points for the rest.
-std::string_view likely_unit(double w, double h) {
-    for (const std::string_view name : {"in", "cm", "mm", "pt"}) {
+// it nearest to a named paper (8.5x11 in, 210x297 mm, 21x29.7 cm, 612x792
+// pt), among the units that give a page a reader can draw; else inches for
+// small numbers and points for the rest.
+struct UnitGuess {
+    std::string_view unit;
+    const NamedPaper* paper = nullptr;
+    bool turned = false;
+    bool exact = false;  // within the report's tolerance, not only near
+};
+UnitGuess likely_unit(double w, double h) {
+    UnitGuess best{(w < 30 && h < 30) ? "in" : "pt"};
+    double best_d = 0.02;
+    for (const std::string_view name : {"pt", "mm", "cm", "in"}) {
         const double k = *unit_points(name);
-        if (near_paper(w * k, h * k)) return name;
+        if (w * k < kMinSidePt || h * k < kMinSidePt || w * k > kMaxSidePt || h * k > kMaxSidePt)
+            continue;
+        bool turned = false;
+        const NamedPaper* p = paper_of_size(w * k, h * k, best_d, turned);
+        if (!p) continue;
+        const double pw = turned ? p->height_pt : p->width_pt;
+        const double ph = turned ? p->width_pt : p->height_pt;
+        best_d = std::max(std::fabs(w * k - pw) / pw, std::fabs(h * k - ph) / ph);
+        const bool exact = std::fabs(w * k - pw) < kPaperMatchTolerance &&
+                           std::fabs(h * k - ph) < kPaperMatchTolerance;
+        best = {name, p, turned, exact};
     }
-    return (w < 30 && h < 30) ? "in" : "pt";
+    return best;
 }
 
 std::optional<std::string> side_problem(double pt) {
     if (pt < kMinSidePt)
-        return plain_number(pt) + " pt is smaller than the smallest page side, 1 pt";
+        return plain_number(pt) + " pt is smaller than the smallest page side, 3 pt";
     if (pt > kMaxSidePt)
         return plain_number(pt) + " pt is larger than the largest page side, 14400 pt (200 in)";
     return std::nullopt;
 }
-
-struct PaperName {
-    std::string_view name;
-    double width_pt, height_pt;
-};
-
-// Names beyond the report's list: the report names B4 pages Custom and
-// Ledger pages Tabloid, but users write them.
-constexpr std::array<PaperName, 2> kMorePapers = {{{"B4", 708.66, 1000.63}, {"Ledger", 1224, 792}}};
 
 }  // namespace
 
@@ -132,32 +129,44 @@ std::string plain_number(double v) {
 }
 
 Parsed<PaperBox> parse_paper(std::string_view s) {
-    bool turned = false;
-    for (const std::string_view tail : {"-landscape", "-l"}) {
-        if (ends_with_nocase(s, tail) && s.size() > tail.size()) {
-            s.remove_suffix(tail.size());
-            turned = true;
-            break;
+    // The name as written first: "Legal" ends in an L of its own.
+    const NamedPaper* p = find_named_paper(s);
+    std::optional<bool> landscape;
+    if (!p) {
+        static constexpr std::pair<std::string_view, bool> kEndings[] = {
+            {"landscape", true}, {"portrait", false}, {"l", true}, {"p", false}};
+        for (const auto& [tail, turned] : kEndings) {
+            if (s.size() > tail.size() && equals_nocase(s.substr(s.size() - tail.size()), tail)) {
+                p = find_named_paper(s.substr(0, s.size() - tail.size()));
+                if (p) {
+                    landscape = turned;
+                    break;
+                }
+            }
         }
     }
-    std::optional<PaperBox> box;
-    for (const PaperSize& p : paper_sizes())
-        if (equals_nocase(s, p.name)) box = PaperBox{p.width_pt, p.height_pt};
-    for (const PaperName& p : kMorePapers)
-        if (equals_nocase(s, p.name)) box = PaperBox{p.width_pt, p.height_pt};
-    if (!box) return "unknown paper; known: " + paper_names() + " (add -l for landscape)";
-    if (turned) {
-        const double shorter = std::min(box->width_pt, box->height_pt);
-        const double longer = std::max(box->width_pt, box->height_pt);
-        box = PaperBox{longer, shorter};
+    if (!p) {
+        std::string why = "unknown paper";
+        const auto near = near_paper_names(s);
+        for (std::size_t i = 0; i < near.size(); ++i)
+            why.append(i == 0                 ? "; did you mean "
+                       : i + 1 == near.size() ? " or "
+                                              : ", ")
+                .append(near[i]);
+        return why + (near.empty() ? "" : "?") + " (--paper help lists the names)";
     }
-    return *box;
+    PaperBox box{p->width_pt, p->height_pt};
+    if (landscape) {
+        const double shorter = std::min(box.width_pt, box.height_pt);
+        const double longer = std::max(box.width_pt, box.height_pt);
+        box = *landscape ? PaperBox{longer, shorter} : PaperBox{shorter, longer};
+    }
+    return box;
 }
 
 std::string paper_names() {
     std::string out;
-    for (const PaperSize& p : paper_sizes()) out.append(out.empty() ? "" : ", ").append(p.name);
-    for (const PaperName& p : kMorePapers) out.append(", ").append(p.name);
+    for (const NamedPaper& p : named_papers()) out.append(out.empty() ? "" : ", ").append(p.name);
     return out;
 }
 
@@ -167,9 +176,14 @@ Parsed<PaperBox> parse_size(std::string_view s) {
     const auto w = split_length(s.substr(0, x));
     const auto h = split_length(s.substr(x + 1));
     if (!w || !h) return std::string("expected WxH, e.g. 210x297mm or 8.5x11in");
-    if (w->unit.empty() && h->unit.empty())
-        return "no unit; did you mean " + std::string(s) +
-               std::string(likely_unit(w->value, h->value)) + "?";
+    if (w->unit.empty() && h->unit.empty()) {
+        const UnitGuess g = likely_unit(w->value, h->value);
+        const std::string meant = std::string(s) + std::string(g.unit);
+        return "no unit; did you mean " + meant + "?" +
+               (g.paper ? " (" + meant + (g.exact ? " is " : " is near ") +
+                              std::string(g.paper->name) + (g.turned ? " landscape)" : ")")
+                        : "");
+    }
     const std::string_view wu = w->unit.empty() ? h->unit : w->unit;
     const std::string_view hu = h->unit.empty() ? w->unit : h->unit;
     const auto wk = unit_points(wu), hk = unit_points(hu);

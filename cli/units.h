@@ -10,12 +10,14 @@
 #include <variant>
 #include <vector>
 
+#include "api/paper.h"
+
 namespace vellix::cli {
 
-// Pages smaller or larger than these are refused: below a point nothing
-// shows, and 200 in is the largest page viewers draw.
-inline constexpr double kMinSidePt = 1.0;
-inline constexpr double kMaxSidePt = 14400.0;
+// Pages smaller or larger than these are refused, as the library refuses
+// such custom sizes: no reader is expected to draw them.
+inline constexpr double kMinSidePt = kMinTargetSidePt;
+inline constexpr double kMaxSidePt = kMaxTargetSidePt;
 
 struct PaperBox {
     double width_pt = 0;
@@ -26,11 +28,12 @@ struct PaperBox {
 template <class T>
 using Parsed = std::variant<T, std::string>;
 
-// A paper name of the size report's list, or one of a few more, in any case,
-// with "-landscape" or "-l" for the turned paper.
+// A paper name of the command's table (paper_names.h), with an ending L,
+// -l or -landscape for the paper turned to landscape, P, -p or -portrait for
+// portrait; a wrong name gets the nearest names.
 Parsed<PaperBox> parse_paper(std::string_view s);
 
-// The accepted paper names, for the help: "A0, A1, ..., Ledger".
+// The accepted paper names, for the help: "4A0, 2A0, A0, ..., Half-Letter".
 std::string paper_names();
 
 // "WxH" with a unit (pt, mm, cm, in) after each number, or one unit at the

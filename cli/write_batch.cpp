@@ -50,6 +50,7 @@ bool write_stdout(const std::vector<ByteSlice>& slices) {
 struct Outcome {
     bool skipped = false;
     std::string protection;  // for an encrypted input: how its output is written
+    std::string note;        // the target's warning, for the verbose line
     Encryption encryption;
     std::size_t pages = 0;
     std::uint64_t bytes = 0, input_bytes = 0;
@@ -112,7 +113,7 @@ std::vector<std::optional<PagePlacement>> plan_pages(const PdfDoc& doc, const Sc
 }
 
 int run_writing(const Options& o, const ChooseTarget& choose) {
-    const OutputPlan plan = plan_outputs(o.inputs, o.out, o.outdir, o.suffix);
+    const OutputPlan plan = plan_outputs(o.inputs, o.out, o.outdir, o.suffix, o.input_folders);
     if (!plan.error.empty()) {
         print_usage_error(plan.error);
         return kExitUsage;
@@ -125,8 +126,7 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
     }
     if (o.outdir) {
         std::error_code ec;
-        std::filesystem::create_directories(*o.outdir, ec);
-        if (ec) {
+        if (!create_output_folders(*o.outdir, plan.outputs, ec)) {
             std::fprintf(stderr, "%s\n",
                          failure_line(*o.outdir, "cannot create the output folder: " + ec.message())
                              .c_str());
@@ -190,6 +190,7 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
             r.err = choice.error;
             return r;
         }
+        got.note = choice.note;
         if (o.json) {
             bool first = true;
             for (const auto& p : plan_pages(doc, choice.target, o.scale)) {
@@ -255,14 +256,15 @@ int run_writing(const Options& o, const ChooseTarget& choose) {
         if (!got.kept.repaired.empty()) ++repaired;
         if (o.verbose)
             bar.message(failure_line(
-                in, got.skipped ? "skipped: " + out + " exists"
-                                : "wrote " + (out == "-" ? std::string("standard output") : out) +
-                                      " (" + std::to_string(got.pages) +
-                                      (got.pages == 1 ? " page, " : " pages, ") +
-                                      std::to_string(got.bytes) + " bytes)" + got.protection +
-                                      (got.kept.repaired.empty()
-                                           ? std::string()
-                                           : "; repaired: " + joined(got.kept.repaired))));
+                in, got.skipped
+                        ? "skipped: " + out + " exists"
+                        : "wrote " + (out == "-" ? std::string("standard output") : out) + " (" +
+                              std::to_string(got.pages) +
+                              (got.pages == 1 ? " page, " : " pages, ") +
+                              std::to_string(got.bytes) + " bytes)" + got.protection + got.note +
+                              (got.kept.repaired.empty()
+                                   ? std::string()
+                                   : "; repaired: " + joined(got.kept.repaired))));
         if (o.json && out != "-") bar.output(json_line(shown_name(in), out, got));
         if (!got.skipped)
             report_out(

@@ -19,6 +19,7 @@ namespace vellix::cli {
 struct TargetChoice {
     ScaleTarget target;
     std::string error;
+    std::string note = {};  // a warning told with the file's --verbose line
 };
 using ChooseTarget = std::function<TargetChoice(const PdfDoc& doc)>;
 

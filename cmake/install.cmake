@@ -12,11 +12,15 @@ install(TARGETS vellix EXPORT vellixTargets
 if(TARGET vellix_cli)
   install(TARGETS vellix_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/cli/vellix.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  # Where bash-completion and zsh look for a command's completion.
-  install(FILES ${PROJECT_SOURCE_DIR}/cli/completions/vellix.bash
+  # Where bash-completion, zsh and fish look for a command's completion; the
+  # scripts are made by the built command (cli/CMakeLists.txt).
+  set(VELLIX_COMPLETION_DIR ${PROJECT_BINARY_DIR}/cli/completions)
+  install(FILES ${VELLIX_COMPLETION_DIR}/vellix.bash
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME vellix)
-  install(FILES ${PROJECT_SOURCE_DIR}/cli/completions/_vellix
+  install(FILES ${VELLIX_COMPLETION_DIR}/_vellix
           DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)
+  install(FILES ${VELLIX_COMPLETION_DIR}/vellix.fish
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 endif()
 
 install(EXPORT vellixTargets NAMESPACE vellix:: DESTINATION ${VELLIX_CMAKE_DIR})

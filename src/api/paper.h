@@ -18,6 +18,11 @@ std::span<const PaperSize> paper_sizes();
 // The row named name exactly ("A4", "Letter"), or null.
 const PaperSize* find_paper(std::string_view name);
 
+// The sides a custom target may have: below 3 pt or above 14,400 pt (200 in)
+// no reader is expected to draw a page.
+inline constexpr double kMinTargetSidePt = 3.0;
+inline constexpr double kMaxTargetSidePt = 14400.0;
+
 // Within this many points on both sides a page is of a named size.
 inline constexpr double kPaperMatchTolerance = 2.0;
 

@@ -64,6 +64,13 @@ bool scale_custom(const char* in_path, const char* out_path, float width_pt, flo
                   fmt_g(h).c_str());
         return false;
     }
+    // A positive size that is still no page (an infinite side among them):
+    // refused before the file is read.
+    if (w < kMinTargetSidePt || h < kMinTargetSidePt || w > kMaxTargetSidePt ||
+        h > kMaxTargetSidePt) {
+        set_error("invalid target dimensions");
+        return false;
+    }
     return load_and_scale(in_path, out_path, {ScaleMode::Fit, w, h, 1.0});
 }
 

@@ -9,6 +9,7 @@
 #include "base/format_number.h"
 #include "lex/byte_search.h"
 #include "lex/bytes.h"
+#include "lex/ref_scan.h"
 #include "lex/token.h"
 #include "lex/tokens.h"
 #include "lex/value.h"
@@ -84,12 +85,47 @@ std::int64_t find_info(const PdfDoc& doc) {
 
 }  // namespace
 
-bool left_out(const PdfDoc& doc, std::int64_t num, ValueTree& scratch) {
+bool left_out(const PdfDoc& doc, std::int64_t num, ValueTree& scratch, bool attachments) {
     const ObjEntry* e = doc.find(num);
     if (!e) return false;
-    const std::string_view type = find_own_entry(dict_range(doc, *e), "Type", scratch).view();
-    return type == "/StructTreeRoot" || type == "/StructElem" || type == "/Bead" ||
-           type == "/Thread";
+    const TextSpan d = dict_range(doc, *e);
+    const std::string_view type = find_own_entry(d, "Type", scratch).view();
+    if (type == "/StructTreeRoot" || type == "/StructElem" || type == "/Bead" || type == "/Thread")
+        return true;
+    // Without attachments, the annotations that show one.
+    return !attachments && find_own_entry(d, "Subtype", scratch).view() == "/FileAttachment";
+}
+
+std::vector<std::int64_t> embedded_files(const PdfDoc& doc) {
+    std::vector<std::int64_t> out;
+    ValueTree tree;
+    std::vector<ValueView> stack;
+    for (const ObjEntry& e : doc.objs) {
+        // Only an object whose text names /EF can hold a file specification's files.
+        const TextSpan text = e.is_stream ? stream_dict(doc, e) : complete_body(doc, e);
+        if (text.empty() || search_bytes(text.buf, text.from, text.to, "/EF") < 0) continue;
+        if (!tree.parse(text).ok()) continue;
+        stack.assign(1, tree.root());
+        while (!stack.empty()) {
+            const ValueView v = stack.back();
+            stack.pop_back();
+            if (v.is_array()) {
+                for (const ValueView item : v.items()) stack.push_back(item);
+                continue;
+            }
+            if (!v.is_dict()) continue;
+            for (const ValueView::Entry& entry : v.entries()) {
+                const std::string_view key = entry.key.text();
+                if (key != "/EF" && key != "/RF") {
+                    stack.push_back(entry.value);
+                    continue;
+                }
+                // The file streams, and the arrays of related files, by reference.
+                for_each_ref(entry.value.span(), [&](const TextRef& r) { out.push_back(r.num); });
+            }
+        }
+    }
+    return out;
 }
 
 CatalogParts read_catalog_parts(const PdfDoc& doc, const ScaleOptions& options) {
@@ -119,6 +155,7 @@ CatalogParts read_catalog_parts(const PdfDoc& doc, const ScaleOptions& options) 
         {"Lang", true, "", ""},
         {"MarkInfo", true, "", ""},
         {"StructTreeRoot", true, "", ""},
+        {"AA", true, "", ""},
         {"ViewerPreferences", true, "", ""},
         {"PageMode", true, "", ""},
         {"PageLayout", true, "", ""},

@@ -31,9 +31,16 @@ struct CatalogParts {
 CatalogParts read_catalog_parts(const PdfDoc& doc, const ScaleOptions& options);
 
 // Whether the input's object num belongs to a part that is never carried
-// over (structure elements the kept tree does not write, article threads):
-// references to it become null.
+// over (structure elements the kept tree does not write, article threads;
+// without attachments, file attachment annotations): references to it
+// become null.
 // scratch is the caller's, for the lookup.
-bool left_out(const PdfDoc& doc, std::int64_t num, ValueTree& scratch);
+bool left_out(const PdfDoc& doc, std::int64_t num, ValueTree& scratch, bool attachments = true);
+
+// The objects that file specifications name as their embedded files (/EF)
+// and related files (/RF), anywhere in the document: what leaving the
+// attachments out leaves out. Other streams a producer types
+// /EmbeddedFile (form packets, say) are not attachments.
+std::vector<std::int64_t> embedded_files(const PdfDoc& doc);
 
 }  // namespace vellix

@@ -1,8 +1,11 @@
 // Destinations and annotation geometry through the placement matrix.
 #include "write/keep_geometry.h"
 
+#include <charconv>
 #include <cmath>
 #include <string_view>
+
+#include "base/format_number.h"
 
 namespace vellix {
 namespace {
@@ -119,18 +122,22 @@ bool map_annotation(Value& annot, const PageGeometry& g) {
 
     Rect mapped = map_rect(g.m, rect);
     if (no_rotate || no_zoom) {
-        // Viewers pin the upper-left corner (as shown) and draw the
-        // annotation at its own size, upright when NoRotate.
-        double w = mapped.x1 - mapped.x0, h = mapped.y1 - mapped.y0;
-        if (no_rotate) {
-            w = (rect.x1 - rect.x0) * g.scale;
-            h = (rect.y1 - rect.y0) * g.scale;
-        }
-        if (no_zoom && g.scale != 0) {
-            w /= g.scale;
-            h /= g.scale;
-        }
-        mapped = Rect{mapped.x0, mapped.y1 - h, mapped.x0 + w, mapped.y1};
+        // Viewers pin the rectangle's upper-left corner in the page's own
+        // space, (x1, y2) of /Rect, where the page shows it, and draw the
+        // annotation from there at its own size: upright when NoRotate,
+        // unscaled when NoZoom.
+        const Point pin = map_point(g.m, {rect.x0, rect.y1});
+        Matrix local = no_rotate ? Matrix{} : g.m;
+        local.e = 0;
+        local.f = 0;
+        // The page's own turn and scale, less what the flags take away.
+        double k = 1;
+        if (no_rotate && !no_zoom) k = g.scale;
+        if (!no_rotate && no_zoom && g.scale != 0) k = 1 / g.scale;
+        local = concat(local, Matrix::scale(k, k));
+        const Matrix around = concat(Matrix::translate(-rect.x0, -rect.y1),
+                                     concat(local, Matrix::translate(pin.x, pin.y)));
+        mapped = map_rect(around, rect);
     }
     annot.set("/Rect", rect_value(mapped));
 
@@ -163,6 +170,32 @@ bool map_annotation(Value& annot, const PageGeometry& g) {
         if (turned != 0 || r) mk->set("/R", make_number(turned));
     }
     return true;
+}
+
+std::optional<std::string> scaled_font_size(std::string_view da, double s) {
+    // Only a literal string's bytes are read: a hex one is left as it is.
+    if (da.size() < 2 || da.front() != '(') return std::nullopt;
+    const auto space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\0';
+    };
+    const std::size_t end = da.size() - 1;
+    std::size_t tf = std::string_view::npos;
+    for (std::size_t at = da.find("Tf", 1); at != std::string_view::npos && at + 1 < end;
+         at = da.find("Tf", at + 2))
+        if (space(da[at - 1]) && (at + 2 == end || space(da[at + 2]))) tf = at;
+    if (tf == std::string_view::npos) return std::nullopt;
+    std::size_t num_end = tf - 1;
+    while (num_end > 1 && space(da[num_end - 1])) --num_end;
+    std::size_t num_from = num_end;
+    while (num_from > 1 && !space(da[num_from - 1])) --num_from;
+    const std::string_view token = da.substr(num_from, num_end - num_from);
+    double size = 0;
+    const char* first = token.data() + (token.starts_with('+') ? 1 : 0);
+    const auto r = std::from_chars(first, token.data() + token.size(), size);
+    if (r.ec != std::errc() || r.ptr != token.data() + token.size() || size == 0 ||
+        !std::isfinite(size * s))
+        return std::nullopt;
+    return std::string(da.substr(0, num_from)) + fmt_f(size * s) + std::string(da.substr(num_end));
 }
 
 }  // namespace vellix

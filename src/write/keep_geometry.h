@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "base/matrix.h"
 #include "write/keep_value.h"
@@ -17,6 +20,7 @@ struct PageGeometry {
     Matrix m;                   // input page space to new page space
     std::int64_t rotation = 0;  // the input page's effective rotation, 0..359
     double scale = 1;           // the uniform scale within m
+    Rect box;                   // the placed box in the input page's space; empty when unknown
 };
 
 // [page /Kind ...]: an array whose first item is a reference and whose second
@@ -33,8 +37,13 @@ void map_destination(Value& dest, const PageGeometry& g);
 // mapped rectangle, every point of /QuadPoints, /L, /Vertices, /InkList and
 // /CL, the /RD insets, border widths and dashes scaled, /MK /R turned with
 // the page. A NoRotate annotation on a turned page, or a NoZoom one on a
-// scaled page, keeps its upper-left corner where the viewer showed it and
-// its own size. True when its appearance must be turned with the page.
+// scaled page, keeps the upper-left corner of its /Rect in the page's own
+// space (x1, y2) where the viewer showed it, and its own size. True when its appearance must be
+// turned with the page.
 bool map_annotation(Value& annot, const PageGeometry& g);
+
+// The text of a /DA string ("(/Helv 12 Tf 0 g)") with the size before its
+// last Tf multiplied by s; nothing when it has none, or a size of 0 (auto).
+std::optional<std::string> scaled_font_size(std::string_view da, double s);
 
 }  // namespace vellix

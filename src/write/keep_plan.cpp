@@ -2,13 +2,19 @@
 // page, where references lead, and the rewriting of what is copied.
 #include "write/keep_plan.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <optional>
+#include <string_view>
+#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "base/format_number.h"
+#include "lex/string_bytes.h"
 #include "load/classify.h"
 #include "load/object_text.h"
 #include "load/page_rotation.h"
@@ -16,11 +22,22 @@
 #include "write/keep_catalog.h"
 #include "write/keep_geometry.h"
 #include "write/keep_struct_tree.h"
+#include "write/keep_targets.h"
 #include "write/keep_value.h"
 #include "write/placement_matrix.h"
 #include "write/tree_links.h"
 
 namespace vellix {
+namespace {
+
+// The page entries a reader acts on: opening and closing actions, the tab
+// order, the transition and the display time, the producer's private data,
+// the associated files.
+constexpr std::string_view kPageKeys[] = {"AA", "Tabs", "Trans", "Dur", "PieceInfo", "AF"};
+// A page entry's value longer than this is written as an object of its own.
+constexpr std::size_t kMaxInlineEntry = 256;
+
+}  // namespace
 
 struct KeepPlan::Impl {
     const PdfDoc& doc;
@@ -42,8 +59,11 @@ struct KeepPlan::Impl {
     const ResourcePlan* copies = nullptr;
     std::int64_t first_made = 0;
 
-    // An appearance wrapped to turn with its page: one per (appearance, rotation).
-    std::map<std::pair<std::int64_t, std::int64_t>, std::int64_t> wrapper_num;
+    // An appearance wrapped to turn with its page, or to show only its part
+    // inside the page's box: one per (appearance, rotation, box).
+    using WrapperKey = std::tuple<std::int64_t, std::int64_t, std::array<double, 4>>;
+    std::map<WrapperKey, std::int64_t> wrapper_num;
+    bool clipped = false;  // an annotation partly outside its page's box was cut to it
     // Objects made while rewriting (wrappers, shared /Annots arrays): their
     // bodies, numbered from first_made on.
     std::vector<std::string> made;
@@ -76,18 +96,79 @@ struct KeepPlan::Impl {
         return first_made + static_cast<std::int64_t>(made.size()) - 1;
     }
     KeepReport counts;
+    // Per page: its own entries a reader acts on (/AA, /Tabs, ..), key with
+    // its slash and value.
+    std::vector<std::vector<std::pair<std::string, TextSpan>>> page_parts;
+    // The text each page entry's value is written as, by where it lies
+    // (empty until written).
+    std::unordered_map<const std::uint8_t*, std::string> page_entry_text;
+    bool thumbnails = false;        // a page had /Thumb, left out
+    bool attachments_gone = false;  // an /AF, /EF or file attachment left out
+    bool out_of_view = false;       // an annotation outside its page's box left out
+    double doc_scale = 1;           // the first placed page's, for what lies on no page
+    KeptTargets targets{doc, options.page_selection, page_of, geometry};
 
     Impl(const PdfDoc& d, const ScaleOptions& o) : doc(d), options(o) {}
+
+    bool link_leads_off(const Value& annot) {
+        const Value* sub = annot.get("/Subtype");
+        return sub && sub->is_name("/Link") && targets.leads_to_page_left_out(annot);
+    }
+
+    // Whether the annotation lies wholly outside the placed box of its page:
+    // a reader draws nothing there. Popups open beside their parent wherever
+    // the viewer puts them, and an annotation of no area shows nothing.
+    bool outside_box(const Value& annot, std::size_t page) const {
+        const auto& g = geometry[page];
+        if (!g || !(g->box.x1 > g->box.x0)) return false;
+        const Value* sub = annot.get("/Subtype");
+        if (sub && sub->is_name("/Popup")) return false;
+        const auto r = numbers_of(annot.get("/Rect"));
+        if (!r || r->size() != 4) return false;
+        const Rect a = normalised({(*r)[0], (*r)[1], (*r)[2], (*r)[3]});
+        if (!(a.x1 > a.x0) || !(a.y1 > a.y0)) return false;
+        const Rect& b = g->box;
+        return a.x1 <= b.x0 || a.x0 >= b.x1 || a.y1 <= b.y0 || a.y0 >= b.y1;
+    }
+
+    // Whether page i's /Annots keeps the annotation.
+    bool keeps_annotation(const Value& annot, std::size_t i) {
+        if (!options.keep_attachments) {
+            const Value* sub = annot.get("/Subtype");
+            if (sub && sub->is_name("/FileAttachment")) {
+                attachments_gone = true;
+                return false;
+            }
+        }
+        if (link_leads_off(annot)) {
+            ++counts.destinations_lost;
+            return false;
+        }
+        if (outside_box(annot, i)) {
+            out_of_view = true;
+            return false;
+        }
+        return true;
+    }
+
+    bool keeps_annotation(std::int64_t num, std::size_t i) {
+        const ObjEntry* e = doc.find(num);
+        if (!e || e->is_stream) return true;
+        const TextSpan body = complete_body(doc, *e);
+        const auto v = parse_value(body.buf, body.from, body.to);
+        return !v || keeps_annotation(*v, i);
+    }
 
     std::string ref_text(std::int64_t n) const {
         return copies ? copies->reference(n) : std::string("null");
     }
 
     // The output number of the wrapper turning appearance ap by rotation, or
-    // nothing when the appearance is not a usable form.
-    std::optional<std::int64_t> wrapper(std::int64_t ap, std::int64_t rotation) {
-        if (const auto it = wrapper_num.find({ap, rotation}); it != wrapper_num.end())
-            return it->second;
+    // nothing when the appearance is not a usable form. With a clip (the
+    // visible part of the annotation's rectangle rect, in the page's space)
+    // the wrapper's box is the part of the appearance that lands there.
+    std::optional<std::int64_t> wrapper(std::int64_t ap, std::int64_t rotation,
+                                        const std::optional<Rect>& clip, const Rect& rect) {
         const ObjEntry* e = doc.find(ap);
         if (!e || !e->is_stream || e->in_objstm || ref_text(ap) == "null") return std::nullopt;
         const TextSpan d = stream_dict(doc, *e);
@@ -99,7 +180,18 @@ struct KeepPlan::Impl {
         Matrix m;
         if (const auto mv = numbers_of(dict->get("/Matrix")); mv && mv->size() == 6)
             m = {(*mv)[0], (*mv)[1], (*mv)[2], (*mv)[3], (*mv)[4], (*mv)[5]};
-        const Rect box = map_rect(m, normalised({(*bbox)[0], (*bbox)[1], (*bbox)[2], (*bbox)[3]}));
+        Rect box = map_rect(m, normalised({(*bbox)[0], (*bbox)[1], (*bbox)[2], (*bbox)[3]}));
+        if (clip) {
+            // The appearance's box is stretched onto rect: the visible part
+            // of rect comes from this part of the box.
+            const double sx = (box.x1 - box.x0) / (rect.x1 - rect.x0);
+            const double sy = (box.y1 - box.y0) / (rect.y1 - rect.y0);
+            if (!std::isfinite(sx) || !std::isfinite(sy)) return std::nullopt;
+            box = Rect{box.x0 + (clip->x0 - rect.x0) * sx, box.y0 + (clip->y0 - rect.y0) * sy,
+                       box.x0 + (clip->x1 - rect.x0) * sx, box.y0 + (clip->y1 - rect.y0) * sy};
+        }
+        const WrapperKey key{ap, rotation, {box.x0, box.y0, box.x1, box.y1}};
+        if (const auto it = wrapper_num.find(key); it != wrapper_num.end()) return it->second;
         const Matrix r = rotation_matrix(rotation);
         const std::string draw = "/A0 Do\n";
         const std::int64_t num = make(
@@ -108,16 +200,17 @@ struct KeepPlan::Impl {
             " " + fmt_f(r.c) + " " + fmt_f(r.d) + " 0 0] /Resources << /XObject << /A0 " +
             ref_text(ap) + " >> >> /Length " + fmt_ld(static_cast<std::int64_t>(draw.size())) +
             " >>\nstream\n" + draw + "endstream");
-        wrapper_num.emplace(std::make_pair(ap, rotation), num);
+        wrapper_num.emplace(key, num);
         return num;
     }
 
-    void wrap_appearances(Value& annot, std::int64_t rotation) {
+    void wrap_appearances(Value& annot, std::int64_t rotation,
+                          const std::optional<Rect>& clip = std::nullopt, const Rect& rect = {}) {
         Value* ap = annot.get("/AP");
         if (!ap || !ap->is(Value::Kind::Dict)) return;
         const auto wrap = [&](Value& v) {
             if (!v.is(Value::Kind::Ref) || v.ref_is_new) return;
-            if (const auto n = wrapper(v.ref, rotation)) v = make_new_ref(*n);
+            if (const auto n = wrapper(v.ref, rotation, clip, rect)) v = make_new_ref(*n);
         };
         for (std::size_t i = 0; i < ap->keys.size(); ++i) {
             const std::string& key = ap->keys[i];
@@ -129,6 +222,31 @@ struct KeepPlan::Impl {
                 wrap(v);
             }
         }
+    }
+
+    // The part of the annotation's rectangle inside its page's placed box,
+    // when only a part lies inside. A NoRotate or NoZoom annotation is drawn
+    // at its own size from its corner, so its rectangle says nothing of
+    // where it shows; a popup opens wherever the viewer puts it.
+    std::optional<std::pair<Rect, Rect>> partly_visible(const Value& annot,
+                                                        const PageGeometry& g) const {
+        if (!(g.box.x1 > g.box.x0)) return std::nullopt;
+        const Value* sub = annot.get("/Subtype");
+        if (sub && sub->is_name("/Popup")) return std::nullopt;
+        if (const Value* f = annot.get("/F");
+            f && f->is(Value::Kind::Number) && f->number >= 0 && f->number < 4e9 &&
+            (static_cast<std::uint32_t>(f->number) & (kFlagNoRotate | kFlagNoZoom)) != 0)
+            return std::nullopt;
+        const auto r = numbers_of(annot.get("/Rect"));
+        if (!r || r->size() != 4) return std::nullopt;
+        const Rect a = normalised({(*r)[0], (*r)[1], (*r)[2], (*r)[3]});
+        const Rect& b = g.box;
+        if (!(a.x1 > a.x0) || !(a.y1 > a.y0)) return std::nullopt;
+        if (a.x0 >= b.x0 && a.y0 >= b.y0 && a.x1 <= b.x1 && a.y1 <= b.y1) return std::nullopt;
+        const Rect v{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
+                     std::min(a.y1, b.y1)};
+        if (!(v.x1 > v.x0) || !(v.y1 > v.y0)) return std::nullopt;
+        return std::pair{v, a};
     }
 
     // The page an annotation dictionary lies on: the page whose /Annots
@@ -150,35 +268,113 @@ struct KeepPlan::Impl {
         annot.set("/P", make_new_ref(page_num(page)));
         const auto& g = geometry[page];
         if (!g) return;
-        if (map_annotation(annot, *g)) wrap_appearances(annot, g->rotation);
+        scale_font_size(annot, g->scale);
+        const auto visible = partly_visible(annot, *g);
+        const bool turns = map_annotation(annot, *g);
+        if (visible) {
+            // Cut to the page's box: the rectangle, and the appearance.
+            clipped = true;
+            const Rect r = map_rect(g->m, visible->first);
+            Value v;
+            v.kind = Value::Kind::Array;
+            v.items = {make_number(r.x0), make_number(r.y0), make_number(r.x1), make_number(r.y1)};
+            annot.set("/Rect", std::move(v));
+            annot.erase("/RD");
+            wrap_appearances(annot, turns ? g->rotation : 0, visible->first, visible->second);
+        } else if (turns) {
+            wrap_appearances(annot, g->rotation);
+        }
+        if (turns) turn_free_text(annot, g->rotation);
     }
 
-    // Destinations anywhere inside v are mapped; nesting is bounded by the parser.
-    void rewrite_inside(Value& v) {
+    // Destinations anywhere inside v are mapped; nesting is bounded by the
+    // parser. True when v itself leads to a page the output does not have:
+    // its container leaves it out (a name tree its name with it), so that
+    // nothing points at a page not written.
+    bool rewrite_inside(Value& v, bool names_array = false) {
+        if (v.is(Value::Kind::Ref)) {
+            if (v.ref_is_new) return false;
+            if (targets.gone.contains(v.ref)) return true;
+            if (!targets.dead_object(v.ref)) return false;
+            ++counts.destinations_lost;
+            return true;
+        }
         if (v.is(Value::Kind::Array)) {
             if (is_explicit_destination(v)) {
                 const auto it = page_of.find(v.items[0].ref);
                 if (it == page_of.end() || !geometry[it->second]) {
                     ++counts.destinations_lost;
-                    v = make_null();
-                    return;
+                    return true;
                 }
                 ++counts.destinations;
                 map_destination(v, *geometry[it->second]);
                 v.items[0] = make_new_ref(page_num(it->second));
-                return;
+                return false;
             }
-            for (Value& i : v.items) rewrite_inside(i);
-            return;
+            std::vector<Value> kept;
+            kept.reserve(v.items.size());
+            for (std::size_t k = 0; k < v.items.size(); ++k) {
+                if (rewrite_inside(v.items[k])) {
+                    // [(name) dest ..]: the name goes with its destination.
+                    if (names_array && k % 2 == 1 && !kept.empty()) kept.pop_back();
+                    continue;
+                }
+                kept.push_back(std::move(v.items[k]));
+            }
+            v.items = std::move(kept);
+            return false;
         }
-        if (v.is(Value::Kind::Dict)) {
-            // An outline item's structure element stays when the tree keeps it.
-            if (v.get("/Title"))
-                if (const Value* se = v.get("/SE");
-                    se && !(se->is(Value::Kind::Ref) && tree && tree->kept(se->ref)))
-                    v.erase("/SE");
-            for (Value& e : v.items) rewrite_inside(e);
+        if (!v.is(Value::Kind::Dict)) return false;
+        // An outline item's structure element stays when the tree keeps it.
+        if (v.get("/Title"))
+            if (const Value* se = v.get("/SE");
+                se && !(se->is(Value::Kind::Ref) && tree && tree->kept(se->ref)))
+                v.erase("/SE");
+        if (!options.keep_attachments) {
+            for (const std::string_view key : {"/AF", "/EF", "/RF"}) {
+                if (!v.get(key)) continue;
+                v.erase(key);
+                attachments_gone = true;
+            }
         }
+        const bool go_to = v.get("/D") && (!v.get("/S") || v.get("/S")->is_name("/GoTo"));
+        bool lost_target = false;
+        for (std::size_t k = 0; k < v.items.size();) {
+            const bool names = v.keys[k] == "/Names" && v.items[k].is(Value::Kind::Array);
+            // A destination by name, to a page not written.
+            const bool named =
+                ((v.keys[k] == "/D" && go_to) || v.keys[k] == "/Dest") &&
+                (v.items[k].is(Value::Kind::String) || v.items[k].is(Value::Kind::Name)) &&
+                targets.leads_off(v.items[k]);
+            if (named) ++counts.destinations_lost;
+            if (named || rewrite_inside(v.items[k], names)) {
+                lost_target = lost_target || v.keys[k] == "/D";
+                v.erase(v.keys[k]);
+                continue;
+            }
+            ++k;
+        }
+        return go_to && lost_target;
+    }
+
+    // The font size of /DA ("/Helv 12 Tf") scaled with the page; 0 (auto)
+    // stays.
+    static void scale_font_size(Value& dict, double s) {
+        Value* da = dict.get("/DA");
+        if (!da || !da->is(Value::Kind::String) || s == 1) return;
+        if (auto text = scaled_font_size(da->text, s)) da->text = std::move(*text);
+    }
+
+    // A free text annotation's /Rotate is counter-clockwise relative to its
+    // page, which now stands upright.
+    static void turn_free_text(Value& annot, std::int64_t rotation) {
+        const Value* sub = annot.get("/Subtype");
+        if (!sub || !sub->is_name("/FreeText") || rotation == 0) return;
+        const Value* r = annot.get("/Rotate");
+        const double own = r && r->is(Value::Kind::Number) ? r->number : 0;
+        double turned = std::fmod(own - static_cast<double>(rotation), 360.0);
+        if (turned < 0) turned += 360;
+        annot.set("/Rotate", make_number(turned));
     }
 
     void count_object(const Value& v) {
@@ -201,12 +397,16 @@ struct KeepPlan::Impl {
     std::string rewritten(Value v, std::int64_t self, std::optional<std::size_t> page,
                           std::optional<std::size_t> placed = std::nullopt) {
         if (v.is(Value::Kind::Dict)) {
+            // Loops cut first, then the links around what went.
             if (links) links->apply(self, v);
+            targets.apply_outline_links(v, self);
             if (!page) page = annotation_page(self, v);
             if (page && live) rewrite_annotation(v, *page);
+            // A field's or the form's own /DA: the size of the first page.
+            if (!page && live) scale_font_size(v, doc_scale);
             count_object(v);
         }
-        rewrite_inside(v);
+        if (rewrite_inside(v)) v = make_null();
         std::string out;
         write_value(
             v,
@@ -270,7 +470,13 @@ KeepPlan::KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geo
     p.geometry = std::move(geometry);
     p.geometry.resize(n);
     p.annots.resize(n);
+    p.page_parts.resize(n);
     p.placement.resize(n);
+    for (const auto& g : p.geometry) {
+        if (!g) continue;
+        p.doc_scale = g->scale;
+        break;
+    }
     p.copy_budget = 4 * doc.data.size() + (std::size_t{1} << 20);
     std::map<std::optional<std::array<double, 8>>, std::size_t> first_placed;
     for (std::size_t i = 0; i < n; ++i) {
@@ -281,10 +487,46 @@ KeepPlan::KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geo
                 g->scale};
         p.placement[i] = first_placed.emplace(key, i).first->second;
     }
+    for (std::size_t i = 0; i < n; ++i) p.page_of.emplace(doc.pages[i].obj_num, i);
+    if (options.keep_document && !options.keep_attachments)
+        for (const std::int64_t file : embedded_files(doc)) {
+            p.targets.gone.insert(file);
+            p.attachments_gone = true;
+        }
+    p.catalog = read_catalog_parts(doc, options);
+    p.links.emplace(doc, p.catalog);
+    // Named destinations first: the outline and the links name them.
+    {
+        std::optional<Value> names, dests;
+        for (const auto& [key, span] : p.catalog.entries) {
+            if (key == "/Names") names = parse_value(span.buf, span.from, span.to);
+            if (key == "/Dests") dests = parse_value(span.buf, span.from, span.to);
+        }
+        if (names && names->is(Value::Kind::Ref)) names = p.targets.object_value(names->ref);
+        const Value* tree = names && names->is(Value::Kind::Dict) ? names->get("/Dests") : nullptr;
+        if (tree || dests)
+            p.targets.find_dead_names(tree ? *tree : Value{}, dests ? &*dests : nullptr);
+    }
     for (std::size_t i = 0; i < n; ++i) {
         const PageInfo& info = doc.pages[i];
         const ObjEntry* page = doc.find(info.obj_num);
-        p.page_of.emplace(info.obj_num, i);
+        if (page && options.keep_document) {
+            for (const std::string_view key : kPageKeys) {
+                const ValueView v = cache.get(*page, key);
+                if (!v) continue;
+                if (key == "AF" && !options.keep_attachments) {
+                    p.attachments_gone = true;
+                    continue;
+                }
+                p.page_parts[i].emplace_back("/" + std::string(key), v.span());
+                // Pages that share the value (one page object listed many
+                // times) give one root.
+                if (p.page_entry_text.emplace(v.span().buf.data() + v.span().from, "").second)
+                    p.hooks.roots.push_back(v.span());
+            }
+            // Thumbnails show the page at its old size.
+            if (cache.get(*page, "Thumb")) p.thumbnails = true;
+        }
         if (!page || !p.live) continue;
         p.annots[i] = find_page_annots(cache, *page);
         if (p.annots[i].empty()) continue;
@@ -293,21 +535,42 @@ KeepPlan::KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geo
         p.array_home.emplace(a.buf.data() + a.from, i);
         // The array's own references; those inside a direct annotation name
         // its field, popup or page, not annotations of this page.
+        // An annotation the page does not keep is never copied.
         if (const auto arr = parse_value(a.buf, a.from, a.to))
-            for (const Value& item : arr->items)
-                if (item.is(Value::Kind::Ref)) p.annot_of.emplace(item.ref, i);
+            for (const Value& item : arr->items) {
+                if (!item.is(Value::Kind::Ref)) continue;
+                if (p.keeps_annotation(item.ref, i)) {
+                    p.annot_of.emplace(item.ref, i);
+                } else {
+                    p.targets.gone.insert(item.ref);
+                }
+            }
         p.hooks.roots.push_back(a);
     }
-    p.catalog = read_catalog_parts(doc, options);
-    p.links.emplace(doc, p.catalog);
+    for (const auto& [key, span] : p.catalog.entries) {
+        const auto v = parse_value(span.buf, span.from, span.to);
+        if (!v) continue;
+        if (key == "/Outlines" && v->is(Value::Kind::Ref)) p.targets.prune_outline(v->ref);
+        if (key == "/AcroForm") {
+            if (v->is(Value::Kind::Dict)) p.targets.prune_fields(*v, p.annot_of);
+            if (const auto form =
+                    v->is(Value::Kind::Ref) ? p.targets.object_value(v->ref) : std::nullopt)
+                p.targets.prune_fields(*form, p.annot_of);
+        }
+    }
     for (const TextSpan& r : p.catalog.roots) p.hooks.roots.push_back(r);
+    if (!p.targets.outline_roots.empty())
+        p.hooks.roots.push_back(TextSpan{as_bytes(p.targets.outline_roots), 0,
+                                         ssize(as_bytes(p.targets.outline_roots))});
     p.hooks.draw_annotations = options.annotations == AnnotationMode::Flatten;
     if (options.keep_document) {
         StructTreeContext cx;
         cx.page_of = &p.page_of;
         // An annotation the tree names is kept while annotations are: one no
         // page lists is copied for the tree as the input has it.
-        cx.annotation_kept = [&p](std::int64_t) { return p.live; };
+        cx.annotation_kept = [&p](std::int64_t num) {
+            return p.live && !p.targets.gone.contains(num);
+        };
         cx.page_num = [](std::size_t i) { return page_num(i); };
         cx.ref_text = [&p](std::int64_t ref) { return p.ref_text(ref); };
         cx.make = [&p](std::string body) { return p.make(std::move(body)); };
@@ -327,7 +590,10 @@ KeepPlan::KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geo
         if (num == p.catalog.catalog_num) return 1;
         if (p.tree)
             if (const auto to = p.tree->redirect(num)) return *to;
-        return left_out(p.doc, num, p.scratch) ? 0 : -1;
+        if (p.targets.gone.contains(num)) return 0;
+        if (left_out(p.doc, num, p.scratch, p.options.keep_attachments)) return 0;
+        // A destination or an action leading to a page not written.
+        return p.targets.dead_object(num) ? 0 : -1;
     };
     p.rewrite = [&p](std::int64_t old_num, const TextSpan& body, std::string& out) {
         auto v = parse_value(body.buf, body.from, body.to);
@@ -364,16 +630,20 @@ std::string KeepPlan::catalog_entries() {
     for (const auto& [key, span] : p.catalog.entries) {
         auto v = parse_value(span.buf, span.from, span.to);
         if (!v) continue;
-        out += ' ';
-        out += key;
-        out += ' ';
+        std::string text;
         if (key == "/StructTreeRoot" && p.tree && v->is(Value::Kind::Dict)) {
             p.tree->rewrite(0, *v);  // a root written inside the catalog
             write_value(
-                *v, [&p](std::int64_t n) { return p.ref_text(n); }, out);
-            continue;
+                *v, [&p](std::int64_t ref) { return p.ref_text(ref); }, text);
+        } else {
+            // An /OpenAction to a page not written goes, rather than stay null.
+            text = p.rewritten(std::move(*v), 0, std::nullopt);
         }
-        out += p.rewritten(std::move(*v), 0, std::nullopt);
+        if (text == "null") continue;
+        out += ' ';
+        out += key;
+        out += ' ';
+        out += text;
     }
     return out;
 }
@@ -385,11 +655,11 @@ std::string KeepPlan::trailer_entries() {
     return ref == "null" ? std::string() : " /Info " + ref;
 }
 
-std::string KeepPlan::page_entries(std::size_t i) const {
+std::string KeepPlan::page_struct_entries(std::size_t i) const {
     return impl_->tree ? impl_->tree->page_entries(i) : std::string();
 }
 
-std::string KeepPlan::form_entries(std::size_t i) const {
+std::string KeepPlan::form_struct_entries(std::size_t i) const {
     return impl_->tree ? impl_->tree->form_entries(i) : std::string();
 }
 
@@ -435,6 +705,7 @@ std::string KeepPlan::page_annots(std::size_t i) {
             if (text == "null") continue;
             texts.push_back(std::move(text));
         } else if (item.is(Value::Kind::Dict)) {
+            if (!p.keeps_annotation(item, i)) continue;
             direct.emplace_back(texts.size(), &item);
             texts.emplace_back();
         }
@@ -451,6 +722,31 @@ std::string KeepPlan::page_annots(std::size_t i) {
     const std::int64_t num = items.empty() ? 0 : p.make("[" + items + "]");
     p.array_num.emplace(std::make_pair(key, placed), num);
     return num > 0 ? " /Annots " + fmt_ld(num) + " 0 R" : std::string();
+}
+
+std::string KeepPlan::page_entries(std::size_t i) {
+    Impl& p = *impl_;
+    if (i >= p.page_parts.size()) return {};
+    std::string out;
+    for (const auto& [key, span] : p.page_parts[i]) {
+        // Pages that share a value (one page object listed many times, say)
+        // share its text; a long one is written once, as an object of its
+        // own, so the output stays proportional to the input.
+        const std::uint8_t* at = span.buf.data() + span.from;
+        auto it = p.page_entry_text.find(at);
+        if (it == p.page_entry_text.end() || it->second.empty()) {
+            auto v = parse_value(span.buf, span.from, span.to);
+            std::string text = v ? p.rewritten(std::move(*v), 0, std::nullopt) : "null";
+            if (text.size() > kMaxInlineEntry) text = fmt_ld(p.make(std::move(text))) + " 0 R";
+            it = p.page_entry_text.insert_or_assign(at, std::move(text)).first;
+        }
+        if (it->second == "null") continue;
+        out += ' ';
+        out += key;
+        out += ' ';
+        out += it->second;
+    }
+    return out;
 }
 
 void KeepPlan::append_made_objects(const PdfDoc&, OutputImage& out,
@@ -487,6 +783,17 @@ void KeepPlan::finish_report() {
                                 "pages sharing annotations but placed otherwise than the first "
                                 "page that lists them take that page's annotation geometry past "
                                 "the copy limit (four times the input)");
+    if (p.thumbnails)
+        r->dropped.emplace_back("thumbnails", "they show the pages at their old size");
+    if (p.out_of_view)
+        r->dropped.emplace_back("annotations outside the page's box",
+                                "a reader draws nothing outside the crop box");
+    if (p.clipped)
+        r->dropped.emplace_back("the parts of annotations outside the page's box",
+                                "cut to the box, as a reader draws nothing outside the crop box");
+    if (p.attachments_gone && std::none_of(r->dropped.begin(), r->dropped.end(),
+                                           [](const auto& d) { return d.first == "attachments"; }))
+        r->dropped.emplace_back("attachments", "left out on request");
     if (p.counts.signed_fields)
         r->dropped.emplace_back("signatures",
                                 "the fields are kept; a signature cannot stay valid once the "

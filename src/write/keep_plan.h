@@ -48,13 +48,16 @@ class KeepPlan {
     std::string trailer_entries();
     // The structure tree's entries for new page i (" /StructParents 4"),
     // and for the form it draws; "" without a kept tree.
-    std::string page_entries(std::size_t i) const;
-    std::string form_entries(std::size_t i) const;
+    std::string page_struct_entries(std::size_t i) const;
+    std::string form_struct_entries(std::size_t i) const;
     // The output number of the form new page i draws, for the tree's
     // marked-content references.
     void set_form(std::size_t i, std::int64_t num);
     // " /Annots [..]" for new page i, or "".
     std::string page_annots(std::size_t i);
+    // The input page's own entries a reader acts on (" /AA .. /Tabs /R .."),
+    // for new page i, or "".
+    std::string page_entries(std::size_t i);
     // Rewrites the copies that carry destinations, annotations or outline items.
     const BodyRewriter& rewriter() const;
     // Appends the objects made while rewriting (turned appearance wrappers,

@@ -2,7 +2,9 @@
 #include "write/placement.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 
@@ -62,7 +64,34 @@ constexpr AnchorFractions kAnchorFractions[] = {
 static_assert(std::size(kAnchorFractions) ==
               static_cast<std::size_t>(PageAnchor::bottom_right) + 1);
 
+// Nine decimals: a scale error below 5e-10 moves no page side of the
+// printable range by a hundredth of a point.
+constexpr int kFineDecimals = 9;
+
+std::size_t put_fine(char* out, double v) {
+    if (std::fabs(v) >= 1e15 || v == std::trunc(v)) return put_f(out, v);
+    char wide[kNumberMax + 16];
+    const auto r =
+        std::to_chars(wide, wide + sizeof wide, v, std::chars_format::fixed, kFineDecimals);
+    if (r.ec != std::errc()) return put_f(out, v);
+    std::size_t n = static_cast<std::size_t>(r.ptr - wide);
+    while (n > 0 && wide[n - 1] == '0') --n;
+    if (n > 0 && wide[n - 1] == '.') --n;
+    if (n == 0 || n > kNumberMax || std::string_view(wide, n) == "-0") return put_f(out, 0.0);
+    std::memcpy(out, wide, n);
+    return n;
+}
+
+std::size_t put_placement(char* out, double v, bool fine) {
+    return fine ? put_fine(out, v) : put_f(out, v);
+}
+
 }  // namespace
+
+std::string placement_number(double v, bool fine) {
+    char out[kNumberMax];
+    return std::string(out, put_placement(out, v, fine));
+}
 
 bool check_scale_target(const PdfDoc& doc, const ScaleTarget& target) {
     if (doc.pages.empty()) {
@@ -91,13 +120,25 @@ bool check_scale_target(const PdfDoc& doc, const ScaleTarget& target) {
     return true;
 }
 
+double page_user_unit(ObjCache& cache, const ObjEntry& page, const ScaleOptions& options) {
+    if (!options.user_unit) return 1;
+    const auto u = cache.get(page, "UserUnit").number();
+    return u && *u > 0 && *u <= kMaxUserUnit ? *u : 1;
+}
+
 std::optional<PagePlacement> place_page(const PageInfo& info, std::int64_t rotation,
-                                        const ScaleTarget& target, const ScaleOptions& options) {
+                                        const ScaleTarget& target, const ScaleOptions& options,
+                                        double user_unit) {
     PagePlacement p;
     p.rotation = rotation;
+    p.fine = options.fine_placement;
     const bool turned = quarter_turn(rotation);
-    const double ew = turned ? info.height : info.width;
-    const double eh = turned ? info.width : info.height;
+    // The page's extent as shown, in points; the scale found for it is
+    // turned into one for the page's own units at the end.
+    const double uu = user_unit > 0 && std::isfinite(user_unit) ? user_unit : 1;
+    const double unit_w = turned ? info.height : info.width;
+    const double unit_h = turned ? info.width : info.height;
+    const double ew = unit_w * uu, eh = unit_h * uu;
 
     // The spare room is split by the anchor; the centre is the calls' own.
     const auto a = static_cast<std::size_t>(options.align);
@@ -126,10 +167,11 @@ std::optional<PagePlacement> place_page(const PageInfo& info, std::int64_t rotat
         if (!(p.media_w >= kMinPageSide) || !(p.media_h >= kMinPageSide)) return std::nullopt;
     }
 
-    const double s = p.scale;
+    const double s = p.scale * uu;
+    p.scale = s;
     // With no margins this is (media - e * s) * 0.5 exactly, as before.
-    const double cx = left + (p.media_w - left - right - ew * s) * fx;
-    const double cy = bottom + (p.media_h - top - bottom - eh * s) * fy;
+    const double cx = left + (p.media_w - left - right - unit_w * s) * fx;
+    const double cy = bottom + (p.media_h - top - bottom - unit_h * s) * fy;
     switch (rotation) {
         case 90:
             p.tx = cx - info.y0 * s;
@@ -167,21 +209,21 @@ std::optional<PagePlacement> place_page(const PageInfo& info, std::int64_t rotat
     return p;
 }
 
-std::string form_operator(double scale, double tx, double ty) {
+std::string form_operator(double scale, double tx, double ty, bool fine) {
     // Built in place: every page has one, so no temporary number strings.
     char text[3 * kNumberMax + 32];
     char* p = text;
     const auto put = [&p](std::string_view s) { p = std::copy(s.begin(), s.end(), p); };
     put("q ");
-    const std::size_t s_len = put_f(p, scale);
+    const std::size_t s_len = put_placement(p, scale, fine);
     const std::string_view s(p, s_len);
     p += s_len;
     put(" 0 0 ");
     put(s);
     *p++ = ' ';
-    p += put_f(p, tx);
+    p += put_placement(p, tx, fine);
     *p++ = ' ';
-    p += put_f(p, ty);
+    p += put_placement(p, ty, fine);
     put(" cm /F0 Do Q\n");
     return std::string(text, p);
 }

@@ -10,6 +10,7 @@
 
 #include "base/bytebuf.h"
 #include "load/doc.h"
+#include "write/obj_cache.h"
 #include "write/scale_options.h"
 
 namespace vellix {
@@ -27,7 +28,12 @@ struct PagePlacement {
     std::int64_t rotation = 0;  // effective rotation, 0..359
     double scale = 1, tx = 0, ty = 0;
     double media_w = 0, media_h = 0;
+    bool fine = false;  // scale and translation printed as fine_number does
 };
+
+// v as the placement prints its scale and translation: fmt_f, or, fine,
+// with up to nine decimals (trailing zeros left out).
+std::string placement_number(double v, bool fine);
 
 // The smallest page side a target may give: below a point no viewer shows a
 // page, and a fit to 1e-30 pt would write a page of zero size.
@@ -42,13 +48,20 @@ inline constexpr double kMinPageSide = 1.0;
 // Nothing when a fit scale is not positive (or NaN), when the margins leave
 // no room, or when any number the page's objects would carry is not finite or
 // too large to print whole. The options' page policy turns the paper, limits
-// the scale, keeps the margins free and anchors the page.
+// the scale, keeps the margins free and anchors the page. user_unit is the
+// size of one unit of the page's space in points: the fit, the percentage
+// and the page policy see the page at that size, and the scale includes it.
 std::optional<PagePlacement> place_page(const PageInfo& info, std::int64_t rotation,
-                                        const ScaleTarget& target,
-                                        const ScaleOptions& options = {});
+                                        const ScaleTarget& target, const ScaleOptions& options = {},
+                                        double user_unit = 1);
 
-// "q s 0 0 s tx ty cm /F0 Do Q\n".
-std::string form_operator(double scale, double tx, double ty);
+// The page object's /UserUnit when the options honour it and it is a usable
+// size (a positive number within kMaxUserUnit), else 1.
+inline constexpr double kMaxUserUnit = 75000;
+double page_user_unit(ObjCache& cache, const ObjEntry& page, const ScaleOptions& options);
+
+// "q s 0 0 s tx ty cm /F0 Do Q\n", the numbers as placement_number prints them.
+std::string form_operator(double scale, double tx, double ty, bool fine = false);
 
 // The form's /Matrix entries "a b c d e f" that turn the page by its
 // rotation, or "" for none.

@@ -12,8 +12,8 @@ namespace {
 
 // v as the output prints it: the page is drawn with the printed numbers, and
 // what lies on it must line up with the drawing, not with the exact values.
-double as_printed(double v) {
-    const std::string text = fmt_f(v);
+double as_printed(double v, bool fine = false) {
+    const std::string text = placement_number(v, fine);
     double out = v;
     std::from_chars(text.data(), text.data() + text.size(), out);
     return out;
@@ -52,8 +52,9 @@ Matrix placement_matrix(const PageInfo& info, const PagePlacement& placed) {
         default:
             break;
     }
-    const double s = as_printed(placed.scale);
-    const Matrix draw{s, 0, 0, s, as_printed(placed.tx), as_printed(placed.ty)};
+    const double s = as_printed(placed.scale, placed.fine);
+    const Matrix draw{
+        s, 0, 0, s, as_printed(placed.tx, placed.fine), as_printed(placed.ty, placed.fine)};
     return concat(form, draw);
 }
 

@@ -44,9 +44,10 @@ enum class Build {
 // annotations as the form would draw them.
 std::string annotations_on_page(const PageInfo& info, const PagePlacement& placed,
                                 const std::string& ops) {
-    const std::string scale = fmt_f(placed.scale);
-    std::string out =
-        "q " + scale + " 0 0 " + scale + " " + fmt_f(placed.tx) + " " + fmt_f(placed.ty) + " cm";
+    const std::string scale = placement_number(placed.scale, placed.fine);
+    std::string out = "q " + scale + " 0 0 " + scale + " " +
+                      placement_number(placed.tx, placed.fine) + " " +
+                      placement_number(placed.ty, placed.fine) + " cm";
     const std::string matrix = form_matrix(info, placed.rotation);
     if (!matrix.empty()) out += " " + matrix + " cm";
     out += " " + fmt_f(info.x0) + " " + fmt_f(info.y0) + " " + fmt_f(info.width) + " " +
@@ -123,9 +124,10 @@ struct TextHash {
 std::string operator_through(const PageInfo& info, const PagePlacement& placed,
                              const HeldForm& form) {
     const PageInfo held = form.info();
-    const std::string scale = fmt_f(placed.scale);
-    std::string out =
-        "q " + scale + " 0 0 " + scale + " " + fmt_f(placed.tx) + " " + fmt_f(placed.ty) + " cm";
+    const std::string scale = placement_number(placed.scale, placed.fine);
+    std::string out = "q " + scale + " 0 0 " + scale + " " +
+                      placement_number(placed.tx, placed.fine) + " " +
+                      placement_number(placed.ty, placed.fine) + " cm";
     if (const std::string m = form_matrix(info, placed.rotation); !m.empty())
         out += " " + m + " cm";
     if (!same_box(info, held))
@@ -234,8 +236,12 @@ std::vector<std::optional<PageGeometry>> Assembler::page_geometries() {
         if (!page) continue;
         const PageInfo info = with_box(doc_, doc_.pages[i], options_.box);
         const std::int64_t rotation = effective_rotation(cache_.rotate_own(*page), info);
-        if (const auto placed = place_page(info, rotation, target_, options_))
-            out[i] = PageGeometry{placement_matrix(info, *placed), rotation, placed->scale};
+        if (const auto placed = place_page(info, rotation, target_, options_,
+                                           page_user_unit(cache_, *page, options_)))
+            out[i] = PageGeometry{placement_matrix(info, *placed),
+                                  rotation,
+                                  placed->scale,
+                                  {info.x0, info.y0, info.x0 + info.width, info.y0 + info.height}};
     }
     return out;
 }
@@ -298,8 +304,8 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
     if (!page) return Build::Damaged;
     // The placed box stands for the page's visible box in everything below.
     const PageInfo info = with_box(doc_, doc_.pages[i], options_.box);
-    const auto placed =
-        place_page(info, effective_rotation(cache_.rotate_own(*page), info), target_, options_);
+    const auto placed = place_page(info, effective_rotation(cache_.rotate_own(*page), info),
+                                   target_, options_, page_user_unit(cache_, *page, options_));
     if (!placed) return Build::Damaged;
 
     // Decoded content must fit into what is left of the image it is copied into.
@@ -346,7 +352,8 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
         if (!on_page) annots.clear();
     }
     const std::string extra = filters + plan.resources_suffix(doc_, i, !on_page) +
-                              plan.group_entry(i) + (keep ? keep->form_entries(i) : std::string());
+                              plan.group_entry(i) +
+                              (keep ? keep->form_struct_entries(i) : std::string());
     const std::uint64_t form_len = data.size() + (on_page ? 0 : annots.size());
     const std::string header = form_header(info, placed->rotation, form_len, extra);
 
@@ -382,7 +389,7 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
         }
     }
     std::string op = through ? operator_through(info, *placed, *through)
-                             : form_operator(placed->scale, placed->tx, placed->ty);
+                             : form_operator(placed->scale, placed->tx, placed->ty, placed->fine);
     if (on_page) op += annotations_on_page(info, *placed, annots);
     // Pages placed alike share the stream that draws their form; the
     // numbers left over are written as free entries, nothing naming them.
@@ -404,6 +411,7 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
     add(" >>");
     if (keep) add(keep->page_annots(i));
     if (keep) add(keep->page_entries(i));
+    if (keep) add(keep->page_struct_entries(i));
     add(" >>\nendobj\n");
 
     if (f != own_f) {

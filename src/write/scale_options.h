@@ -54,6 +54,9 @@ struct ScaleOptions {
     bool keep_labels = true;       // with keep_document
     bool keep_metadata = true;     // with keep_document: /Info and /Metadata
     bool keep_attachments = true;  // with keep_document
+    // The pages written are a selection of the input's: a form field whose
+    // widgets name no page lay on one of the others.
+    bool page_selection = false;
     KeepReport* report = nullptr;  // filled in when given
 
     // Compact output: a page's one content stream keeps its stored bytes and
@@ -62,6 +65,16 @@ struct ScaleOptions {
     // stream (a PDF 1.5 file). Off, content is stored decoded and the file
     // has a classic cross-reference table.
     bool compact = false;
+
+    // The placement's scale and translation printed with nine decimals
+    // rather than four, so that a large page lands on its paper to the
+    // hundredth of a point (four decimals of 0.0413 lose half a point over
+    // a 200-inch page).
+    bool fine_placement = false;
+    // A page's /UserUnit (points per unit of its space) counts in its size:
+    // a page of /UserUnit 2 is placed as twice its box. Off, the calls'
+    // way, every unit is a point.
+    bool user_unit = false;
 
     // Encryption. An input decrypted on loading (the calls never load one) is
     // written encrypted as it was, unless decrypt_output asks for plain output.

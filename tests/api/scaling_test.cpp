@@ -88,6 +88,15 @@ TEST(ScalingCalls, LaterFailures) {
          "invalid target dimensions"},
         {"half a point wide", [&] { return vellix_custom(in.c_str(), out.c_str(), 0.5f, 842); },
          "invalid target dimensions"},
+        // No reader need draw a side below 3 pt or above 14,400 pt; refused before the
+        // input is read, so a missing input is not what fails.
+        {"2.99 pt wide", [&] { return vellix_custom(in.c_str(), out.c_str(), 2.99f, 842); },
+         "invalid target dimensions"},
+        {"14401 pt high", [&] { return vellix_custom(in.c_str(), out.c_str(), 595, 14401); },
+         "invalid target dimensions"},
+        {"too small, input missing",
+         [&] { return vellix_custom(absent.c_str(), out.c_str(), 1, 1); },
+         "invalid target dimensions"},
         {"a percentage that leaves 0.6 pt",
          [&] { return vellix_percent(in.c_str(), out.c_str(), 0.1f); },
          "invalid target dimensions"},
@@ -98,8 +107,9 @@ TEST(ScalingCalls, LaterFailures) {
         EXPECT_EQ(vellix_last_error(), c.message);
     }
     EXPECT_FALSE(std::filesystem::exists(out));
-    // One point is still a page.
-    EXPECT_EQ(vellix_custom(in.c_str(), out.c_str(), 1, 1), 1) << vellix_last_error();
+    // The bounds themselves are pages.
+    EXPECT_EQ(vellix_custom(in.c_str(), out.c_str(), 3, 3), 1) << vellix_last_error();
+    EXPECT_EQ(vellix_custom(in.c_str(), out.c_str(), 14400, 14400), 1) << vellix_last_error();
     EXPECT_EQ(vellix_percent(in.c_str(), out.c_str(), 0.2f), 1) << vellix_last_error();
 }
 

@@ -127,6 +127,9 @@ class UsageTest(Case):
             ("prefix of option", ["fit", "--orient", "auto", s],
              "unknown option '--orient'; did you mean '--orientation'?"),
             ("unknown short option", ["size", "-x", s], "unknown option '-x'"),
+            ("long option with one dash", ["fit", "-paper", "a4", s], "unknown option '-paper'; did you mean '--paper'?"),
+            ("near long option with one dash", ["size", "-verbos", s],
+             "unknown option '-verbos'; did you mean '--verbose'?"),
             ("missing value", ["fit", *o, s, "--paper"], "option '--paper' needs a value"),
             ("flag with value", ["size", "--all=yes", s], "option '--all' takes no value"),
             ("option of another command", ["fit", "--percent", "50", *o, s],
@@ -143,6 +146,8 @@ class UsageTest(Case):
             ("missing argument file", ["size", "@nothing.txt"],
              "cannot read argument file 'nothing.txt': No such file or directory"),
             ("help of nothing", ["help", "frob"], "no help for 'frob' (commands: fit, scale, size, info)"),
+            ("completion of an unknown shell", ["--completion", "tcsh"], "--completion takes one of bash, zsh or fish"),
+            ("completion without a shell", ["--completion"], "--completion takes one of bash, zsh or fish"),
         ]
         bad_values = [
             ("--size", "210x", "expected WxH, e.g. 210x297mm or 8.5x11in"),
@@ -152,9 +157,18 @@ class UsageTest(Case):
             ("--size", "210x297", "no unit; did you mean 210x297mm?"),
             ("--size", "21x29.7", "no unit; did you mean 21x29.7cm?"),
             ("--size", "612x792", "no unit; did you mean 612x792pt?"),
-            ("--size", "0x100pt", "0 pt is smaller than the smallest page side, 1 pt"),
-            ("--size", "100x0.5pt", "0.5 pt is smaller than the smallest page side, 1 pt"),
-            ("--size", "0.1x5mm", "0.2835 pt is smaller than the smallest page side, 1 pt"),
+            ("--size", "0x100pt", "0 pt is smaller than the smallest page side, 3 pt"),
+            ("--size", "100x0.5pt", "0.5 pt is smaller than the smallest page side, 3 pt"),
+            ("--size", "0.1x5mm", "0.2835 pt is smaller than the smallest page side, 3 pt"),
+            ("--size", "2.99x100pt", "2.99 pt is smaller than the smallest page side, 3 pt"),
+            # A size without a unit: the unit that makes it a known paper, never one that makes
+            # it absurd (595.28 mm would be near A1).
+            ("--size", "595.28x841.89", "no unit; did you mean 595.28x841.89pt? (595.28x841.89pt is A4)"),
+            ("--size", "841.89x595.28", "no unit; did you mean 841.89x595.28pt? (841.89x595.28pt is A4 "
+             "landscape)"),
+            ("--size", "5.5x8.5", "no unit; did you mean 5.5x8.5in? (5.5x8.5in is Half-Letter)"),
+            ("--size", "162x229", "no unit; did you mean 162x229mm? (162x229mm is C5)"),
+            ("--size", "100x100", "no unit; did you mean 100x100pt?\n"),
             ("--size", "201x10in", "14472 pt is larger than the largest page side, 14400 pt (200 in)"),
             ("--size", "5x14401", "no unit; did you mean 5x14401pt?"),
             ("--size", "5x14401pt", "14401 pt is larger than the largest page side, 14400 pt (200 in)"),
@@ -164,10 +178,15 @@ class UsageTest(Case):
             ("--size", "1e3x5in", "expected WxH, e.g. 210x297mm or 8.5x11in"),
             ("--size", "2..1x3in", "expected WxH, e.g. 210x297mm or 8.5x11in"),
             ("--size", "1" + "0" * 40 + "x5pt", "1" + "0" * 15),
-            ("--paper", "b3", "unknown paper; known: A0, A1, A2, A3, A4, A5, A6, 4A, B5, Letter, Legal, "
-             "Tabloid, Executive, B4, Ledger (add -l for landscape)"),
-            ("--paper", "a4-", "unknown paper; known:"),
-            ("--paper", "-l", "unknown paper; known:"),
+            ("--paper", "b11", "unknown paper; did you mean B1 or B10? (--paper help lists the names)"),
+            ("--paper", "lettre", "unknown paper; did you mean Letter? (--paper help lists the names)"),
+            ("--paper", "a4x", "unknown paper; did you mean A4?"),
+            ("--paper", "ussa4", "unknown paper"),
+            ("--paper", "a4paperpaper", "unknown paper"),
+            ("--paper", "zzzz", "unknown paper (--paper help lists the names)\n"),
+            ("--paper", "-l", "unknown paper (--paper help lists the names)"),
+            ("--paper", "L", "unknown paper"),
+            ("--paper", "", "unknown paper"),
             ("--orientation", "sideways", "expected one of portrait, landscape, auto"),
             ("--align", "middle", "expected one of center, top, bottom, left, right, top-left, top-right, "
              "bottom-left, bottom-right"),
@@ -189,7 +208,8 @@ class UsageTest(Case):
             ("--percent", "1e40", "expected a percentage greater than zero, e.g. 50 or 141.4"),
             ("--percent", "nan", "expected a percentage greater than zero, e.g. 50 or 141.4"),
         ] + [("--page", v, "expected a page number from 1") for v in ["0", "-1", "1.5", "x", "99999999999"]
-        ] + [("-j", v, "expected a number from 1 to 1024") for v in ["0", "1025", "-2", "two"]]
+        ] + [("-j", v, "expected a number from 0 (one per usable processor) to 1024")
+             for v in ["1025", "-2", "two", ""]]
         commands = {"--percent": "scale", "--page": "size", "-j": "size", "--pages": "size",
                     "--suffix": "scale"}
         for opt, v, why in bad_values:
@@ -205,7 +225,7 @@ class UsageTest(Case):
                 self.assertEqual(rc, 2, err)
                 self.assertEqual(out, "")
                 first, hint = err.split("\n", 1)
-                self.assertTrue(first.startswith("vellix: " + msg), err)
+                self.assertTrue((first + "\n").startswith("vellix: " + msg), err)
                 self.assertEqual(hint, "Try 'vellix --help' for more information.\n")
                 self.assertEqual(os.listdir(self.dir), [])
 
@@ -233,6 +253,37 @@ class UsageTest(Case):
                     self.assertNotIn(word, out)
                 self.assertLessEqual(max(len(l) for l in out.splitlines()), 100, out)
 
+    def test_default_jobs_are_the_processors_this_process_may_use(self):
+        def shown_default(prefix):
+            p = subprocess.run(prefix + [ARGS.vellix, "size", "--help"], capture_output=True, text=True,
+                               timeout=60)
+            self.assertEqual(p.returncode, 0, p.stderr)
+            return int(re.search(r"may use, here\s+(\d+)\)", p.stdout).group(1))
+        self.assertEqual(shown_default(["taskset", "-c", "0"]), 1)
+        mine = sorted(os.sched_getaffinity(0))
+        if len(mine) >= 2:
+            self.assertIn(shown_default(["taskset", "-c", "%d,%d" % (mine[0], mine[1])]), (1, 2))
+        self.assertLessEqual(shown_default([]), len(mine))
+        # -j 0 asks for that default; under one processor the batch still runs whole.
+        srcs = [self.copy_sample("%d.pdf" % i) for i in range(3)]
+        p = subprocess.run(["taskset", "-c", "0", ARGS.vellix, "size", "-j", "0", "-q", *srcs],
+                           capture_output=True, text=True, timeout=60)
+        self.assertEqual((p.returncode, p.stderr), (0, ""))
+        self.assertEqual([json.loads(l)["file"] for l in p.stdout.splitlines()], srcs)
+
+    def test_command_help_tells_about_the_command_only(self):
+        for cmd, absent in (("size", ["new file", "--outdir", "--paper", "--plain", "output"]),
+                            ("info", ["new file", "--outdir", "--percent"]),
+                            ("scale", ["--paper", "--align", "Paper names"])):
+            with self.subTest(cmd):
+                rc, out, err = vellix(cmd, "--help")
+                self.assertEqual((rc, err), (0, ""))
+                for word in absent:
+                    self.assertNotIn(word, out)
+        rc, out, err = vellix("fit", "--help")
+        for word in ("new file", "--outdir", "--paper", "--files-from", "@FILE", "--paper help"):
+            self.assertIn(word, out)
+
     def test_every_option_is_documented(self):
         with open(os.path.join(ARGS.source, "cli", "vellix.1")) as f:
             man = f.read().replace("\\-", "-")
@@ -248,22 +299,137 @@ class UsageTest(Case):
                     self.assertIn(opt, readme)
 
     def test_argument_files(self):
-        src = self.copy_sample("my file.pdf")
+        self.copy_sample("my file.pdf")
+        self.copy_sample(" lead.pdf")
+        # One argument per line as written: spaces belong to the argument, blank lines and a CR
+        # before the line end do not; an @ line names a further file.
         with open(self.path("args.txt"), "w") as f:
-            f.write("--paper a5\n  -o 'out one.pdf'  # not a comment: a file\n")
+            f.write("--paper\r\na5\n\n   \n-o\nout one.pdf\n")
         with open(self.path("nested"), "w") as f:
-            f.write("fit @args.txt \"my file.pdf\"")
-        os.remove(self.path("args.txt"))
-        with open(self.path("args.txt"), "w") as f:
-            f.write("--paper a5\n  -o 'out one.pdf'\n")
+            f.write("fit\n@args.txt\nmy file.pdf\n")
         rc, out, err = vellix("@nested", cwd=self.dir)
         self.assertEqual((rc, out, err), (0, "", ""))
         self.assertSizes(pdfinfo_sizes(self.path("out one.pdf")), [(419.53, 595.28)] * 3)
+        # @- reads standard input; a leading space is part of the name.
+        p = subprocess.run([ARGS.vellix, "size", "-q", "@-"], input=b" lead.pdf\nmy file.pdf", cwd=self.dir,
+                           capture_output=True, timeout=60)
+        self.assertEqual((p.returncode, p.stderr), (0, b""))
+        self.assertEqual([json.loads(l)["file"] for l in p.stdout.decode().splitlines()],
+                         [" lead.pdf", "my file.pdf"])
         # After "--" an @ is part of a file name.
-        shutil.copyfile(src, self.path("@x.pdf"))
+        self.copy_sample("@x.pdf")
         rc, out, err = vellix("size", "--", "@x.pdf", cwd=self.dir)
         self.assertEqual((rc, err), (0, ""))
         self.assertEqual(json.loads(out)["file"], "@x.pdf")
+
+    def test_argument_files_that_cannot_be_read(self):
+        os.makedirs(self.path("folder"))
+        with open(self.path("locked"), "w") as f:
+            f.write("size\n")
+        os.chmod(self.path("locked"), 0)
+        with open(self.path("nul"), "wb") as f:
+            f.write(b"size\nin\0.pdf\n")
+        with open(self.path("loop"), "w") as f:
+            f.write("@loop\n")
+        cases = [
+            ("folder", ["@folder"], "cannot read argument file 'folder': Is a directory"),
+            ("missing", ["size", "@none"], "cannot read argument file 'none': No such file or directory"),
+            ("a NUL in a line", ["@nul"], "argument file 'nul' line 2 holds a NUL byte"),
+            ("nesting", ["@loop"], "argument file 'loop' nests more than 8 deep"),
+            ("@- twice", ["size", "@-", "@-"], "argument file @- can be read only once"),
+            ("@- and the input -", ["size", "@-", "-"],
+             "standard input is read once: by @- or as the input -, not both"),
+        ]
+        if os.geteuid() != 0:
+            cases.append(("unreadable", ["@locked"], "cannot read argument file 'locked': Permission denied"))
+        for name, argv, msg in cases:
+            with self.subTest(name):
+                p = subprocess.run([ARGS.vellix, *argv], input=b"x.pdf\n", cwd=self.dir, capture_output=True,
+                                   timeout=60)
+                self.assertEqual((p.returncode, p.stdout), (2, b""))
+                self.assertEqual(p.stderr.decode().splitlines()[0], "vellix: " + msg)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["folder", "locked", "loop", "nul"])
+
+
+class FilesFromTest(Case):
+    def test_lists_of_input_names(self):
+        names = ["a.pdf", "with space.pdf", "new\nline.pdf", "-dash.pdf"]
+        for n in names:
+            self.copy_sample("in", n)
+        lines = "".join("in/%s\n" % n for n in names if "\n" not in n) + "\n"
+        nul = "".join("in/%s\0" % n for n in names)
+        with open(self.path("list.txt"), "w") as f:
+            f.write(lines)
+        with open(self.path("list0"), "w") as f:
+            f.write(nul)
+        cases = [
+            ("lines", ["--files-from", "list.txt"], None, names[:2] + names[3:]),
+            ("NUL-separated", ["--files-from=list0", "-0"], None, names),
+            ("standard input, --null", ["--null", "--files-from", "-"], nul, names),
+            ("after the command line's", ["in/a.pdf", "--files-from", "-"], "in/-dash.pdf\n",
+             ["a.pdf", "-dash.pdf"]),
+        ]
+        for name, argv, stdin, want in cases:
+            with self.subTest(name):
+                shutil.rmtree(self.path("out"), ignore_errors=True)
+                p = subprocess.run([ARGS.vellix, "fit", "--paper", "a5", "--outdir", "out", "-q", *argv],
+                                   input=(stdin or "").encode(), cwd=self.dir, capture_output=True, timeout=120)
+                self.assertEqual((p.returncode, p.stderr), (0, b""))
+                self.assertEqual(sorted(os.listdir(self.path("out"))), sorted(want))
+                for n in want:
+                    self.assertEqual(qpdf_check(self.path("out", n))[0], 0)
+        # find -print0 feeds it directly, and size reads such a list too.
+        find = subprocess.run(["find", "in", "-name", "*.pdf", "-print0"], cwd=self.dir, capture_output=True,
+                              check=True).stdout
+        p = subprocess.run([ARGS.vellix, "size", "-q0", "--files-from", "-"], input=find, cwd=self.dir,
+                           capture_output=True, timeout=60)
+        self.assertEqual((p.returncode, p.stderr), (0, b""))
+        self.assertEqual(sorted(json.loads(l)["file"] for l in p.stdout.decode().splitlines()),
+                         sorted("in/" + n for n in names))
+
+    def test_a_missing_listed_file_fails_alone(self):
+        self.copy_sample("a.pdf")
+        self.copy_sample("b.pdf")
+        with open(self.path("list"), "w") as f:
+            f.write("a.pdf\nmissing.pdf\nb.pdf\n")
+        rc, out, err = vellix("scale", "--percent", "50", "--outdir", "out", "--files-from", "list",
+                              "--report", "report.jsonl", cwd=self.dir)
+        self.assertEqual(rc, 1)
+        self.assertEqual(sorted(os.listdir(self.path("out"))), ["a.pdf", "b.pdf"])
+        lines = err.splitlines()
+        self.assertEqual(lines[0], "vellix: missing.pdf: cannot open: No such file or directory")
+        self.assertRegex(lines[1], r"^vellix: 2 files done, 1 failed")
+        with open(self.path("report.jsonl")) as f:
+            report = [json.loads(l) for l in f]
+        self.assertEqual([("error" in r) for r in report], [False, True, False])
+
+    def test_bad_lists_are_usage_errors(self):
+        with open(self.path("nul-in-lines"), "wb") as f:
+            f.write(b"a.pdf\nb\0.pdf\n")
+        with open(self.path("empty"), "w") as f:
+            f.write("\n\n")
+        os.makedirs(self.path("folder"))
+        cases = [
+            ("missing list", ["--files-from", "none"], "cannot read the list 'none': No such file or directory"),
+            ("folder", ["--files-from", "folder"], "cannot read the list 'folder': Is a directory"),
+            ("a NUL without --null", ["--files-from", "nul-in-lines"],
+             "the list 'nul-in-lines' line 2 holds a NUL byte; give --null for a NUL-separated list"),
+            ("empty list", ["--files-from", "empty"], "no input files (the list 'empty' is empty)"),
+            ("--null alone", ["--null", "a.pdf"],
+             "--null tells how --files-from separates names; give --files-from"),
+            ("list and input on stdin", ["--files-from", "-", "-"],
+             "standard input is read once: by --files-from - or as the input -, not both"),
+            ("list and @- on stdin", ["--files-from", "-", "@-"],
+             "standard input is read once: by @- or by --files-from -, not both"),
+            ("no name", ["--files-from="], "--files-from : expected a file name, or - for standard input"),
+        ]
+        for name, argv, msg in cases:
+            with self.subTest(name):
+                p = subprocess.run([ARGS.vellix, "fit", "--paper", "a4", "--outdir", "out", *argv], input=b"",
+                                   cwd=self.dir, capture_output=True, timeout=60)
+                self.assertEqual((p.returncode, p.stdout), (2, b""))
+                self.assertEqual(p.stderr.decode().splitlines()[0], "vellix: " + msg)
+                self.assertFalse(os.path.exists(self.path("out")))
 
 
 class OptionSyntaxTest(Case):
@@ -328,6 +494,26 @@ class FitAndScaleTest(Case):
             (["--paper", "ledger"], (1224, 792)),
             (["--paper", "ledger-l"], (1224, 792)),
             (["--paper", "executive"], (540, 720)),
+            # The spellings people write, and the sizes of the ISO and US series.
+            (["--paper", "A4L"], (841.89, 595.28)),
+            (["--paper", "a4P"], (595.28, 841.89)),
+            (["--paper", "a4paper"], (595.28, 841.89)),
+            (["--paper", "a3-Portrait"], (841.89, 1190.55)),
+            (["--paper", "us-letter"], (612, 792)),
+            (["--paper", "USLetter"], (612, 792)),
+            (["--paper", "US Letter"], (612, 792)),
+            (["--paper", "letterpaper"], (612, 792)),
+            (["--paper", "legall"], (1008, 612)),
+            (["--paper", "LedgerP"], (792, 1224)),
+            (["--paper", "half-letter"], (396, 612)),
+            (["--paper", "us_half_letter"], (396, 612)),
+            (["--paper", "a10"], (26 * mm, 37 * mm)),
+            (["--paper", "2A0"], (3369.39, 4767.17)),
+            (["--paper", "4a0"], (1682 * mm, 2378 * mm)),
+            (["--paper", "b0"], (1000 * mm, 1414 * mm)),
+            (["--paper", "B10"], (31 * mm, 44 * mm)),
+            (["--paper", "c5l"], (229 * mm, 162 * mm)),
+            (["--paper", "C0"], (917 * mm, 1297 * mm)),
             (["--size", "612ptx792pt"], (612, 792)),
             (["--size", "8.5x11in"], (612, 792)),
             (["--size", "210x297mm"], (210 * mm, 297 * mm)),
@@ -336,7 +522,7 @@ class FitAndScaleTest(Case):
             (["--size", "100mmx2in"], (100 * mm, 144)),
             (["--size", "300X200PT"], (300, 200)),
             (["--size", "1x200in"], (72, 14400)),
-            (["--size", "1x1pt"], (1, 1)),
+            (["--size", "3x3pt"], (3, 3)),
         ]
         src = self.copy_sample("in.pdf")
         for opts, (w, h) in cases:
@@ -346,6 +532,29 @@ class FitAndScaleTest(Case):
                 self.assertEqual((rc, err), (0, ""))
                 self.assertEqual(qpdf_check(out)[0], 0, qpdf_check(out)[1])
                 self.assertSizes(pdfinfo_sizes(out), [(w, h)] * 3)
+
+    def test_paper_help_lists_the_names(self):
+        rc, out, err = vellix("fit", "--paper", "help")
+        self.assertEqual((rc, err), (0, ""))
+        rows = dict(re.findall(r"^  (\S+)(?: \(4A\))?\s+[\d.]+ x [\d.]+ (?:mm|in)\s+([\d.]+ x [\d.]+) pt$", out, re.M))
+        self.assertEqual(len(rows), 3 * 11 + 2 + 6, out)
+        self.assertEqual((rows["A4"], rows["2A0"], rows["Half-Letter"]),
+                         ("595.28 x 841.89", "3369.39 x 4767.17", "396 x 612"))
+        # Every listed name is accepted, and a page of each size is reported as the
+        # report's name where it has one.
+        src = self.copy_sample("in.pdf")
+        for name, size in rows.items():
+            with self.subTest(name):
+                w, h = (float(v) for v in size.split(" x "))
+                out_pdf = self.path("p.pdf")
+                rc, _, err = vellix("fit", "--paper", name, "--pages", "1", "-o", out_pdf, src)
+                self.assertEqual((rc, err), (0, ""))
+                self.assertSizes(pdfinfo_sizes(out_pdf), [(w, h)])
+                rc, out, err = vellix("size", out_pdf)
+                if name in ("A4", "Letter", "Legal", "B5", "Executive"):
+                    self.assertEqual(json.loads(out)["size"], name)
+                if name == "2A0":
+                    self.assertEqual(json.loads(out)["size"], "4A")
 
     def test_scale_follows_the_displayed_size(self):
         src = self.copy_sample("in.pdf")
@@ -422,6 +631,10 @@ class NamingTest(Case):
         cases = [
             ("same base name", ["--outdir", "out", "a.pdf", "sub/a.pdf"],
              "'a.pdf' and 'sub/a.pdf' would both write 'out/a.pdf'"),
+            ("standard input and stdin.pdf", ["--outdir", "out", "stdin.pdf", "-"],
+             "'stdin.pdf' and '-' would both write 'out/stdin.pdf'"),
+            ("one suffixed name for two inputs", ["--suffix", "-x", "a.pdf", "a"],
+             "'a.pdf' and 'a' would both write 'a-x.pdf'"),
             ("same input twice", ["--outdir", "out", "b.pdf", "./b.pdf"],
              "'b.pdf' and './b.pdf' would both write 'out/b.pdf'"),
             ("output is the input", ["-o", "a.pdf", "a.pdf"],
@@ -434,7 +647,7 @@ class NamingTest(Case):
             ("outdir reaches the input", ["--outdir", "out/up", "a.pdf"], "would replace the input"),
             ("output is another input", ["--outdir", "sub", "b.pdf", "sub/a.pdf", "a.pdf"],
              "output 'sub/a.pdf' would replace the input 'sub/a.pdf'"),
-            ("input without a file name", ["--outdir", "out", "sub/.."], "has no file name"),
+            ("input without a file name", ["--outdir", "out", "nosuch/.."], "has no file name"),
         ]
         before = self.snapshot()
         for name, argv, msg in cases:
@@ -459,6 +672,65 @@ class NamingTest(Case):
         rc, out, err = vellix("fit", "--paper", "a4", "--outdir", "blocker/d", "x/one.pdf", cwd=self.dir)
         self.assertEqual(rc, 1)
         self.assertIn("vellix: blocker/d: cannot create the output folder", err)
+
+    def test_outdir_mirrors_a_folder_given_as_input(self):
+        tree = ["scans/2020/a.pdf", "scans/2021/a.pdf", "scans/b.pdf", "scans/2021/deep/c.pdf"]
+        for t in tree:
+            self.copy_sample(*t.split("/"))
+        # A folder given as an input stands for the PDFs of its tree, mirrored from the folder
+        # itself; other files in it are no inputs, and files named alone go to DIR itself.
+        cases = [
+            ("a folder", ["scans"], ["2020/a.pdf", "2021/a.pdf", "b.pdf", "2021/deep/c.pdf"]),
+            ("a folder with a slash", ["scans/"], ["2020/a.pdf", "2021/a.pdf", "b.pdf", "2021/deep/c.pdf"]),
+            ("absolute", [self.path("scans", "2021")], ["a.pdf", "deep/c.pdf"]),
+            ("a folder with one file deep down", ["scans/2021/deep"], ["c.pdf"]),
+            ("a folder and a file", ["scans/2021", "scans/b.pdf"], ["a.pdf", "deep/c.pdf", "b.pdf"]),
+            ("files", ["scans/2021/deep/c.pdf", "scans/2020/a.pdf"], ["a.pdf", "c.pdf"]),
+        ]
+        with open(self.path("scans", "notes.txt"), "w") as f:
+            f.write("not a PDF")
+        self.copy_sample("scans", "2020", "upper.PDF")
+        os.remove(self.path("scans", "2020", "upper.PDF"))
+        os.makedirs(self.path("empty"))
+        os.symlink(self.path("scans"), self.path("scans", "2020", "loop"))
+        for name, inputs, outputs in cases:
+            with self.subTest(name):
+                shutil.rmtree(self.path("out"), ignore_errors=True)
+                rc, _, err = vellix("fit", "--paper", "a5", "--outdir", "out", "-q", *inputs, cwd=self.dir)
+                self.assertEqual((rc, err), (0, ""))
+                got = sorted(os.path.relpath(os.path.join(r, f), self.path("out"))
+                             for r, _, fs in os.walk(self.path("out")) for f in fs)
+                self.assertEqual(got, sorted(outputs))
+                for o in outputs:
+                    self.assertEqual(qpdf_check(self.path("out", o))[0], 0)
+                    self.assertSizes(pdfinfo_sizes(self.path("out", o)), [(419.53, 595.28)] * 3)
+        rc, out, err = vellix("size", "empty", cwd=self.dir)
+        self.assertEqual(rc, 2)
+        self.assertTrue(err.startswith("vellix: no input files (no PDF file in 'empty')\n"), err)
+        # Collisions of a folder's outputs are refused before any work.
+        shutil.rmtree(self.path("out"))
+        rc, out, err = vellix("fit", "--paper", "a5", "--outdir", "out", "scans", "scans/b.pdf", cwd=self.dir)
+        self.assertEqual(rc, 2)
+        self.assertIn("'scans/b.pdf' and 'scans/b.pdf' would both write 'out/b.pdf'", err)
+        self.assertFalse(os.path.exists(self.path("out")))
+
+    def test_suffix_goes_between_stem_and_extension(self):
+        self.copy_sample("a.pdf")
+        self.copy_sample("b.PDF")
+        self.copy_sample("c")
+        for suffix, names in (("-a4", ["a-a4.pdf", "b-a4.pdf", "c-a4.pdf"]),
+                              ("a4", ["a-a4.pdf", "b-a4.pdf", "c-a4.pdf"]),
+                              ("_a4", ["a_a4.pdf", "b_a4.pdf", "c_a4.pdf"]),
+                              (".small", ["a.small.pdf", "b.small.pdf", "c.small.pdf"]),
+                              (" (A4)", ["a (A4).pdf", "b (A4).pdf", "c (A4).pdf"])):
+            with self.subTest(suffix):
+                rc, _, err = vellix("fit", "--paper", "a4", "--suffix", suffix, "-q", "a.pdf", "b.PDF", "c",
+                                    cwd=self.dir)
+                self.assertEqual((rc, err), (0, ""))
+                for n in names:
+                    self.assertEqual(pdfinfo_sizes(self.path(n)), [(595.28, 841.89)] * 3)
+                    os.remove(self.path(n))
+                self.assertEqual(sorted(os.listdir(self.dir)), ["a.pdf", "b.PDF", "c"])
 
     def snapshot(self):
         snap = {}
@@ -703,6 +975,29 @@ class PolicyTest(Case):
         rc, out, err = vellix("fit", "--paper", "letter", "--shrink-only", "--dry-run", "--json", src)
         self.assertEqual([json.loads(l)["scale"] for l in out.splitlines()], [1, 1, 0.7727])
 
+    def test_no_scale_says_what_it_cuts_off(self):
+        src = self.copy_sample("in.pdf")
+        # The sample: Letter, A5, and Letter turned to landscape (792 x 612 as shown).
+        cases = [
+            (["--paper", "a4"], "; --no-scale cuts off pages 1, 3 (larger than the paper)"),
+            (["--paper", "a4", "--orientation", "auto"], "; --no-scale cuts off pages 1, 3 (larger than the paper)"),
+            (["--paper", "tabloid"], ""),
+            (["--paper", "letter", "--pages", "2,1"], ""),
+            (["--paper", "letter", "--margin", "1pt"], "; --no-scale cuts off pages 1, 3 (larger than the paper)"),
+            (["--paper", "a5", "--pages", "2,2,1"], "; --no-scale cuts off page 3 (larger than the paper)"),
+        ]
+        for opts, note in cases:
+            with self.subTest(opts):
+                out = self.path("out.pdf")
+                rc, _, err = vellix("fit", "--no-scale", "-v", *opts, "-o", out, src)
+                self.assertEqual(rc, 0, err)
+                self.assertRegex(err, r"^vellix: %s: wrote %s \(\d pages?, \d+ bytes\)%s\n$"
+                                 % (re.escape(src), re.escape(out), re.escape(note)))
+                self.assertEqual(qpdf_check(out)[0], 0)
+                # Without --no-scale nothing is cut off, and nothing is said.
+                rc, _, err = vellix("fit", "-v", *opts, "-o", out, src)
+                self.assertNotIn("cuts off", err)
+
     def test_scale_refuses_pages_no_viewer_shows(self):
         src = self.copy_sample("in.pdf")
         for pct, why in (("0.1", "0.1% would make page 1 0.612 pt on a side"),
@@ -710,7 +1005,7 @@ class PolicyTest(Case):
             with self.subTest(pct):
                 rc, out, err = vellix("scale", "--percent", pct, "-o", self.path("o.pdf"), src)
                 self.assertEqual(rc, 1)
-                self.assertEqual(err, "vellix: %s: %s; pages are 1 pt to 14400 pt\n" % (src, why))
+                self.assertEqual(err, "vellix: %s: %s; pages are 3 pt to 14400 pt\n" % (src, why))
                 self.assertFalse(os.path.exists(self.path("o.pdf")))
 
 
@@ -885,7 +1180,7 @@ class MessagesTest(Case):
         missing = self.path("missing.pdf")
         cases = [
             (["size", missing], "vellix: %s: cannot open: No such file or directory\n" % missing),
-            (["size", self.dir], "vellix: %s: cannot read: Is a directory\n" % self.dir),
+            (["size", "--files-from", "-"], "vellix: %s: cannot read: Is a directory\n" % self.dir),
             (["fit", "--paper", "a4", "-o", self.path("no", "such", "o.pdf"), sample()],
              "vellix: %s: cannot write %s: No such file or directory\n" % (sample(), self.path("no", "such", "o.pdf"))),
         ]
@@ -900,7 +1195,9 @@ class MessagesTest(Case):
                           "encrypted PDF (AES-256 (R6))\n" % path))
         for argv, want in cases:
             with self.subTest(argv):
-                rc, out, err = vellix(*argv)
+                p = subprocess.run([ARGS.vellix, *argv], input=(self.dir + "\n").encode(), capture_output=True,
+                                   timeout=120)
+                rc, out, err = p.returncode, p.stdout.decode(), p.stderr.decode()
                 self.assertEqual((rc, err), (1, want))
 
 

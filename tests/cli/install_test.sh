@@ -20,7 +20,8 @@ soname=$(readelf -d "$lib" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 [ "$(readlink "$libdir/libvellix.so.0")" = "$(basename "$lib")" ] || fail "libvellix.so.0 link"
 [ "$(readlink "$libdir/libvellix.so")" = libvellix.so.0 ] || fail "libvellix.so link"
 for f in include/vellix.h bin/vellix share/man/man1/vellix.1 \
-         share/bash-completion/completions/vellix share/zsh/site-functions/_vellix; do
+         share/bash-completion/completions/vellix share/zsh/site-functions/_vellix \
+         share/fish/vendor_completions.d/vellix.fish; do
   [ -f "$prefix/$f" ] || fail "$f not installed"
 done
 for f in pkgconfig/vellix.pc cmake/vellix/vellixConfig.cmake cmake/vellix/vellixConfigVersion.cmake \
@@ -47,7 +48,22 @@ comp() {
 [[ "$(comp vellix fit --paper a4 --paper Le)" == *Ledger-l* ]] || fail "bash completion of --paper"
 [ -z "$(comp vellix scale --percent '')" ] || fail "bash completion guessed a percentage"
 [ "$(comp vellix si)" = size ] || fail "bash completion of the command"
+[[ "$(comp vellix fit --paper a4paper --paper us)" == "" ]] || fail "bash completion invented a paper"
+[[ "$(comp vellix fit --paper Half)" == $'Half-Letter\nHalf-Letter-l' ]] || fail "bash completion of Half"
+[ "$(comp vellix size --fil)" = --files-from ] || fail "bash completion of --fil"
+[ -z "$(comp vellix size --pap)" ] || fail "bash completion offered a fit option to size"
+[[ "$(comp vellix fit --drop '')" == *attachments* ]] || fail "bash completion of --drop"
+# The installed scripts are what the installed command makes from its option table.
+for shell_file in bash:share/bash-completion/completions/vellix zsh:share/zsh/site-functions/_vellix \
+                  fish:share/fish/vendor_completions.d/vellix.fish; do
+  cmp -s <(env -u LD_LIBRARY_PATH "$prefix/bin/vellix" --completion "${shell_file%%:*}") \
+         "$prefix/${shell_file#*:}" || fail "${shell_file#*:} is not what --completion makes"
+done
+bash -n "$prefix/share/bash-completion/completions/vellix" || fail "bash syntax"
 if command -v zsh >/dev/null; then zsh -n "$prefix/share/zsh/site-functions/_vellix" || fail "zsh syntax"; fi
+if command -v fish >/dev/null; then
+  fish -n "$prefix/share/fish/vendor_completions.d/vellix.fish" || fail "fish syntax"
+fi
 
 cflags=()
 if [ "$sanitize" = 1 ]; then cflags=(-fsanitize=address,undefined); fi

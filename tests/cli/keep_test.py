@@ -176,6 +176,40 @@ def title(pdf):
     return None if t is None else str(t)
 
 
+def rect_of(annot):
+    r = [float(v) for v in annot.Rect]
+    return [min(r[0], r[2]), min(r[1], r[3]), max(r[0], r[2]), max(r[1], r[3])]
+
+
+def visible_box(page):
+    """The page's crop box within its media box."""
+    try:
+        media = [float(v) for v in page.mediabox]  # inherited, or the default
+        crop = [float(v) for v in page.cropbox]
+    except (AttributeError, TypeError, ValueError, pikepdf.PdfError):
+        return [-1e9, -1e9, 1e9, 1e9]  # a box pikepdf cannot read: nothing is left out
+    media = [min(media[0], media[2]), min(media[1], media[3]),
+             max(media[0], media[2]), max(media[1], media[3])]
+    crop = [min(crop[0], crop[2]), min(crop[1], crop[3]), max(crop[0], crop[2]),
+            max(crop[1], crop[3])]
+    out = [max(media[0], crop[0]), max(media[1], crop[1]), min(media[2], crop[2]),
+           min(media[3], crop[3])]
+    return out if out[2] > out[0] and out[3] > out[1] else media
+
+
+def shows(annot, box):
+    """Whether an annotation lies at least partly inside the box (a popup,
+    or one of no area, always counts)."""
+    r = rect_of(annot)
+    if annot.get("/Subtype") == "/Popup" or r[2] <= r[0] or r[3] <= r[1]:
+        return True
+    return not (r[2] <= box[0] or r[0] >= box[2] or r[3] <= box[1] or r[1] >= box[3])
+
+
+def clipped(r, box):
+    return [max(r[0], box[0]), max(r[1], box[1]), min(r[2], box[2]), min(r[3], box[3])]
+
+
 def kept_faults(src_path, out_path, damaged):
     """What the output lost or moved wrongly, as a list of texts."""
     faults = []
@@ -204,18 +238,23 @@ def kept_faults(src_path, out_path, damaged):
                     new[0] - TOL <= xb <= new[2] + TOL and new[1] - TOL <= yb <= new[3] + TOL):
                 faults.append(f"outline item {t!r}: point ({xb}, {yb}) is off its page")
     for i, (ps, pd) in enumerate(zip(src.pages, dst.pages)):
-        la, lb = annotations(ps, "/Link"), annotations(pd, "/Link")
+        box = visible_box(ps)
+        # What lies wholly outside the page's box is out of sight and left out.
+        la = [a for a in annotations(ps, "/Link") if shows(a, box)]
+        lb = annotations(pd, "/Link")
         if len(la) != len(lb):
             faults.append(f"page {i + 1}: {len(la)} links became {len(lb)}")
             continue
-        if len(annotations(ps)) != len(annotations(pd)):
-            faults.append(f"page {i + 1}: annotations {len(annotations(ps))} became "
+        shown = [a for a in annotations(ps) if shows(a, box)]
+        if len(shown) != len(annotations(pd)):
+            faults.append(f"page {i + 1}: annotations {len(shown)} became "
                           f"{len(annotations(pd))}")
         m = placement(pd) if la else None
         for x, y in zip(la, lb):
             if int(x.get("/F", 0)) & (8 | 16):
                 continue  # NoZoom, NoRotate: placed by their corner
-            want = map_rect(m, [float(v) for v in x.Rect])
+            # A link partly outside is cut to the box.
+            want = map_rect(m, clipped(rect_of(x), box))
             got = [float(v) for v in y.Rect]
             if any(abs(p - q) > TOL for p, q in zip(want, got)):
                 faults.append(f"page {i + 1}: link /Rect {got}, mapped input {want}")
@@ -229,6 +268,39 @@ def kept_faults(src_path, out_path, damaged):
     if not damaged and title(src) != title(dst):
         faults.append(f"title {title(src)!r} became {title(dst)!r}")
     return faults
+
+
+def write_pdf(path, bodies):
+    """A file of the object bodies numbered from 1, with its table."""
+    out, offsets = b"%PDF-1.7\n", []
+    for i, body in enumerate(bodies):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n%s\nendobj\n" % (i + 1, body)
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(bodies) + 1)
+    out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (
+        len(bodies) + 1, xref)
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+def red_box(path, folder):
+    """The box of the red pixels of page 1 drawn by poppler at 72 dpi, with
+    the page's size."""
+    stem = os.path.join(folder, "drawn")
+    subprocess.run(["pdftoppm", "-r", "72", "-singlefile", path, stem], check=True,
+                   capture_output=True, timeout=120)
+    with open(stem + ".ppm", "rb") as f:
+        data = f.read()
+    magic, size, _, pixels = data.split(b"\n", 3)
+    w, h = map(int, size.split())
+    xs, ys = [], []
+    for i in range(0, w * h * 3, 3):
+        if pixels[i] > 200 and pixels[i + 1] < 60 and pixels[i + 2] < 60:
+            xs.append(i // 3 % w)
+            ys.append(i // 3 // w)
+    return (w, h, min(xs), min(ys), max(xs), max(ys)) if xs else (w, h)
 
 
 def qpdf_warnings(path):
@@ -393,6 +465,83 @@ class OptionsTest(Case):
                       json.loads(report)["dropped"])
         self.assertNotIn("/PageLabels", pikepdf.open(out).Root)
         self.assertIn("/PageLabels", pikepdf.open(src).Root)
+
+    def test_no_rotate_annotation_stays_where_readers_pin_it(self):
+        # A NoRotate square on a page turned every way: the output's page
+        # is upright, and the square shows where poppler shows it on the
+        # input (upright, its rectangle's upper-left corner pinned).
+        ap = b"1 0 0 rg 0 0 60 30 re f"
+        for rotate in (0, 90, 180, 270, -90):
+            with self.subTest(rotate=rotate):
+                src, out = self.path(f"r{rotate}.pdf"), self.path(f"r{rotate}.out.pdf")
+                write_pdf(src, [
+                    b"<< /Type /Catalog /Pages 2 0 R >>",
+                    b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Rotate %d "
+                    b"/Annots [4 0 R] >>" % rotate,
+                    b"<< /Type /Annot /Subtype /Square /F 20 /Rect [100 300 160 330] "
+                    b"/AP << /N 5 0 R >> >>",
+                    b"<< /Type /XObject /Subtype /Form /BBox [0 0 60 30] /Length %d >>\n"
+                    b"stream\n%s\nendstream" % (len(ap), ap),
+                ])
+                self.assertEqual(vellix("scale", "--percent", "100", "-o", out, src)[0], 0)
+                self.assertEqual(red_box(src, self.dir), red_box(out, self.dir))
+                self.assertIsNone(qpdf_warnings(out))
+
+    def test_placement_is_exact_on_a_large_page(self):
+        src, out = self.path("large.pdf"), self.path("large.a4.pdf")
+        write_pdf(src, [b"<< /Type /Catalog /Pages 2 0 R >>",
+                        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 14400 7200] >>"])
+        self.assertEqual(vellix("fit", "--paper", "a4", "-o", out, src)[0], 0)
+        pdf = pikepdf.open(out)
+        page = pdf.pages[0]
+        m = placement(page)
+        width = float(page.MediaBox[2])
+        self.assertAlmostEqual(width, 595.276, delta=0.01)
+        self.assertAlmostEqual(14400 * m[0], width, delta=0.01)
+
+    def test_picked_pages_point_at_no_page_left_out(self):
+        for name, pages in (("pikepdf__outlines.pdf", "1"), ("pypdfsamples__pdflatex-outline.pdf",
+                                                              "2"), ("pikepdf__form_dd0293.pdf",
+                                                                     "2")):
+            with self.subTest(file=name):
+                src, out = self.corpus(name), self.path("picked.pdf")
+                self.assertEqual(vellix("fit", "--paper", "a4", "--pages", pages, "-o", out,
+                                        src)[0], 0)
+                self.assertIsNone(qpdf_warnings(out))
+                pdf = pikepdf.open(out)
+                written = page_numbers(pdf)
+                names = named_dests(pdf)
+                for title, page, arr in outline(pdf):
+                    # An item without a destination holds items that have one.
+                    if arr is not None:
+                        self.assertIn(page, written.values(), title)
+                for p in pdf.pages:
+                    for a in annotations(p, "/Link"):
+                        dest = a.get("/Dest")
+                        if dest is None and "/A" in a and a.A.get("/S") == "/GoTo":
+                            dest = a.A.get("/D")
+                        if dest is not None:
+                            arr = dest_array(dest, names)
+                            self.assertIsNotNone(arr)
+                            self.assertIn(arr[0].objgen, written)
+                for arr in names.values():
+                    arr = dest_array(arr, {})
+                    self.assertIsNotNone(arr)
+                    self.assertIn(arr[0].objgen, written)
+                # Every field left has a widget on a page written.
+                annots = {a.objgen for p in pdf.pages for a in p.obj.get("/Annots", [])
+                          if isinstance(a, pikepdf.Dictionary) and a.is_indirect}
+                if "/AcroForm" in pdf.Root:
+                    stack = list(pdf.Root.AcroForm.get("/Fields", []))
+                    while stack:
+                        f = stack.pop()
+                        kids = list(f.get("/Kids", []))
+                        if kids:
+                            stack.extend(kids)
+                        else:
+                            self.assertIn(f.objgen, annots)
 
     def test_plain_excludes_keeping_options(self):
         src = self.corpus("pypdfsamples__pdflatex-outline.pdf")

@@ -1,7 +1,7 @@
 // A kept document end to end on a small fixture: annotations on their new
 // pages (a turned page with its box off the origin, a link with a direct
-// dictionary), destinations and the outline mapped, a destination to a page
-// that is not there made null, the catalog's parts carried or left out, /Info
+// dictionary), destinations and the outline mapped, a destination to no page
+// left out, the catalog's parts carried or left out, /Info
 // in the trailer, and the report's counts.
 #include <gtest/gtest.h>
 
@@ -146,14 +146,17 @@ TEST(KeptDocument, AnnotationsLandOnTheirNewPages) {
     EXPECT_EQ(square.get("/Popup")->ref, annots->items[2].ref);
     EXPECT_EQ(out.deref(&annots->items[2]).get("/Parent")->ref, annots->items[1].ref);
 
-    // Direct annotations: a destination to a page that is not there is null;
-    // other actions are copied as they are.
+    // Direct annotations: a link whose destination names no page at all
+    // stays, as readers showed it, without its action (never a null
+    // destination); other actions are copied as they are.
     const Value page2 = out.object(6);
     const Value* direct = page2.get("/Annots");
     ASSERT_TRUE(direct && direct->items.size() == 2);
-    EXPECT_TRUE(direct->items[0].get("/A")->get("/D")->is(Value::Kind::Null));
+    EXPECT_FALSE(direct->items[0].get("/A"));
     EXPECT_EQ(direct->items[0].get("/P")->ref, 6);
     EXPECT_EQ(direct->items[1].get("/A")->get("/URI")->text, "(http://example.org/)");
+    EXPECT_EQ(out.text.find("/D null"), std::string::npos);
+    EXPECT_EQ(out.text.find("/Dest null"), std::string::npos);
 
     EXPECT_EQ(report.annotations, 5);
     EXPECT_EQ(report.links, 3);

@@ -53,7 +53,7 @@ vellix::PageGeometry geometry_for(std::int64_t rotation, double percent = 1) {
     const auto placed =
         vellix::place_page(info, rotation, {vellix::ScaleMode::Percent, 0, 0, percent});
     EXPECT_TRUE(placed);
-    return {vellix::placement_matrix(info, *placed), rotation, placed->scale};
+    return {vellix::placement_matrix(info, *placed), rotation, placed->scale, {}};
 }
 
 Value parse(const std::string& text) {
@@ -149,32 +149,52 @@ TEST(KeepGeometry, InsetsBordersAndWidgetRotation) {
 }
 
 TEST(KeepGeometry, NoRotateAndNoZoomKeepTheirCornerAndSize) {
-    // A 20 by 10 note at [150 300 170 310]: its corner shown upper-left stays,
-    // its size is its own (NoZoom: unscaled; NoRotate: upright).
+    // A 20 by 10 note at [150 300 170 310]: the upper-left corner of its
+    // /Rect in the page's own space, (150, 310), stays where the turned page
+    // showed it; its size is its own (NoZoom: unscaled; NoRotate: upright).
     struct Case {
         const char* flags;
         double percent;
-        double w, h;  // the size the new /Rect must have, for rotation 90
+        double w, h;   // the size the new /Rect must have
+        bool upright;  // the annotation hangs right and down from the corner
     };
     const Case cases[] = {
-        {"16", 1, 20, 10},   // NoRotate: upright although the page turned
-        {"8", 0.5, 10, 20},  // NoZoom: turned with the page, but unscaled
-        {"24", 0.5, 20, 10},
-        {"0", 0.5, 5, 10},  // neither: the mapped box
+        {"16", 1, 20, 10, true},    // NoRotate: upright although the page turned
+        {"16", 0.5, 10, 5, true},   // NoRotate, scaled with the page
+        {"8", 0.5, 10, 20, false},  // NoZoom: turned with the page, but unscaled
+        {"24", 0.5, 20, 10, true},
     };
-    for (const Case& c : cases) {
-        Value annot =
-            parse(std::string("<< /Subtype /Text /F ") + c.flags + " /Rect [150 300 170 310] >>");
-        const bool turns = vellix::map_annotation(annot, geometry_for(90, c.percent));
-        const auto r = nums(annot.get("/Rect"));
-        EXPECT_NEAR(r[2] - r[0], c.w, 1e-9) << c.flags;
-        EXPECT_NEAR(r[3] - r[1], c.h, 1e-9) << c.flags;
-        // The shown upper-left corner of the input rectangle: (150, 300)
-        // shown is (100, 250), scaled.
-        EXPECT_NEAR(r[0], 100 * c.percent, 1e-9) << c.flags;
-        EXPECT_NEAR(r[3], 250 * c.percent, 1e-9) << c.flags;
-        EXPECT_EQ(turns, std::string(c.flags) == "0" || std::string(c.flags) == "8") << c.flags;
+    for (const Turn& t : kTurns) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string("flags ") + c.flags + ", rotation " +
+                         std::to_string(t.rotation));
+            if (!c.upright && t.rotation != 90) continue;
+            Value annot = parse(std::string("<< /Subtype /Text /F ") + c.flags +
+                                " /Rect [150 300 170 310] >>");
+            (void)vellix::map_annotation(annot, geometry_for(t.rotation, c.percent));
+            const auto r = nums(annot.get("/Rect"));
+            const vellix::Point pin = t.shown(150, 310);
+            const double px = pin.x * c.percent, py = pin.y * c.percent;
+            EXPECT_NEAR(r[2] - r[0], c.w, 1e-9);
+            EXPECT_NEAR(r[3] - r[1], c.h, 1e-9);
+            if (c.upright) {
+                EXPECT_NEAR(r[0], px, 1e-9);
+                EXPECT_NEAR(r[3], py, 1e-9);
+            } else {
+                // Turned a quarter clockwise, the corner is the upper right.
+                EXPECT_NEAR(r[2], px, 1e-9);
+                EXPECT_NEAR(r[3], py, 1e-9);
+            }
+        }
     }
+    // Neither flag: the mapped box, and the appearance turns with the page.
+    Value plain = parse("<< /Subtype /Text /F 0 /Rect [150 300 170 310] >>");
+    EXPECT_TRUE(vellix::map_annotation(plain, geometry_for(90, 0.5)));
+    const auto r = nums(plain.get("/Rect"));
+    EXPECT_NEAR(r[2] - r[0], 5, 1e-9);
+    EXPECT_NEAR(r[3] - r[1], 10, 1e-9);
+    Value upright = parse("<< /Subtype /Text /F 16 /Rect [150 300 170 310] >>");
+    EXPECT_FALSE(vellix::map_annotation(upright, geometry_for(270, 1)));
 }
 
 TEST(KeepGeometry, DestinationsOfEveryKind) {
