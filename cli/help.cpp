@@ -114,10 +114,11 @@ its rotation (built into the page); its annotations, links and form fields
 live, moved and scaled with the page; bookmarks and destinations pointing at
 the new pages; page labels, metadata, viewer settings, attachments and the
 structure tree of tagged files (with --pages, the elements of the pages
-written). It leaves out article threads (--report says what was left out). --plain writes the pages only, with visible
-annotations drawn in place, exactly as the library does. An input is never
-changed, and an output is replaced only by a complete new file: a file that
-fails, or a run that is interrupted, leaves its output path as it was. An
+written). It leaves out article threads (--report says what was left out).
+--plain writes the pages only, with visible annotations drawn in place,
+exactly as the library does. An input is never changed, and an output is
+replaced only by a complete new file: a file that fails, or a run that is
+interrupted, leaves its output path as it was. An
 output that would replace an input, or that two inputs would both write, is
 refused. --outdir mirrors the tree of a folder given as an input.
 )"},
