@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the seed corpora of the fuzz targets in OUTDIR (a build folder; the
 # seeds are copies made at run time and never committed):
-#   OUTDIR/{load,scale,page_size}: the small corpus files, the test fixtures,
-#     the committed regression inputs and damaged trees made here;
+#   OUTDIR/{load,scale,page_size,xref}: the small corpus files, the test
+#     fixtures, the committed regression inputs and damaged trees made here;
 #   OUTDIR/inflate: zlib streams cut out of those PDFs, each behind the three
 #     capacity bytes fuzz_inflate reads (1 MiB);
 #   OUTDIR/value: object bodies (between "N G obj" and endobj, stream data
@@ -19,7 +19,7 @@ corpus=${2:-$root/../shared/corpus}
 max_bytes=${VELLIX_SEED_MAX_BYTES:-100000}
 
 rm -rf "$out"
-mkdir -p "$out"/{load,scale,page_size,inflate,value,filters,filter_pdfs}
+mkdir -p "$out"/{load,scale,page_size,xref,inflate,value,filters,filter_pdfs}
 python3 "$here/make_filter_seeds.py" "$out/filters" "$out/filter_pdfs" \
   $(find "$corpus/dev" -maxdepth 1 -name '*.pdf' -size -"$max_bytes"c 2>/dev/null | sort)
 pdfs=()
@@ -52,7 +52,7 @@ if command -v qpdf >/dev/null && [ -f "$root/examples/sample.pdf" ]; then
   fi
   rm -rf "$shapes"
 fi
-for t in load scale page_size; do
+for t in load scale page_size xref; do
   for f in "${pdfs[@]}"; do cp "$f" "$out/$t/"; done
   cp "$out"/filter_pdfs/*.pdf "$out/$t/"
   cp "$here"/regressions/"$t"/* "$out/$t/" 2>/dev/null || true
@@ -198,6 +198,6 @@ for path in files:
         if n >= 2000:
             sys.exit(0)
 PY
-for t in load scale page_size inflate value filters; do
+for t in load scale page_size xref inflate value filters; do
   echo "make_seeds: $t: $(find "$out/$t" -type f | wc -l) seeds"
 done

@@ -24,6 +24,7 @@
 #include "load/keyword_index.h"
 #include "load/limits.h"
 #include "load/steps.h"
+#include "load/xref_chain.h"
 
 namespace vellix {
 namespace {
@@ -76,31 +77,43 @@ void newest_encrypt_dicts(const PdfDoc& doc, Fn fn) {
     }
 }
 
-// The last /Encrypt with a usable value in a trailer or cross-reference
-// stream dictionary: the newest section's.
-std::optional<EncryptRef> find_encrypt(const PdfDoc& doc) {
+// What a trailer (or cross-reference stream) dictionary says of the
+// encryption, when its /Encrypt has a usable value.
+std::optional<EncryptRef> encrypt_ref_of(const ValueView& trailer) {
+    const ValueView v = trailer.get("Encrypt");
+    EncryptRef r;
+    if (const auto ref = v.ref()) {
+        r.obj_num = ref->num;
+    } else if (v.is_dict()) {
+        r.dict_pos = v.span().from;
+    } else {
+        return std::nullopt;
+    }
+    // The second string is read only after a first one.
+    const ValueView ids = trailer.get("ID");
+    if (auto id0 = string_bytes(ids.at(0))) {
+        r.id0 = std::move(*id0);
+        r.id1 = string_bytes(ids.at(1)).value_or(ByteVec());
+        if (r.id0.size() > kMaxEncryptionString) r.id0.clear();
+        if (r.id1.size() > kMaxEncryptionString) r.id1.clear();
+    }
+    if (const ValueView info = trailer.get("Info"); info.ref()) r.info = info.text();
+    return r;
+}
+
+// The current trailer's encryption, as the cross-reference chain reaches
+// it; else the last /Encrypt with a usable value in a trailer or
+// cross-reference stream dictionary: the newest section's.
+std::optional<EncryptRef> find_encrypt(const PdfDoc& doc, const std::optional<XrefChain>& chain) {
+    if (chain && !chain->trailer.empty()) {
+        ValueTree tree;
+        (void)tree.parse(chain->trailer);
+        if (auto r = encrypt_ref_of(tree.root())) return r;
+    }
     std::optional<EncryptRef> found;
     newest_encrypt_dicts(doc, [&](std::int64_t, const ValueView& trailer, const KeywordIndex&) {
-        const ValueView v = trailer.get("Encrypt");
-        EncryptRef r;
-        if (const auto ref = v.ref()) {
-            r.obj_num = ref->num;
-        } else if (v.is_dict()) {
-            r.dict_pos = v.span().from;
-        } else {
-            return false;
-        }
-        // The second string is read only after a first one.
-        const ValueView ids = trailer.get("ID");
-        if (auto id0 = string_bytes(ids.at(0))) {
-            r.id0 = std::move(*id0);
-            r.id1 = string_bytes(ids.at(1)).value_or(ByteVec());
-            if (r.id0.size() > kMaxEncryptionString) r.id0.clear();
-            if (r.id1.size() > kMaxEncryptionString) r.id1.clear();
-        }
-        if (const ValueView info = trailer.get("Info"); info.ref()) r.info = info.text();
-        found = std::move(r);
-        return true;
+        found = encrypt_ref_of(trailer);
+        return found.has_value();
     });
     return found;
 }
@@ -278,7 +291,10 @@ bool decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
     find_objects(doc);
     prune_objects(doc);
     const Bytes b = doc.image();
-    const auto ref = find_encrypt(doc);
+    const auto chain = read_xref_chain(doc);
+    // The catalog the plain image's trailer names: the current trailer's.
+    if (chain && chain->root >= 0) doc.root_num = chain->root;
+    const auto ref = find_encrypt(doc, chain);
     if (!ref) {
         set_error("encrypted PDF with a damaged /Encrypt entry: %s", name);
         return false;

@@ -10,6 +10,7 @@
 #include "load/decrypt_image.h"
 #include "load/intake.h"
 #include "load/steps.h"
+#include "load/xref_chain.h"
 
 namespace vellix {
 
@@ -80,7 +81,24 @@ bool load_decrypted(PdfDoc& doc, const char* name, const LoadOptions& options) {
     return load_objects(doc, name, options, chained);
 }
 
+// The refusals and the page tree, once objs is filled.
+bool load_pages(PdfDoc& doc, const char* name, const LoadOptions& options) {
+    if (doc.objs.empty()) {
+        set_error("no PDF objects found \u2014 not a PDF: %s", name);
+        return false;
+    }
+    if (doc.encrypted) {
+        set_error("encrypted PDFs are not supported: %s", name);
+        return false;
+    }
+    WalkBudget tree_budget = page_tree_budget(doc);
+    return load_page_tree(doc, tree_budget, options.repair_page_tree);
+}
+
 bool load_objects(PdfDoc& doc, const char* name, const LoadOptions& options, bool chained) {
+    // The cross-reference data of a decrypted image is the one written for
+    // it, which leaves the members of object streams out.
+    if (!doc.security) doc.repairs.emplace_back("rebuilt the cross-reference table");
     find_objects(doc);
     const std::vector<std::int64_t> unended = prune_objects(doc);
     // A damaged file whose startxref leads nowhere may still be encrypted, as
@@ -97,22 +115,27 @@ bool load_objects(PdfDoc& doc, const char* name, const LoadOptions& options, boo
     expand_object_streams(doc);
     build_object_index(doc);
     tell_dropped(doc, unended);
-    if (doc.objs.empty()) {
-        set_error("no PDF objects found \u2014 not a PDF: %s", name);
-        return false;
-    }
-    if (doc.encrypted) {
-        set_error("encrypted PDFs are not supported: %s", name);
-        return false;
-    }
-    WalkBudget tree_budget = page_tree_budget(doc);
-    return load_page_tree(doc, tree_budget, options.repair_page_tree);
+    return load_pages(doc, name, options);
 }
 
 bool load_pipeline(PdfDoc& doc, const char* name, const LoadOptions& options) {
     doc.len = static_cast<std::int64_t>(doc.data.size());
     const bool chained = read_trailer(doc);
     if (doc.encrypted && options.decrypt) return load_decrypted(doc, name, options);
+    // The file's own cross-reference data decides which object is current
+    // when it checks out; the scan repairs a file whose data does not.
+    if (!doc.encrypted) {
+        const auto chain = read_xref_chain(doc);
+        if (chain && !chain->encrypted && objects_from_chain(doc, *chain)) {
+            if (chain->looped)
+                doc.repairs.emplace_back("broke a loop in the chain of cross-reference sections");
+            if (load_pages(doc, name, options)) return true;
+            // A page tree the chain's objects cannot give: the scan may find
+            // the objects it needs, as it always has.
+            start_over(doc);
+            (void)read_trailer(doc);
+        }
+    }
     return load_objects(doc, name, options, chained);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,9 @@ struct PdfDoc {
     FileImage data;  // the complete input file
     std::int64_t len = 0;
     std::int64_t root_num = -1;
+    // The current trailer's /Info object (-1: it names none) when the file's
+    // cross-reference chain located the objects; nothing when the scan did.
+    std::optional<std::int64_t> info_num;
     bool encrypted = false;
     // Set when an encrypted file was decrypted on loading (data is then the
     // plain image): its protection, for an output that keeps it.

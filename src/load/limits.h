@@ -17,6 +17,12 @@ inline constexpr int kMaxHeaderDigits = 18;
 // The /Prev chain of cross-reference sections examines at most this many objects.
 inline constexpr int kMaxXrefChain = 32;
 
+// Cross-reference sections the object locations are read from: a chain
+// longer than this is not followed to its end, and the scan finds the objects.
+inline constexpr int kMaxXrefSections = 1024;
+// A cross-reference stream's field widths, in bytes.
+inline constexpr std::int64_t kMaxXrefFieldWidth = 8;
+
 // Object streams: stored data length, /N, member length.
 inline constexpr std::int64_t kMaxObjStmData = 0x10000000;
 inline constexpr std::int64_t kMaxObjStmCount = 100000;

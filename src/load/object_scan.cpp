@@ -71,27 +71,6 @@ std::optional<Header> header_before(Bytes b, std::int64_t p) {
     return Header{*num, s};
 }
 
-// Where stream data begins after the keyword stream at k: past one
-// end-of-line (spaces and tabs before it allowed), else one byte on.
-std::int64_t data_start(Bytes b, std::int64_t k) {
-    const std::int64_t len = ssize(b);
-    const std::int64_t q = k + 6;
-    if (q >= len) return q;
-    std::int64_t r = q;
-    while (r < len &&
-           (b[static_cast<std::size_t>(r)] == ' ' || b[static_cast<std::size_t>(r)] == '\t')) {
-        ++r;
-    }
-    if (r < len) {
-        const std::uint8_t c = b[static_cast<std::size_t>(r)];
-        if (c == '\n') return r + 1;
-        if (c == '\r') {
-            return r + 1 < len && b[static_cast<std::size_t>(r + 1)] == '\n' ? r + 2 : r + 1;
-        }
-    }
-    return k + 7;
-}
-
 // The literal strings of the object found last, read as the lexer reads
 // them, so that "(copied from 1 0 obj)" in a font or an annotation is no
 // header. Only a string that closes within that object's text (up to its
@@ -290,7 +269,7 @@ void Scanner::run() {
             if (k >= 0) {
                 e.stream_kw_off = k;
                 e.is_stream = true;
-                e.data_off = data_start(b_, k);
+                e.data_off = stream_data_start(b_, k);
                 const std::int64_t end = sound_end(e);
                 if (end >= 0) {
                     // Measured: headers inside the data would only be

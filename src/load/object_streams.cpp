@@ -87,8 +87,9 @@ Block fitted(Decoded d) {
 
 class Expander {
   public:
-    explicit Expander(PdfDoc& doc)
+    Expander(PdfDoc& doc, const MemberFilter& keep)
         : doc_(doc),
+          keep_(keep),
           decoded_left_(std::max(kObjStmDecodedFloor,
                                  kObjStmBytesPerInputByte * static_cast<std::uint64_t>(doc.len))) {}
 
@@ -96,6 +97,7 @@ class Expander {
 
   private:
     PdfDoc& doc_;
+    const MemberFilter& keep_;
     ValueTree tree_;  // one stream's dictionary at a time
     std::uint64_t decoded_left_;
     std::int64_t members_ = 0;
@@ -148,6 +150,7 @@ void Expander::expand(const ObjEntry& e) {
         const std::int64_t o = offs[k];
         const std::int64_t len = k + 1 < nums.size() ? offs[k + 1] - o : D - F - o;
         if (nums[k] < 1 || len < 1 || len > kMaxMemberLen || o > D - F - len) continue;
+        if (keep_ && !keep_(nums[k], e.num)) continue;
         if (members_ >= kMaxMembers || doc_.objs.size() >= kMaxEntries) break;
         if (!base) {
             // The block joins the Arena once it has a member to hold.
@@ -184,8 +187,12 @@ void reserve_members(PdfDoc& doc) {
 }  // namespace
 
 void expand_object_streams(PdfDoc& doc) {
+    expand_object_streams(doc, MemberFilter());
+}
+
+void expand_object_streams(PdfDoc& doc, const MemberFilter& keep) {
     reserve_members(doc);
-    Expander ex(doc);
+    Expander ex(doc, keep);
     // Members appended here are visited as well and skipped.
     for (std::size_t i = 0; i < doc.objs.size(); ++i) {
         const ObjEntry e = doc.objs[i];

@@ -3,6 +3,7 @@
 // objects or trailer facts are found.
 #pragma once
 
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -29,6 +30,9 @@ struct ScanKeywords {
     std::unordered_map<std::int32_t, std::int64_t> length_values;  // entry -> value
 };
 
+// Offset of the file's last "startxref" keyword, or -1.
+std::int64_t last_startxref(Bytes b);
+
 // startxref, the /Prev chain and the trailers after a classic table: sets
 // root_num and encrypted. False when startxref leads to no cross-reference
 // section (a damaged file: the trailer facts are then unknown).
@@ -54,6 +58,20 @@ std::vector<std::int64_t> prune_objects(PdfDoc& doc);
 
 // Appends the members of every object stream to objs.
 void expand_object_streams(PdfDoc& doc);
+
+// Whether the member numbered num of the object stream numbered stream is
+// taken.
+using MemberFilter = std::function<bool(std::int64_t num, std::int64_t stream)>;
+// The same, taking only the members keep accepts.
+void expand_object_streams(PdfDoc& doc, const MemberFilter& keep);
+
+struct XrefChain;
+// objs from the file's cross-reference chain (root_num too) when the chain
+// checks out: every entry in use names an object of its number where it
+// says, every member of an object stream is found in the stream named, and
+// the trailer's /Root is among them. False, with objs and the arena
+// emptied, when it does not: the scan must find the objects.
+bool objects_from_chain(PdfDoc& doc, const XrefChain& chain);
 
 // Keeps one entry per object number; sets max_num and by_num.
 void build_object_index(PdfDoc& doc);

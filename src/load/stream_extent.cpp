@@ -20,8 +20,27 @@ namespace {
 // them would cost more than the walk.
 constexpr std::int64_t kShortRun = 64;
 
-// data_end from the byte before the first endstream after the data start:
-// without the one end-of-line that precedes the keyword.
+}  // namespace
+
+std::int64_t stream_data_start(Bytes b, std::int64_t k) {
+    const std::int64_t len = ssize(b);
+    const std::int64_t q = k + 6;
+    if (q >= len) return q;
+    std::int64_t r = q;
+    while (r < len &&
+           (b[static_cast<std::size_t>(r)] == ' ' || b[static_cast<std::size_t>(r)] == '\t')) {
+        ++r;
+    }
+    if (r < len) {
+        const std::uint8_t c = b[static_cast<std::size_t>(r)];
+        if (c == '\n') return r + 1;
+        if (c == '\r') {
+            return r + 1 < len && b[static_cast<std::size_t>(r + 1)] == '\n' ? r + 2 : r + 1;
+        }
+    }
+    return k + 7;
+}
+
 std::int64_t end_before_endstream(Bytes b, const ObjEntry& e, std::int64_t at) {
     if (at < 0) return ssize(b);
     const std::uint8_t before = b[static_cast<std::size_t>(at - 1)];
@@ -32,8 +51,6 @@ std::int64_t end_before_endstream(Bytes b, const ObjEntry& e, std::int64_t at) {
     if (before == '\r') return at - 1;
     return at;
 }
-
-}  // namespace
 
 std::int64_t SpaceRuns::skip(std::int64_t c) {
     const std::int64_t len = ssize(b_);

@@ -53,6 +53,15 @@ StreamLength stream_length(Bytes b, const ObjEntry& e);
 // "N G obj <value>".
 std::int64_t length_value(Bytes b, std::int64_t hdr_off);
 
+// Where stream data begins after the keyword stream at k: past one
+// end-of-line (spaces and tabs before it allowed), else one byte on.
+std::int64_t stream_data_start(Bytes b, std::int64_t k);
+
+// data_end from at, the first endstream keyword after e's data start (-1:
+// none, the data runs to the end): without the one end-of-line that
+// precedes the keyword.
+std::int64_t end_before_endstream(Bytes b, const ObjEntry& e, std::int64_t at);
+
 // data_off + length when the keyword endstream follows there after
 // white-space only, else -1.
 std::int64_t end_by_length(Bytes b, std::int64_t data_off, std::int64_t length, SpaceRuns& spaces);

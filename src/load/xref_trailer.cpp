@@ -16,17 +16,6 @@ namespace vellix {
 
 namespace {
 
-// The last "startxref" by the keyword rule. The keyword cannot overlap
-// itself, so searching backwards finds what repeated forward searches would.
-std::int64_t last_startxref(Bytes b) {
-    static constexpr std::string_view kw = "startxref";
-    const std::int64_t k = static_cast<std::int64_t>(kw.size());
-    for (std::int64_t p = ssize(b) - k; p >= 0; --p) {
-        if (b[static_cast<std::size_t>(p)] == 's' && kw_at(b, p, kw)) return p;
-    }
-    return -1;
-}
-
 // What one trailer dictionary, or the dictionary of one object of the /Prev
 // chain, says at its own keys: /Root (kept where root_num is -1 when
 // first_root_wins, replacing it otherwise) and /Encrypt; returns its /Prev
@@ -85,6 +74,17 @@ void read_trailers(PdfDoc& doc, ValueTree& tree, std::int64_t x) {
 }
 
 }  // namespace
+
+// The last "startxref" by the keyword rule. The keyword cannot overlap
+// itself, so searching backwards finds what repeated forward searches would.
+std::int64_t last_startxref(Bytes b) {
+    static constexpr std::string_view kw = "startxref";
+    const std::int64_t k = static_cast<std::int64_t>(kw.size());
+    for (std::int64_t p = ssize(b) - k; p >= 0; --p) {
+        if (b[static_cast<std::size_t>(p)] == 's' && kw_at(b, p, kw)) return p;
+    }
+    return -1;
+}
 
 bool read_trailer(PdfDoc& doc) {
     const Bytes b = doc.image();

@@ -40,6 +40,8 @@ TextSpan resolved(const PdfDoc& doc, TextSpan v, ValueTree& tree) {
 
 // The /Info of the last trailer (a classic one, or a cross-reference stream's).
 std::int64_t find_info(const PdfDoc& doc) {
+    // The cross-reference chain's current trailer, when it located the objects.
+    if (doc.info_num) return *doc.info_num;
     const Bytes b = doc.image();
     std::int64_t best_pos = -1, info = -1;
     ValueTree tree;
@@ -173,6 +175,9 @@ CatalogParts read_catalog_parts(const PdfDoc& doc, const ScaleOptions& options) 
     for (const Part& part : parts) {
         const ValueView v = catalog.root().get(part.key);
         if (!v) continue;
+        // A reference to an object the file does not hold is null, and an
+        // entry whose value is null is no entry.
+        if (const auto ref = v.ref(); ref && ref->num > 0 && !doc.find(ref->num)) continue;
         TextSpan value = v.span();
         if (!part.kept) {
             if (!out.dropped.empty() && out.dropped.back().first == part.what) continue;

@@ -27,6 +27,9 @@
 #define LLVMFuzzerTestOneInput fuzz_filters_one
 #include "../../fuzz/fuzz_filters.cpp"
 #undef LLVMFuzzerTestOneInput
+#define LLVMFuzzerTestOneInput fuzz_xref_one
+#include "../../fuzz/fuzz_xref.cpp"
+#undef LLVMFuzzerTestOneInput
 
 namespace {
 
@@ -59,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
     Targets, FuzzRegressions,
     testing::Values(Target{"load", fuzz_load_one}, Target{"inflate", fuzz_inflate_one},
                     Target{"scale", fuzz_scale_one}, Target{"page_size", fuzz_page_size_one},
-                    Target{"value", fuzz_value_one}, Target{"filters", fuzz_filters_one}),
+                    Target{"value", fuzz_value_one}, Target{"filters", fuzz_filters_one},
+                    Target{"xref", fuzz_xref_one}),
     [](const testing::TestParamInfo<Target>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -202,8 +202,11 @@ TEST(PageTreeRepair, CorpusFiles) {
 namespace {
 
 // A stream the file cut before its end is dropped; that is told when no
-// other copy of its number is left.
+// other copy of its number is left. The objects follow a startxref that
+// leads nowhere, so that the scan reads the file (objects its cross-reference
+// table does not list are no part of a file the table locates).
 TEST(LoaderRepairs, StreamsWithoutAnEnd) {
+    const std::string kRebuilt = "rebuilt the cross-reference table";
     const std::string sound = vtest::make_pdf({{1, kCatalog},
                                                {2, "<< /Type /Pages /Kids [3 0 R] >>"},
                                                {3, kPage},
@@ -215,15 +218,17 @@ TEST(LoaderRepairs, StreamsWithoutAnEnd) {
     } cases[] = {
         {"cut stream",
          "5 0 obj\n<< /Length 900 >>\nstream\nabc",
-         {"a stream without a readable end dropped: object 5"}},
+         {kRebuilt, "a stream without a readable end dropped: object 5"}},
         {"two cut streams",
          "5 0 obj\n<< /Length 3 >>\nstream\nabc\nendstream\n6 0 obj\n<< >>\nstream\nxy",
-         {"2 streams without a readable end dropped (the first: object 5)"}},
-        {"a cut update of an object the file keeps", "4 0 obj\n<< /Length 900 >>\nstream\nabc", {}},
+         {kRebuilt, "2 streams without a readable end dropped (the first: object 5)"}},
+        {"a cut update of an object the file keeps",
+         "4 0 obj\n<< /Length 900 >>\nstream\nabc",
+         {kRebuilt}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto l = ltest::load(sound + c.tail);
+        const auto l = ltest::load(sound + c.tail + "\nstartxref\n0\n%%EOF\n");
         ASSERT_TRUE(l.ok) << l.error;
         EXPECT_EQ(l.doc.repairs, c.repairs);
     }
