@@ -112,12 +112,13 @@ standard input, and a folder stands for the PDF files in its tree.
      R"(What the new file keeps: every page's drawing (content, fonts, images) and
 its rotation (built into the page); its annotations, links and form fields
 live, moved and scaled with the page; bookmarks and destinations pointing at
-the new pages; page labels, metadata, viewer settings and attachments. It
-leaves out the structure tree of tagged files and article threads (--report
-says what was left out). --plain writes the pages only, with visible
-annotations drawn in place, exactly as the library does. An input is never
-changed, and an output is replaced only by a complete new file: a file that
-fails, or a run that is interrupted, leaves its output path as it was. An
+the new pages; page labels, metadata, viewer settings, attachments and the
+structure tree of tagged files (with --pages, the elements of the pages
+written). It leaves out article threads (--report says what was left out).
+--plain writes the pages only, with visible annotations drawn in place,
+exactly as the library does. An input is never changed, and an output is
+replaced only by a complete new file: a file that fails, or a run that is
+interrupted, leaves its output path as it was. An
 output that would replace an input, or that two inputs would both write, is
 refused. --outdir mirrors the tree of a folder given as an input.
 )"},

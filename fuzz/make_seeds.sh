@@ -61,7 +61,8 @@ cp "$here"/regressions/inflate/* "$out/inflate/" 2>/dev/null || true
 cp "$here"/regressions/value/* "$out/value/" 2>/dev/null || true
 cp "$here"/regressions/filters/* "$out/filters/" 2>/dev/null || true
 
-# Damaged page trees, outlines and field trees the command repairs: one seed
+# Damaged page trees, outlines and field trees the command repairs, and tagged
+# files with hostile structure trees: one seed
 # per loop shape (a node listing itself, a loop of nodes, a page listed twice,
 # a missing kid, pages written inside /Kids, a /Parent pointing elsewhere, an
 # outline /Next and /First loop, a field /Kids loop).
@@ -111,6 +112,43 @@ for name, objs in shapes.items():
     seed = pdf(sorted(base.items()))
     for t in ("load", "scale", "page_size"):
         open(f"{out}/{t}/tree-{name}.pdf", "wb").write(seed)
+# Tagged files: a structure tree over marked content, sound and in each
+# hostile shape the kept document cuts (a loop in /K, an element listed twice,
+# a /P loop, a parent tree that repeats a number or loops, MCIDs no element
+# claims, a chain of elements).
+marked = "/P <</MCID 0>> BDC 0 0 m 10 10 l S EMC /P <</MCID 1>> BDC EMC /P <</MCID 7>> BDC EMC"
+tagged = {
+    1: "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 10 0 R /MarkInfo << /Marked true >> >>",
+    2: "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    3: "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /StructParents 0 /Contents 4 0 R "
+       "/Annots [5 0 R] >>",
+    4: "<< /Length %d >>\nstream\n%s\nendstream" % (len(marked), marked),
+    5: "<< /Type /Annot /Subtype /Link /Rect [0 0 9 9] /StructParent 1 >>",
+    10: "<< /Type /StructTreeRoot /K 11 0 R /ParentTree 20 0 R /ParentTreeNextKey 2 >>",
+    11: "<< /Type /StructElem /S /Document /P 10 0 R /K [12 0 R 13 0 R] >>",
+    12: "<< /Type /StructElem /S /P /P 11 0 R /Pg 3 0 R /K [0 << /Type /MCR /MCID 1 >>] >>",
+    13: "<< /Type /StructElem /S /Link /P 11 0 R /Pg 3 0 R /K << /Type /OBJR /Obj 5 0 R >> >>",
+    20: "<< /Kids [21 0 R] >>",
+    21: "<< /Nums [0 [12 0 R 12 0 R] 1 13 0 R] >>",
+}
+hostile = {
+    "sound": {},
+    "k-loop": {12: "<< /S /P /P 11 0 R /Pg 3 0 R /K [0 11 0 R 12 0 R] >>"},
+    "shared": {11: "<< /S /Document /P 10 0 R /K [12 0 R 13 0 R 12 0 R 13 0 R] >>"},
+    "p-loop": {12: "<< /S /P /P 13 0 R /Pg 3 0 R /K 0 >>", 13: "<< /S /Link /P 12 0 R /K 12 0 R >>"},
+    "nums-repeat": {21: "<< /Nums [0 [12 0 R] 0 [13 0 R] 1 13 0 R 1 12 0 R] >>"},
+    "tree-loop": {21: "<< /Kids [20 0 R 21 0 R] /Nums [0 [12 0 R]] >>"},
+    "chain": dict([(11, "<< /S /Div /P 10 0 R /K 30 0 R >>")] +
+                  [(30 + k, "<< /S /Div /P %d 0 R /Pg 3 0 R /K %s >>" %
+                    (29 + k if k else 11, "%d 0 R" % (31 + k) if k < 199 else "0"))
+                   for k in range(200)]),
+}
+for name, change in hostile.items():
+    objs = dict(tagged)
+    objs.update(change)
+    seed = pdf(sorted(objs.items()))
+    for t in ("load", "scale", "page_size"):
+        open(f"{out}/{t}/tagged-{name}.pdf", "wb").write(seed)
 PY
 python3 - "$out/inflate" "${pdfs[@]}" <<'PY'
 import re, sys, zlib

@@ -50,4 +50,9 @@ inline constexpr std::int64_t kMaxMembers = kMaxObjNum + 1;
 // Entries in the object list: positions in it are 32-bit.
 inline constexpr std::size_t kMaxEntries = 0x7FFFFFFE;
 
+// Levels of a structure tree a kept document follows below its root; deeper
+// elements are left out (and the cut reported), so a hostile chain of
+// elements costs its length once and no reader meets a tree deeper than this.
+inline constexpr std::size_t kMaxStructDepth = 4096;
+
 }  // namespace vellix

@@ -170,6 +170,8 @@ CatalogParts read_catalog_parts(const PdfDoc& doc, const ScaleOptions& options) 
         {"Collection", options.keep_attachments, "attachments", off},
         {"Lang", true, "", ""},
         {"OutputIntents", true, "", ""},
+        {"MarkInfo", true, "", ""},
+        {"StructTreeRoot", true, "", ""},
         {"AA", true, "", ""},
         {"ViewerPreferences", true, "", ""},
         {"PageMode", true, "", ""},
@@ -178,8 +180,6 @@ CatalogParts read_catalog_parts(const PdfDoc& doc, const ScaleOptions& options) 
         {"Dests", true, "", ""},
         {"URI", true, "", ""},
         {"Names", true, "", ""},
-        {"StructTreeRoot", false, "structure tree",
-         "its marked-content references do not survive the move of each page into a form"},
         {"Threads", false, "article threads", "their beads belong to the old pages"},
         {"Perms", false, "signature permissions",
          "a signature cannot stay valid once the "

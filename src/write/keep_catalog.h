@@ -35,8 +35,9 @@ TextSpan find_trailer_entry(const PdfDoc& doc, std::string_view key);
 CatalogParts read_catalog_parts(const PdfDoc& doc, const ScaleOptions& options);
 
 // Whether the input's object num belongs to a part that is never carried
-// over (the structure tree, article threads; without attachments, file
-// attachment annotations): references to it become null.
+// over (structure elements the kept tree does not write, article threads;
+// without attachments, file attachment annotations): references to it
+// become null.
 // scratch is the caller's, for the lookup.
 bool left_out(const PdfDoc& doc, std::int64_t num, ValueTree& scratch, bool attachments = true);
 

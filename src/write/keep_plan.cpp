@@ -21,6 +21,7 @@
 #include "write/annotations.h"
 #include "write/keep_catalog.h"
 #include "write/keep_geometry.h"
+#include "write/keep_struct_tree.h"
 #include "write/keep_targets.h"
 #include "write/keep_value.h"
 #include "write/placement_matrix.h"
@@ -51,6 +52,7 @@ struct KeepPlan::Impl {
     std::vector<TextSpan> annots;                            // per page: its /Annots array
     CatalogParts catalog;
     std::optional<TreeLinks> links;  // loops of the outline and the fields, cut
+    std::optional<StructTree> tree;  // the structure tree, when kept
     CopyHooks hooks;
     BodyRewriter rewrite;
     ValueTree scratch;  // for the lookups of the redirection
@@ -328,8 +330,11 @@ struct KeepPlan::Impl {
             return false;
         }
         if (!v.is(Value::Kind::Dict)) return false;
-        // An outline item's structure element is not carried over.
-        if (v.get("/Title")) v.erase("/SE");
+        // An outline item's structure element stays when the tree keeps it.
+        if (v.get("/Title"))
+            if (const Value* se = v.get("/SE");
+                se && !(se->is(Value::Kind::Ref) && tree && tree->kept(se->ref)))
+                v.erase("/SE");
         if (!options.keep_attachments) {
             for (const std::string_view key : {"/AF", "/EF", "/RF"}) {
                 if (!v.get(key)) continue;
@@ -567,9 +572,33 @@ KeepPlan::KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geo
         p.hooks.roots.push_back(TextSpan{as_bytes(p.targets.outline_roots), 0,
                                          ssize(as_bytes(p.targets.outline_roots))});
     p.hooks.draw_annotations = options.annotations == AnnotationMode::Flatten;
+    if (options.keep_document) {
+        StructTreeContext cx;
+        cx.page_of = &p.page_of;
+        // An annotation the tree names is kept while annotations are: one no
+        // page lists is copied for the tree as the input has it.
+        cx.annotation_kept = [&p](std::int64_t num) {
+            return p.live && !p.targets.gone.contains(num);
+        };
+        cx.page_num = [](std::size_t i) { return page_num(i); };
+        cx.ref_text = [&p](std::int64_t ref) { return p.ref_text(ref); };
+        cx.make = [&p](std::string body) { return p.make(std::move(body)); };
+        cx.map_box = [&p](std::size_t i, Value& box) {
+            const auto& g = p.geometry[i];
+            const auto v = numbers_of(&box);
+            if (!g || !v || v->size() != 4) return;
+            const Rect r = map_rect(g->m, normalised({(*v)[0], (*v)[1], (*v)[2], (*v)[3]}));
+            box.items = {make_number(r.x0), make_number(r.y0), make_number(r.x1),
+                         make_number(r.y1)};
+        };
+        p.tree.emplace(cache, std::move(cx));
+        if (p.tree->absent()) p.tree.reset();
+    }
     p.hooks.redirect = [&p](std::int64_t num) -> std::int64_t {
         if (const auto it = p.page_of.find(num); it != p.page_of.end()) return page_num(it->second);
         if (num == p.catalog.catalog_num) return 1;
+        if (p.tree)
+            if (const auto to = p.tree->redirect(num)) return *to;
         if (p.targets.gone.contains(num)) return 0;
         if (left_out(p.doc, num, p.scratch, p.options.keep_attachments)) return 0;
         // A destination or an action leading to a page not written.
@@ -578,6 +607,12 @@ KeepPlan::KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geo
     p.rewrite = [&p](std::int64_t old_num, const TextSpan& body, std::string& out) {
         auto v = parse_value(body.buf, body.from, body.to);
         if (!v) return false;
+        if (p.tree && p.tree->owns(old_num)) {
+            p.tree->rewrite(old_num, *v);
+            write_value(
+                *v, [&p](std::int64_t ref) { return p.ref_text(ref); }, out);
+            return true;
+        }
         out += p.rewritten(std::move(*v), old_num, std::nullopt);
         return true;
     };
@@ -659,8 +694,15 @@ std::string KeepPlan::catalog_entries() {
     for (const auto& [key, span] : p.catalog.entries) {
         auto v = parse_value(span.buf, span.from, span.to);
         if (!v) continue;
-        // An /OpenAction to a page not written goes, rather than stay null.
-        const std::string text = p.rewritten(std::move(*v), 0, std::nullopt);
+        std::string text;
+        if (key == "/StructTreeRoot" && p.tree && v->is(Value::Kind::Dict)) {
+            p.tree->rewrite(0, *v);  // a root written inside the catalog
+            write_value(
+                *v, [&p](std::int64_t ref) { return p.ref_text(ref); }, text);
+        } else {
+            // An /OpenAction to a page not written goes, rather than stay null.
+            text = p.rewritten(std::move(*v), 0, std::nullopt);
+        }
         if (text == "null") continue;
         out += ' ';
         out += key;
@@ -683,6 +725,18 @@ std::string KeepPlan::trailer_entries() {
     if (p.catalog.info_num <= 0) return {};
     const std::string ref = p.ref_text(p.catalog.info_num);
     return ref == "null" ? std::string() : " /Info " + ref;
+}
+
+std::string KeepPlan::page_struct_entries(std::size_t i) const {
+    return impl_->tree ? impl_->tree->page_entries(i) : std::string();
+}
+
+std::string KeepPlan::form_struct_entries(std::size_t i) const {
+    return impl_->tree ? impl_->tree->form_entries(i) : std::string();
+}
+
+void KeepPlan::set_form(std::size_t i, std::int64_t num) {
+    if (impl_->tree) impl_->tree->set_form(i, num);
 }
 
 std::string KeepPlan::page_annots(std::size_t i) {
@@ -789,6 +843,8 @@ void KeepPlan::finish_report() {
     *r = p.counts;
     r->repaired = std::move(repaired);
     for (const std::string& what : p.links->repairs()) r->repaired.push_back(what);
+    if (p.tree)
+        for (const std::string& what : p.tree->repairs()) r->repaired.push_back(what);
     r->dropped = p.catalog.dropped;
     if (p.options.annotations == AnnotationMode::Flatten)
         r->dropped.emplace_back("annotations", "drawn into the page's picture");

@@ -51,6 +51,13 @@ class KeepPlan {
     // Entries for the new catalog (" /Outlines 7 0 R .."), and the trailer's.
     std::string catalog_entries();
     std::string trailer_entries();
+    // The structure tree's entries for new page i (" /StructParents 4"),
+    // and for the form it draws; "" without a kept tree.
+    std::string page_struct_entries(std::size_t i) const;
+    std::string form_struct_entries(std::size_t i) const;
+    // The output number of the form new page i draws, for the tree's
+    // marked-content references.
+    void set_form(std::size_t i, std::int64_t num);
     // " /Annots [..]" for new page i, or "".
     std::string page_annots(std::size_t i);
     // The input page's own entries a reader acts on (" /AA .. /Tabs /R .."),

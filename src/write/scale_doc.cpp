@@ -205,11 +205,12 @@ class Assembler {
     // then drawn on its sheet at its placement.
     Build add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* keep);
     // The form of input page i in its own coordinates (its box, its turn,
-    // its content and the annotations drawn into it), to be written as
-    // object own_num unless an earlier form with the same bytes serves.
+    // its content and the annotations drawn into it, and form_entries, the
+    // per-page entries its dictionary carries), to be written as object
+    // own_num unless an earlier form with the same bytes serves.
     Build make_page_form(std::size_t i, const ObjEntry& page, const PageInfo& info,
-                         std::int64_t rotation, const ResourcePlan& plan, std::int64_t own_num,
-                         PageForm& form);
+                         std::int64_t rotation, const ResourcePlan& plan,
+                         const std::string& form_entries, std::int64_t own_num, PageForm& form);
     // The operators that draw form on a sheet at placed (and the annotations
     // a form cannot hold, drawn on the sheet through the same matrix).
     std::string drawing_of(const PageForm& form, const PagePlacement& placed) const;
@@ -386,8 +387,12 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
 
     const auto p = 3 * static_cast<std::int64_t>(i) + 3;
     PageForm form;
-    if (const Build b = make_page_form(i, *page, info, rotation, plan, p + 1, form); b != Build::Ok)
+    // A tagged page's form carries its own key into the structure parent tree.
+    const std::string form_entries = keep ? keep->form_struct_entries(i) : std::string();
+    if (const Build b = make_page_form(i, *page, info, rotation, plan, form_entries, p + 1, form);
+        b != Build::Ok)
         return b;
+    if (keep) keep->set_form(i, form.num);
     const std::string op = drawing_of(form, *placed);
     // Pages placed alike share the stream that draws their form; the
     // numbers left over are written as free entries, nothing naming them.
@@ -409,6 +414,7 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
     add(" >>");
     if (keep) add(keep->page_annots(i));
     if (keep) add(keep->page_entries(i));
+    if (keep) add(keep->page_struct_entries(i));
     if (claims_ && options_.keep_document)
         add(mapped_page_boxes(doc_, *page, Box{info.x0, info.y0, info.width, info.height},
                               placement_matrix(info, *placed), claims_->pdfx));
@@ -430,7 +436,8 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
 
 Build Assembler::make_page_form(std::size_t i, const ObjEntry& page, const PageInfo& info,
                                 std::int64_t rotation, const ResourcePlan& plan,
-                                std::int64_t own_num, PageForm& form) {
+                                const std::string& form_entries, std::int64_t own_num,
+                                PageForm& form) {
     form.info = info;
     form.rotation = rotation;
     form.own_num = own_num;
@@ -480,7 +487,8 @@ Build Assembler::make_page_form(std::size_t i, const ObjEntry& page, const PageI
         if (!form.on_page) annots.clear();
     }
     const Bytes data = form.data;
-    form.extra = filters + plan.resources_suffix(doc_, i, !form.on_page) + plan.group_entry(i);
+    form.extra = filters + plan.resources_suffix(doc_, i, !form.on_page) + plan.group_entry(i) +
+                 form_entries;
     const std::uint64_t form_len = data.size() + (form.on_page ? 0 : annots.size());
     form.header = form_header(info, rotation, form_len, form.extra);
 

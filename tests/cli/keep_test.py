@@ -430,14 +430,13 @@ class OptionsTest(Case):
         self.assertEqual(kept["input_bytes"], os.path.getsize(good))
         self.assertEqual(kept["dropped"], [])
 
-    def test_tagged_file_reports_what_is_left_out(self):
+    def test_tagged_file_keeps_its_tree(self):
         src = self.corpus("pdfjs__pr20043.pdf")
         rc, out, _ = vellix("fit", "--paper", "a4", "--report", "-", "-o", self.path("t.pdf"),
                             src)
         self.assertEqual(rc, 0)
-        parts = [d["part"] for d in json.loads(out)["dropped"]]
-        self.assertEqual(parts, ["structure tree"])
-        self.assertNotIn("/StructTreeRoot", pikepdf.open(self.path("t.pdf")).Root)
+        self.assertEqual(json.loads(out)["dropped"], [])
+        self.assertIn("/StructTreeRoot", pikepdf.open(self.path("t.pdf")).Root)
 
     def test_annotations_and_drop_choose_what_is_kept(self):
         src = self.corpus("pypdfsamples__pdflatex-outline.pdf")

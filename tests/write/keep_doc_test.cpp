@@ -170,8 +170,11 @@ TEST(KeptDocument, CatalogPartsAreMappedOrLeftOut) {
     vellix::KeepReport report;
     build(out, report);
     const Value catalog = out.object(1);
-    EXPECT_FALSE(catalog.get("/StructTreeRoot"));
-    EXPECT_FALSE(catalog.get("/MarkInfo"));
+    // The structure tree and the marking stay; the outline item still names
+    // its element.
+    const Value root = out.deref(catalog.get("/StructTreeRoot"));
+    EXPECT_TRUE(root.get("/Type")->is_name("/StructTreeRoot"));
+    EXPECT_TRUE(catalog.get("/MarkInfo"));
     EXPECT_EQ(catalog.get("/Lang")->text, "(en)");
     EXPECT_TRUE(catalog.get("/PageLabels"));
     // FitH on a page turned by 90 is FitV: the top 500 shows at x = 300.
@@ -183,7 +186,9 @@ TEST(KeptDocument, CatalogPartsAreMappedOrLeftOut) {
 
     const Value item = out.deref(out.deref(catalog.get("/Outlines")).get("/First"));
     EXPECT_EQ(item.get("/Title")->text, "(One)");
-    EXPECT_FALSE(item.get("/SE"));
+    ASSERT_TRUE(item.get("/SE") && item.get("/SE")->is(Value::Kind::Ref));
+    EXPECT_EQ(item.get("/SE")->ref, root.get("/K")->ref);
+    EXPECT_EQ(out.deref(item.get("/SE")).get("/Pg")->ref, 3);
     const Value* fitr = item.get("/Dest");
     ASSERT_TRUE(fitr && fitr->items.size() == 6);
     EXPECT_EQ((std::vector<double>{fitr->items[2].number, fitr->items[3].number,
@@ -196,13 +201,10 @@ TEST(KeptDocument, CatalogPartsAreMappedOrLeftOut) {
     EXPECT_EQ(pair->items[1].items[0].ref, 6);
     EXPECT_EQ(pair->items[1].items[2].number, 100);
 
-    // The trailer names the copied /Info; no structure element was copied.
+    // The trailer names the copied /Info.
     EXPECT_NE(out.text.find("/Info "), std::string::npos);
     EXPECT_EQ(out.text.find("(Kept)"), out.text.rfind("(Kept)"));
     EXPECT_NE(out.text.find("(Kept)"), std::string::npos);
-    EXPECT_EQ(out.text.find("/StructElem"), std::string::npos);
-    ASSERT_FALSE(report.dropped.empty());
-    EXPECT_EQ(report.dropped[0].first, "structure tree");
 
     expect_qpdf_clean(out.text);
 }
