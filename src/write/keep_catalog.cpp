@@ -117,7 +117,7 @@ std::vector<std::int64_t> embedded_files(const PdfDoc& doc) {
     ValueTree tree;
     std::vector<ValueView> stack;
     for (const ObjEntry& e : doc.objs) {
-        // Only an object whose text names /EF can hold a file specification's files.
+        // Only an object whose text names /EF can embed files.
         const TextSpan text = e.is_stream ? stream_dict(doc, e) : complete_body(doc, e);
         if (text.empty() || search_bytes(text.buf, text.from, text.to, "/EF") < 0) continue;
         if (!tree.parse(text).ok()) continue;

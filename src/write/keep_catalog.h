@@ -41,7 +41,7 @@ CatalogParts read_catalog_parts(const PdfDoc& doc, const ScaleOptions& options);
 // scratch is the caller's, for the lookup.
 bool left_out(const PdfDoc& doc, std::int64_t num, ValueTree& scratch, bool attachments = true);
 
-// The objects that file specifications name as their embedded files (/EF)
+// The objects that attachment dictionaries name as their embedded files (/EF)
 // and related files (/RF), anywhere in the document: what leaving the
 // attachments out leaves out. Other streams a producer types
 // /EmbeddedFile (form packets, say) are not attachments.
