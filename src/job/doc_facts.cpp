@@ -134,14 +134,15 @@ PageFacts PageFactsReader::facts(const PageInfo& page) {
     const TextSpan annots = obj ? find_page_annots(cache_, *obj) : TextSpan{};
     if (annots.empty()) return f;
     // Pages may share one array: it is counted once.
-    auto [known, fresh] = annot_counts_.try_emplace(annots.buf.data() + annots.from);
+    const auto [known, fresh] = annot_counts_.try_emplace(annots.buf.data() + annots.from);
     if (fresh) {
+        auto& counts = known->second;  // a lambda may not capture a structured binding
         for_each_ref(annots, [&](const TextRef& r) {
-            ++known->second.first;
+            ++counts.first;
             const ObjEntry* a = doc.find(r.num);
             if (!a || a->is_stream) return;
             if (entry(cache_, cache_.read(cache_.body(*a)), "Subtype").is_name("Link"))
-                ++known->second.second;
+                ++counts.second;
         });
     }
     f.annotations = known->second.first;
