@@ -13,6 +13,7 @@
 #include "load/page_rotation.h"
 #include "load/paper.h"
 #include "write/annotations.h"
+#include "write/doc_standards.h"
 #include "write/placement.h"
 
 namespace vellix {
@@ -166,6 +167,14 @@ DocFacts doc_facts(const PdfDoc& doc) {
     ObjCache cache(doc);
     f.outline_items = count_outline(cache);
     f.fields = count_fields(cache);
+    const DocStandards claims = read_doc_standards(doc);
+    if (claims.version > 0) f.version = version_text(claims.version);
+    if (claims.pdfa_part > 0) {
+        f.pdfa = "PDF/A-" + std::to_string(claims.pdfa_part);
+        if (claims.pdfa_conformance != 0)
+            f.pdfa += static_cast<char>(claims.pdfa_conformance | 0x20);
+    }
+    f.pdfx = claims.pdfx;
     return f;
 }
 

@@ -31,6 +31,12 @@ struct DocFacts {
     bool encrypted = false;
     std::string encryption;   // "AES-256 (R6)" when encrypted
     std::string permissions;  // what /P allows: "print, copy, ..." or "none"
+    // With the counts: the version the file claims ("1.7", the higher of its
+    // header's and its catalog's; empty when neither is readable), and the
+    // standards its metadata claims ("PDF/A-2b", empty for none; PDF/X).
+    std::string version;
+    std::string pdfa;
+    bool pdfx = false;
 };
 
 // The visible box's size as shown, after the page's rotation.
@@ -54,7 +60,8 @@ class PageFactsReader {
 };
 // The document's page count and encryption.
 DocFacts doc_summary(const PdfDoc& doc);
-// The same with the outline items and form fields counted.
+// The same with the outline items and form fields counted, and the version
+// and standards the file claims.
 DocFacts doc_facts(const PdfDoc& doc);
 
 }  // namespace vellix

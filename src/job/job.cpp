@@ -131,6 +131,12 @@ Failure open_pages(const JobOptions& o, InputSource input, PdfDoc& doc, bool str
     return f;
 }
 
+// The failure of a job its caller stopped; none while it may go on.
+Failure stopped(const JobOptions& o) {
+    if (o.stop == nullptr || !o.stop->load()) return {};
+    return {ErrorKind::interrupted, "interrupted"};
+}
+
 Failure write_output(const JobOutput& output, const std::vector<ByteSlice>& slices,
                      JobReport& report) {
     if (std::holds_alternative<JobOutput::Memory>(output.to)) {
@@ -184,6 +190,7 @@ JobResult run_job(const JobOptions& o, InputSource input, const JobOutput& outpu
     PdfDoc doc;
     r.failure = open_pages(o, std::move(input), doc, false);
     if (!r.failure) r.failure = check_percent(o, doc);
+    if (!r.failure) r.failure = stopped(o);
     if (r.failure) return r;
     const ScaleTarget target = scale_target(o.target);
     if (o.target.kind == JobTarget::Kind::fit && o.scale.no_scale)
@@ -220,6 +227,7 @@ JobResult run_job(const JobOptions& o, InputSource input, const JobOutput& outpu
     got.timings.build = built - loaded;
     // Every repair is known once the output is built, before it is written.
     if (o.strict) r.failure = strict_failure(got.kept.repaired);
+    if (!r.failure) r.failure = stopped(o);
     if (r.failure) return r;
     r.failure = write_output(output, slices, got);
     got.timings.write = Clock::now() - built;

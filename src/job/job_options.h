@@ -2,6 +2,7 @@
 // its one output, as plain values (the command's parser fills them in).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -78,6 +79,12 @@ struct JobOptions {
     // The report's smallest and largest scale of a page (a pass over the
     // pages' placements that a plain run does without).
     bool measure_scales = false;
+
+    // Set by the caller (from another thread) to end the job early: it is
+    // looked at between loading, building and writing, and the job then fails
+    // as interrupted without writing anything. The command stops a whole
+    // process instead (stop_all_jobs); a library caller stops one job.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 }  // namespace vellix
