@@ -65,8 +65,11 @@ def plan(inputs, outdir):
         else:
             pairs.append((given, os.path.join(outdir, os.path.basename(given))))
     seen = {}
+    inputs_at = {os.path.realpath(src): src for src, _ in pairs}
     for src, dst in pairs:
         key = os.path.realpath(dst)
+        if key in inputs_at:
+            sys.exit(f"dask_batch.py: {dst} would replace the input {inputs_at[key]}")
         if key in seen:
             sys.exit(f"dask_batch.py: {seen[key]} and {src} would both be written to {dst}")
         seen[key] = src

@@ -48,6 +48,8 @@ class BuildWithCore(build_ext):
             ext.extra_objects = [str(build / "cli" / "libvellix_cli_options.a"),
                                  str(build / "libvellix_core.a")]
             ext.libraries = pkg_config_libs("nettle") + ["z"]
+            # A changed core is linked in anew.
+            ext.depends = list(ext.depends) + ext.extra_objects
         super().run()
 
 
@@ -64,11 +66,13 @@ setup(
             sorted(str(p.relative_to(HERE)) for p in (HERE / "src").glob("*.cpp")),
             include_dirs=[str(ROOT / "src"), str(ROOT / "include"), str(ROOT / "cli")],
             # Every source is compiled again when a header of the module changes.
-            depends=sorted(str(p.relative_to(HERE)) for p in (HERE / "src").glob("*.h")),
+            depends=sorted(str(p.relative_to(HERE)) for p in (HERE / "src").iterdir()
+                           if p.suffix in (".h", ".map")),
             cxx_std=20,
             extra_compile_args=["-Wall", "-Wextra", "-Wconversion", "-Wsign-conversion",
                                 "-Wshadow"],
-            extra_link_args=["-pthread"],
+            extra_link_args=["-pthread",
+                             "-Wl,--version-script=" + str(HERE / "src" / "exports.map")],
         )
     ],
     cmdclass={"build_ext": BuildWithCore},

@@ -77,10 +77,23 @@ def _write_all(dst: IO[bytes], data: bytes) -> None:
         view = view[n:]
 
 
+def _same_file(a: str, b: str) -> bool:
+    if os.path.realpath(a) == os.path.realpath(b):
+        return True
+    try:
+        return os.path.samefile(a, b)
+    except OSError:
+        return False
+
+
 def _run(command: str, src: Source, dst: Destination, options: Dict[str, Any]) -> Report:
     options = {k: v for k, v in options.items() if v is not None and v is not False}
     _vellix.check(command, options)
     out_path = _check_destination(dst)
+    src_path = _path_of(src) if not isinstance(src, bytes) else None
+    if out_path is not None and src_path is not None and _same_file(src_path, out_path):
+        # As the command refuses: the input is the user's file.
+        raise ValueError(f"dst {out_path!r} would replace the input {src_path!r}")
     data, in_path = _source(src)
     got = _vellix.run(command, data, out_path, options)
     if isinstance(got, tuple):

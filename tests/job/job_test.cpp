@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <cmath>
 
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -204,6 +205,51 @@ TEST(Job, PaperSidesOutsideThePageLimitsAreRefusedBeforeAnyInput) {
         if (!c.ok) {
             EXPECT_NE(f.words.find("pages are 3 pt to 14400 pt"), std::string::npos);
         }
+    }
+}
+
+TEST(Job, StoppedByItsCallerWritesNothingAndStopsNoOtherJob) {
+    if (vtest::corpus_dir().empty()) GTEST_SKIP() << "no corpus";
+    const vtest::TempDir dir;
+    const std::string in = corpus_file("gen__fop-boxes.pdf");
+    const std::string out = dir.join("out.pdf");
+    vtest::write_file(out, "the user's file");
+    std::atomic<bool> stop{true};
+    JobOptions stopped = a4();
+    stopped.stop = &stop;
+    const vellix::JobResult r =
+        vellix::run_job(stopped, InputSource::path(in), JobOutput::path(out));
+    EXPECT_EQ(r.failure.kind, ErrorKind::interrupted);
+    EXPECT_EQ(vtest::read_file(out), "the user's file");
+    // Another job, and the same options once the flag is down, write.
+    const vellix::JobResult other =
+        vellix::run_job(a4(), InputSource::path(in), JobOutput::memory());
+    ASSERT_FALSE(other.failure) << other.failure.words;
+    stop = false;
+    const vellix::JobResult again =
+        vellix::run_job(stopped, InputSource::path(in), JobOutput::path(out));
+    ASSERT_FALSE(again.failure) << again.failure.words;
+    EXPECT_EQ(vtest::read_file(out),
+              std::string(other.report.bytes.begin(), other.report.bytes.end()));
+}
+
+TEST(PageReport, FullFactsTellTheClaimedVersionAndStandards) {
+    if (vtest::corpus_dir().empty()) GTEST_SKIP() << "no corpus";
+    vellix::PageReportRequest full;
+    full.full = true;
+    struct Case {
+        const char* file;
+        const char* version;
+        const char* pdfa;
+    };
+    for (const Case& c : {Case{"gen__gs-pdf20-redistilled.pdf", "2.0", ""},
+                          Case{"pypdfsamples__crazyones-pdfa.pdf", "1.4", "PDF/A-1b"},
+                          Case{"gen__fop-boxes.pdf", "1.4", ""}}) {
+        const vellix::PageReport r =
+            vellix::report_pages(InputSource::path(corpus_file(c.file)), full);
+        ASSERT_FALSE(r.failure) << c.file << ": " << r.failure.words;
+        EXPECT_EQ(r.doc.version, c.version) << c.file;
+        EXPECT_EQ(r.doc.pdfa, c.pdfa) << c.file;
     }
 }
 

@@ -129,3 +129,17 @@ def test_bad_source_and_destination_types(tmp_path):
         vellix.page_size(src, 0)
     with pytest.raises(vellix.UsageError):
         vellix.page_size(src, 99)
+
+
+def test_output_never_replaces_the_input(tmp_path):
+    src = tmp_path / "mine.pdf"
+    data = corpus("gen__fop-boxes.pdf").read_bytes()
+    src.write_bytes(data)
+    link = tmp_path / "link.pdf"
+    link.symlink_to(src)
+    hard = tmp_path / "hard.pdf"
+    os.link(src, hard)
+    for dst in (src, str(src), link, hard, tmp_path / "." / "mine.pdf"):
+        with pytest.raises(ValueError):
+            vellix.fit(src, dst, paper="a4")
+    assert src.read_bytes() == data

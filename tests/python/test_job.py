@@ -142,3 +142,12 @@ def test_version():
     from conftest import ROOT
     cmake = (ROOT / "CMakeLists.txt").read_text()
     assert f"VERSION {vellix.__version__}" in cmake
+
+
+def test_extension_exports_only_its_entry_point():
+    import subprocess
+    from vellix import _vellix
+    got = subprocess.run(["nm", "-D", "--defined-only", _vellix.__file__], capture_output=True,
+                         text=True, check=True)
+    names = [line.split()[-1] for line in got.stdout.splitlines() if line.strip()]
+    assert names == ["PyInit__vellix"]
