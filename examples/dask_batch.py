@@ -125,9 +125,10 @@ def main(argv=None):
     else:
         client = Client(args.scheduler)
     try:
+        submitted = time.monotonic()
         futures = [client.submit(fit_file, src, dst, job, pure=False) for src, dst in pairs]
         progress(futures)
-        print(file=sys.stderr)
+        print()  # after the progress bar's line
         results = []
         for (src, _), future in zip(pairs, futures):
             try:
@@ -135,6 +136,7 @@ def main(argv=None):
             except Exception as e:  # the worker itself failed (killed, out of memory)
                 results.append({"src": src, "ok": False, "kind": "worker",
                                 "error": f"{type(e).__name__}: {e}", "bytes_in": 0})
+        tasks_took = time.monotonic() - submitted
     finally:
         client.close()
         if cluster is not None:
@@ -148,7 +150,8 @@ def main(argv=None):
     print(f"{len(results)} files: {len(done)} done, {len(failed)} failed; "
           f"{sum(r['pages'] for r in done)} pages; "
           f"{sum(r['bytes_in'] for r in results)} bytes in, "
-          f"{sum(r['bytes_out'] for r in done)} bytes out; {took:.2f} s")
+          f"{sum(r['bytes_out'] for r in done)} bytes out; {took:.2f} s "
+          f"({tasks_took:.2f} s from the first task to the last result)")
     return 1 if failed else 0
 
 

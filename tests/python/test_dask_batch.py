@@ -29,7 +29,7 @@ def test_local_cluster_fits_every_file(vellix_cli, tmp_path):
                           "--outdir", str(out), str(tree), str(single)],
                          capture_output=True, text=True, timeout=600)
     assert got.returncode == 1, got.stdout + got.stderr
-    assert "6 files: 5 done, 1 failed" in got.stdout
+    assert "6 files: 5 done, 1 failed" in got.stdout, got.stdout
     assert "broken.pdf: not_pdf:" in got.stderr
     expected = tmp_path / "expected"
     run = run_cli(vellix_cli, "fit", "--paper", "a4", "--outdir", str(expected), str(tree),
