@@ -19,6 +19,8 @@ import sys
 import tempfile
 import unittest
 
+import cli_support
+
 ARGS = None
 
 
@@ -360,8 +362,8 @@ with pikepdf.open(src) as pdf:
                                 *extra, "-o", self.path("r.pdf"), enc)
             self.assertEqual(rc, 0, err)
             with open(rep) as f:
-                line = json.loads(f.read())
-            self.assertEqual(line["encryption"], {"input": "AES-256 (R6)", "output": became,
+                line = cli_support.record(f.read())
+            self.assertEqual(line["encryption"], {"method": "AES-256 (R6)", "output": became,
                                                   "permissions": line["encryption"]["permissions"]})
             self.assertTrue(line["encryption"]["permissions"].startswith("print, modify, copy"))
         rc, out, err = vellix("info", "--password", "owner", enc)
@@ -420,7 +422,7 @@ class ShapesTest(Case):
                             "--report", rep, "-o", out, self.shapes[name])
         self.assertEqual(rc, 0, err)
         with open(rep) as f:
-            line = json.loads(f.read())
+            line = cli_support.record(f.read())
         rc, text, err = run("qpdf", "--check", "--password=u", out, timeout=120)
         self.assertEqual(rc, 0, text + err)
         rc, text, err = run("qpdf", "--show-npages", "--password=u", out)

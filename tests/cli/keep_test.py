@@ -6,7 +6,6 @@ library's own calls; --report, --annotations and --drop.
 
 Usage: keep_test.py --vellix PATH --library-call PATH --corpus DIR [unittest args]
 """
-import argparse
 import concurrent.futures
 import csv
 import json
@@ -17,16 +16,11 @@ import sys
 import tempfile
 import unittest
 
-try:
-    import pikepdf
-except ImportError:
-    # The system's interpreter carries the distribution's pikepdf.
-    if sys.executable != "/usr/bin/python3" and os.path.exists("/usr/bin/python3"):
-        os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
-    print("pikepdf is missing: install python3-pikepdf")
-    sys.exit(77)
+import cli_support
+from cli_support import ARGS, Case, json_lines, record, records, vellix
 
-ARGS = None
+pikepdf = cli_support.need_pikepdf()
+
 TOL = 0.01  # points
 # The corpus files whose kept parts are known to differ from what pikepdf
 # reads, with the reason.
@@ -38,11 +32,6 @@ KNOWN = {
                                                "labels, the object scan finds them",
 }
 WORKERS = 4
-
-
-def vellix(*argv):
-    p = subprocess.run([ARGS.vellix, *argv], capture_output=True, timeout=600)
-    return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
 
 
 def corpus_rows(encrypted=True):
@@ -309,16 +298,8 @@ def qpdf_warnings(path):
     return None if p.returncode == 0 and "WARNING" not in text else text.strip()[-300:]
 
 
-class Case(unittest.TestCase):
-    def setUp(self):
-        self._tmp = tempfile.TemporaryDirectory(prefix="vellix-keep-")
-        self.dir = self._tmp.name
-
-    def tearDown(self):
-        self._tmp.cleanup()
-
-    def path(self, *names):
-        return os.path.join(self.dir, *names)
+class Case(Case):
+    PREFIX = "vellix-keep-"
 
 
 class KeptCorpusTest(Case):
@@ -338,7 +319,7 @@ class KeptCorpusTest(Case):
                     plain = vellix(*args, "--plain", "-o", out + ".plain.pdf", src)[0]
                     results.append((label, None, [f"failed: {err.strip()}"] if plain == 0 else []))
                     continue
-                line = json.loads(report.splitlines()[-1])
+                line = record(report)
                 faults = kept_faults(src, out, row["qpdf_check"] != "ok")
                 warn = qpdf_warnings(out)
                 if warn:
@@ -418,15 +399,15 @@ class OptionsTest(Case):
                           report, "-q", good, bad)
         self.assertEqual(rc, 1)
         with open(report) as f:
-            lines = [json.loads(l) for l in f.read().splitlines()]
-        self.assertEqual([l["input"] for l in lines], [good, bad])
+            lines = records(f.read())
+        self.assertEqual([l["file"] for l in lines], [good, bad])
         self.assertIn("error", lines[1])
         kept = lines[0]
         out = pikepdf.open(kept["output"])
         self.assertEqual(kept["pages"], len(out.pages))
         self.assertEqual(kept["links"], sum(len(annotations(p, "/Link")) for p in out.pages))
         self.assertEqual(kept["outline_items"], len(outline(out)))
-        self.assertEqual(kept["output_bytes"], os.path.getsize(kept["output"]))
+        self.assertEqual(kept["bytes"], os.path.getsize(kept["output"]))
         self.assertEqual(kept["input_bytes"], os.path.getsize(good))
         self.assertEqual(kept["dropped"], [])
 
@@ -435,7 +416,7 @@ class OptionsTest(Case):
         rc, out, _ = vellix("fit", "--paper", "a4", "--report", "-", "-o", self.path("t.pdf"),
                             src)
         self.assertEqual(rc, 0)
-        self.assertEqual(json.loads(out)["dropped"], [])
+        self.assertEqual(record(out)["dropped"], [])
         self.assertIn("/StructTreeRoot", pikepdf.open(self.path("t.pdf")).Root)
 
     def test_annotations_and_drop_choose_what_is_kept(self):
@@ -462,7 +443,7 @@ class OptionsTest(Case):
                                out, src)
         self.assertEqual(rc, 0)
         self.assertIn({"part": "page labels", "why": "--pages numbers the pages anew"},
-                      json.loads(report)["dropped"])
+                      record(report)["dropped"])
         self.assertNotIn("/PageLabels", pikepdf.open(out).Root)
         self.assertIn("/PageLabels", pikepdf.open(src).Root)
 
@@ -558,18 +539,5 @@ class OptionsTest(Case):
         self.assertEqual(rc, 2)
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--vellix", required=True)
-    parser.add_argument("--library-call", required=True)
-    parser.add_argument("--corpus", required=True)
-    ARGS, rest = parser.parse_known_args()
-    if not os.path.isfile(os.path.join(ARGS.corpus, "manifest.tsv")):
-        print("corpus missing")
-        sys.exit(77)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    cli_support.main("--library-call")
