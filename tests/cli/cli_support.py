@@ -45,6 +45,26 @@ def corpus_file(name):
     return os.path.join(ARGS.corpus, "dev", name)
 
 
+def one_page_pdf(path, media_box, rotate=0):
+    """A blank one-page file with a correct table, of the given /MediaBox."""
+    objs = [b"<< /Type /Catalog /Pages 2 0 R >>",
+            b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            b"<< /Type /Page /Parent 2 0 R /MediaBox [%s] /Rotate %d /Contents 4 0 R >>"
+            % (" ".join(str(v) for v in media_box).encode(), rotate),
+            b"<< /Length 0 >>\nstream\n\nendstream"]
+    out, offsets = b"%PDF-1.7\n", []
+    for num, body in enumerate(objs, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n%s\nendobj\n" % (num, body)
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1)
+    out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, xref)
+    with open(path, "wb") as f:
+        f.write(out)
+    return path
+
+
 def json_lines(text):
     """Every JSON line of the command's output."""
     return [json.loads(line) for line in text.splitlines()]

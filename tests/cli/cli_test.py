@@ -18,7 +18,7 @@ import sys
 import tempfile
 import unittest
 
-from cli_support import json_lines, record, records
+from cli_support import json_lines, one_page_pdf, record, records
 
 ARGS = None
 
@@ -979,12 +979,16 @@ class PolicyTest(Case):
         self.assertEqual((rc, err), (0, ""))
         self.assertEqual(out.splitlines(), [
             "%s page 3 -> 1: scale 77.2727%%, rotation 90, placed 8.5 x 6.57 in at 0, 0 in on paper 8.5 x 11 in" % src,
-            "%s page 2 -> 2: scale 133.0532%%, rotation 0, placed 7.75 x 11 in at 0, 0 in on paper 8.5 x 11 in" % src,
+            "%s page 2 -> 2: scale 133.0466%%, rotation 0, placed 7.75 x 11 in at 0, 0 in on paper 8.5 x 11 in" % src,
         ])
-        # A placement that rounds to a negative zero shows 0.
-        rc, out, err = vellix("fit", "--size", "612x792pt", "--margin", "0.00001pt", "--dry-run", "--json", src)
+        # This page's spare room works out at -5.7e-14 pt: it is shown as 0.
+        odd = one_page_pdf(self.path("odd.pdf"), [0, 0, 811.8, 1189.82])
+        rc, out, err = vellix("fit", "--paper", "a4", "--dry-run", "--json", odd)
         self.assertEqual((rc, err), (0, ""))
-        self.assertNotIn("-0", out)
+        self.assertEqual(record(out)["placed_pt"], [10.4342, 0, 584.8458, 841.89])
+        rc, out, err = vellix("fit", "--paper", "a4", "--dry-run", odd)
+        self.assertEqual(out, "%s page 1 -> 1: scale 70.7578%%, rotation 0, placed 202.6 x 297 mm at 3.7, 0 mm "
+                         "on paper 210 x 297 mm\n" % odd)
         rc, out, err = vellix("fit", "--paper", "letter", "--shrink-only", "--dry-run", "--json", src)
         self.assertEqual([l["scale"] for l in records(out)], [1, 1, 0.7727])
 

@@ -143,7 +143,8 @@ class CorpusTest(Case):
                     continue
                 rc, out, err = vellix("size", "--password", pw, src)
                 self.assertEqual(rc, 0, err)
-                self.assertRegex(out, r'"encrypted":"(RC4 (40|128)-bit|AES-(128|256)) \(R[2-6]\)"')
+                self.assertRegex(cli_support.record(out)["encryption"]["method"],
+                                 r'^(RC4 (40|128)-bit|AES-(128|256)) \(R[2-6]\)$')
                 self.check_outputs(src, pw, tag=str(n))
 
 
@@ -208,7 +209,7 @@ class QpdfFixturesTest(Case):
                 self.assertEqual(rc, 0, err)
                 for pw in ("user", "owner"):
                     rc, out, err = vellix("size", "--all", "--password", pw, enc)
-                    self.assertEqual((rc, out.count("\n")), (0, 3), err)
+                    self.assertEqual((rc, len(cli_support.records(out))), (0, 3), err)
                 self.check_outputs(enc, "user", owner="owner", tag=str(n))
                 # Fits with object streams and a cross-reference stream, and with --plain
                 # (a classic table), too.
@@ -346,7 +347,7 @@ with pikepdf.open(src) as pdf:
             f.write("s\u00e9same\n")
         rc, out, err = vellix("size", "--password-file", pw, enc)
         self.assertEqual(rc, 0, err)
-        self.assertIn('"encrypted":"AES-256 (R6)"', out)
+        self.assertEqual(cli_support.record(out)["encryption"]["method"], "AES-256 (R6)")
         rc, out, err = vellix("fit", "--paper", "a4", "-v", "--password-file", pw,
                               "-o", self.path("o.pdf"), enc)
         self.assertEqual(rc, 0, err)
