@@ -1301,6 +1301,11 @@ class InterruptTest(Case):
         rc, _, err = vellix("fit", "--paper", "a4", "-q", "--outdir", ref, ins[0])
         self.assertEqual(rc, 0, err)
         want = read(os.path.join(ref, "f00.pdf"))
+        # One input fails: the counts after an interrupt tell failures too.
+        junk = self.path("in", "f03.pdf")
+        os.remove(junk)
+        with open(junk, "wb") as f:
+            f.write(b"junk")
         rng = random.Random(1234)
         cut = 0  # rounds that a catchable signal stopped halfway
         for round_, sig in enumerate([signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGINT,
@@ -1308,8 +1313,8 @@ class InterruptTest(Case):
             with self.subTest(round=round_, sig=sig.name):
                 out = self.path("out%d" % round_)
                 os.makedirs(out)
-                p = subprocess.Popen([ARGS.vellix, "fit", "--paper", "a4", "-j", "3", "--outdir", out, *ins],
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                p = subprocess.Popen([ARGS.vellix, "fit", "--paper", "a4", "-j", "3", "--json", "--outdir", out,
+                                      *ins], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                 # Wait for a first finished output (a slow build may need a while), then
                 # strike at a random moment of the rest.
                 deadline = time.monotonic() + 60
@@ -1318,21 +1323,37 @@ class InterruptTest(Case):
                     time.sleep(0.005)
                 time.sleep(rng.uniform(0.0, 0.3))
                 p.send_signal(sig)
-                _, err = p.communicate(timeout=120)
+                stdout, err = p.communicate(timeout=120)
                 err = err.decode()
                 names = sorted(os.listdir(out))
                 for n in names:  # every name left is a whole output: no temporary file
                     self.assertRegex(n, r"^f\d\d\.pdf$")
                     self.assertEqual(read(os.path.join(out, n)), want, n)
-                if p.returncode == 0:
+                if p.returncode == 1:
                     continue  # the batch was quicker than the signal
                 if sig == signal.SIGKILL:
                     self.assertEqual(p.returncode, -signal.SIGKILL)
                     continue
                 self.assertEqual(p.returncode, 128 + sig)
-                m = re.search(r"vellix: interrupted; (\d+) of 40 files done", err)
+                m = re.search(r"vellix: interrupted; (\d+) of 40 files done(?:: [^;]*)?; (\d+) failed, "
+                              r"(\d+) not started; the file being written was removed\n$", err)
                 self.assertIsNotNone(m, err)
                 self.assertEqual(int(m.group(1)), len(names), err)
+                # Every file is counted once: done, failed (the junk, and any being
+                # written) or not started; the lines told add up to the summary.
+                lines = records(stdout.decode())
+                summary = json_lines(stdout.decode())[-1]
+                done = [l for l in lines if l["type"] == "file"]
+                failed = [l for l in lines if l["type"] == "error"]
+                self.assertEqual(sorted(os.path.basename(l["output"]) for l in done), names)
+                self.assertEqual((summary["interrupted"], summary["done"], summary["failed"],
+                                  summary["skipped"], summary["not_started"]),
+                                 (True, len(done), len(failed), 0, int(m.group(3))))
+                self.assertEqual((int(m.group(2)), summary["files"]), (len(failed), 40))
+                self.assertEqual(len(done) + len(failed) + summary["not_started"], 40)
+                self.assertEqual(summary["bytes"], sum(l.get("bytes", 0) for l in done))
+                self.assertEqual(summary["pages"], sum(l.get("pages", 0) for l in done))
+                self.assertEqual([l["file"] for l in lines], sorted(l["file"] for l in lines))  # in input order
                 cut += 0 < len(names) < len(ins)
         self.assertGreater(cut, 0, "no signal came while the batch ran")
 
