@@ -44,9 +44,10 @@ std::string json_seconds(double seconds) {
 std::string json_summary_line(const BatchTotals& t, double seconds) {
     const auto n = [](std::size_t v) { return std::to_string(v); };
     return "{\"type\":\"summary\",\"schema\":" + std::to_string(kJsonSchema) +
-           ",\"files\":" + n(t.files) + ",\"done\":" + n(t.done) + ",\"skipped\":" + n(t.skipped) +
-           ",\"failed\":" + n(t.failed) + ",\"not_started\":" + n(t.not_started) +
-           ",\"repaired\":" + n(t.repaired) + ",\"pages\":" + n(t.pages) +
+           ",\"files\":{\"total\":" + n(t.files) + ",\"done\":" + n(t.done) +
+           ",\"skipped\":" + n(t.skipped) + ",\"failed\":" + n(t.failed) +
+           ",\"not_started\":" + n(t.not_started) + ",\"repaired\":" + n(t.repaired) +
+           "},\"pages\":" + n(t.pages) +
            (t.bytes ? ",\"bytes\":" + std::to_string(*t.bytes) : std::string()) +
            ",\"seconds\":" + json_seconds(seconds) +
            ",\"interrupted\":" + (t.interrupted ? "true" : "false") + "}";

@@ -50,7 +50,10 @@ struct BatchTotals {
     bool interrupted = false;
 };
 
-// {"type":"summary","schema":1,"files":...,"seconds":...,"interrupted":false}
+// {"type":"summary","schema":1,"files":{"total":3,"done":1,"skipped":1,"failed":1,
+// "not_started":0,"repaired":0},"pages":3,"bytes":2841,"seconds":0.012,
+// "interrupted":false}: the counts apart, so that "skipped" and "repaired"
+// keep the one type they have on a file's line.
 std::string json_summary_line(const BatchTotals& t, double seconds);
 
 }  // namespace vellix::cli

@@ -37,7 +37,7 @@ std::string report_line(const ReportFacts& f, const KeepReport& k, bool plain) {
                 ? std::string()
                 : json_encryption(f.encryption.method, f.encryption.permissions,
                                   f.encryption.decrypted)) +
-           "}";
+           (f.note.empty() ? std::string() : ",\"note\":" + json_quote(f.note)) + "}";
 }
 
 }  // namespace vellix::cli

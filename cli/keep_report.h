@@ -16,6 +16,7 @@ struct ReportFacts {
     std::uint64_t input_bytes = 0, output_bytes = 0;
     bool pages_picked = false;  // --pages
     JobEncryption encryption;   // an empty method for a plain input
+    std::string note;           // the job's warning ("--no-scale cuts off ..."), if any
 };
 
 std::string report_line(const ReportFacts& f, const KeepReport& k, bool plain);

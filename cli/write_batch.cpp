@@ -209,7 +209,7 @@ int run_writing(const Options& o, const JobOptions& job_asked) {
         if (json) t.out.push_back(json_line(shown_name(in), out, rep));
         t.report.push_back(report_line(
             {shown_name(in), to_stdout ? "-" : out, rep.pages, rep.input_bytes, rep.output_bytes,
-             job.pages.has_value(), rep.encryption.value_or(JobEncryption{})},
+             job.pages.has_value(), rep.encryption.value_or(JobEncryption{}), rep.note},
             rep.kept, job.plain));
         ledger.finished(i, std::move(t));
         return r;

@@ -102,18 +102,19 @@ class Case(unittest.TestCase):
         return os.path.join(self.dir, *names)
 
 
-def main(*options, prepare=None):
+def main(*options, prepare=None, corpus_required=True):
     """Reads --vellix, --corpus and the test's own options (each required),
-    skips the test when the corpus is missing, runs prepare() if given (it
-    may skip too), then the tests the rest of the command line names."""
+    skips the test when the corpus is missing (unless it can do without),
+    runs prepare() if given (it may skip too), then the tests the rest of the
+    command line names."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--vellix", required=True)
-    parser.add_argument("--corpus", required=True)
+    parser.add_argument("--corpus", required=corpus_required, default="")
     for name in options:
         parser.add_argument(name, required=True)
     parsed, rest = parser.parse_known_args()
     vars(ARGS).update(vars(parsed))
-    if not os.path.isfile(os.path.join(ARGS.corpus, "manifest.tsv")):
+    if corpus_required and not os.path.isfile(os.path.join(ARGS.corpus, "manifest.tsv")):
         print("corpus missing")
         sys.exit(SKIPPED)
     if prepare:

@@ -1346,11 +1346,12 @@ class InterruptTest(Case):
                 done = [l for l in lines if l["type"] == "file"]
                 failed = [l for l in lines if l["type"] == "error"]
                 self.assertEqual(sorted(os.path.basename(l["output"]) for l in done), names)
-                self.assertEqual((summary["interrupted"], summary["done"], summary["failed"],
-                                  summary["skipped"], summary["not_started"]),
+                counts = summary["files"]
+                self.assertEqual((summary["interrupted"], counts["done"], counts["failed"],
+                                  counts["skipped"], counts["not_started"]),
                                  (True, len(done), len(failed), 0, int(m.group(3))))
-                self.assertEqual((int(m.group(2)), summary["files"]), (len(failed), 40))
-                self.assertEqual(len(done) + len(failed) + summary["not_started"], 40)
+                self.assertEqual((int(m.group(2)), counts["total"]), (len(failed), 40))
+                self.assertEqual(len(done) + len(failed) + counts["not_started"], 40)
                 self.assertEqual(summary["bytes"], sum(l.get("bytes", 0) for l in done))
                 self.assertEqual(summary["pages"], sum(l.get("pages", 0) for l in done))
                 self.assertEqual([l["file"] for l in lines], sorted(l["file"] for l in lines))  # in input order
