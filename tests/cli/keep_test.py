@@ -469,6 +469,40 @@ class OptionsTest(Case):
                 self.assertEqual(red_box(src, self.dir), red_box(out, self.dir))
                 self.assertIsNone(qpdf_warnings(out))
 
+    def test_dry_run_places_each_page_where_fit_draws_it(self):
+        # Boxes off the origin, each rotation, pages picked out of order: the
+        # written form's box, mapped by the matrices that draw it, lies where
+        # the plan says, on the paper it names.
+        src = self.path("boxes.pdf")
+        boxes = [("10.5 20.25 622.5 812.25", 0), ("-30 -40 390 560", 90), ("5 7 847 602", 180),
+                 ("0 0 300 400", 270)]
+        write_pdf(src, [b"<< /Type /Catalog /Pages 2 0 R >>",
+                        b"<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>"]
+                  + [b"<< /Type /Page /Parent 2 0 R /MediaBox [%s] /Rotate %d >>" % (box.encode(), r)
+                     for box, r in boxes])
+        for opts, picked in ((["--paper", "a4", "--pages", "4,2,1,3"], [4, 2, 1, 3]),
+                             (["--size", "8.5x11in", "--margin", "10mm", "--align", "top-left",
+                               "--orientation", "auto"], [1, 2, 3, 4])):
+            with self.subTest(opts):
+                rc, planned, err = vellix("fit", *opts, "--dry-run", "--json", src)
+                self.assertEqual(rc, 0, err)
+                plan = records(planned)
+                self.assertEqual([(p["page"], p["input_page"]) for p in plan],
+                                 list(enumerate(picked, 1)))
+                out = self.path("placed.pdf")
+                rc, _, err = vellix("fit", *opts, "-o", out, src)
+                self.assertEqual(rc, 0, err)
+                with pikepdf.open(out) as pdf:
+                    self.assertEqual(len(pdf.pages), len(plan))
+                    for p, page in zip(plan, pdf.pages):
+                        box = [float(v) for v in page.obj.Resources.XObject.F0.BBox]
+                        got = map_rect(placement(page), box)
+                        for a, b in zip(got, p["placed_pt"]):
+                            self.assertAlmostEqual(a, b, delta=TOL, msg=(p, got))
+                        media = [float(v) for v in page.MediaBox]
+                        self.assertAlmostEqual(media[2] - media[0], p["paper_pt"][0], delta=TOL)
+                        self.assertAlmostEqual(media[3] - media[1], p["paper_pt"][1], delta=TOL)
+
     def test_placement_is_exact_on_a_large_page(self):
         src, out = self.path("large.pdf"), self.path("large.a4.pdf")
         write_pdf(src, [b"<< /Type /Catalog /Pages 2 0 R >>",
