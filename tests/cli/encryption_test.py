@@ -10,7 +10,6 @@ Usage: encryption_test.py --vellix PATH --source DIR [--corpus DIR] [unittest ar
 """
 import argparse
 import csv
-import json
 import os
 import re
 import shutil

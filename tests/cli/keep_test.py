@@ -8,16 +8,12 @@ Usage: keep_test.py --vellix PATH --library-call PATH --corpus DIR [unittest arg
 """
 import concurrent.futures
 import csv
-import json
 import os
 import re
 import subprocess
-import sys
-import tempfile
-import unittest
 
 import cli_support
-from cli_support import ARGS, Case, json_lines, record, records, vellix
+from cli_support import ARGS, Case, record, records, vellix
 
 pikepdf = cli_support.need_pikepdf()
 

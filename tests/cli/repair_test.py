@@ -6,15 +6,11 @@ and field loops; the repairs in --report, --json and the summary line;
 
 Usage: repair_test.py --vellix PATH --library-call PATH --corpus DIR [unittest args]
 """
-import json
 import os
 import subprocess
-import sys
-import tempfile
-import unittest
 
 import cli_support
-from cli_support import ARGS, Case, json_lines, record, records, run, vellix
+from cli_support import ARGS, Case, record, records, run, vellix
 
 pikepdf = cli_support.need_pikepdf()
 

@@ -11,7 +11,6 @@ Usage: schema_test.py --vellix PATH --source DIR [--corpus DIR] [unittest args]
 import os
 import shutil
 import subprocess
-import unittest
 
 import cli_support
 from cli_support import ARGS, Case, json_lines, vellix

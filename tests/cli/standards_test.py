@@ -8,16 +8,12 @@ reproducible /ID whose first string is the input's.
 
 Usage: standards_test.py --vellix PATH --corpus DIR [unittest args]
 """
-import json
 import os
 import re
 import subprocess
-import sys
-import tempfile
-import unittest
 
 import cli_support
-from cli_support import ARGS, Case, corpus_file, json_lines, record, records, vellix
+from cli_support import ARGS, Case, corpus_file, record, vellix
 
 pikepdf = cli_support.need_pikepdf()
 
