@@ -91,6 +91,8 @@ void Ledger::tell_locked(std::size_t i, bool through_bar) {
 }
 
 void Ledger::write_summaries(double seconds) {
+    if (summarised_) return;
+    summarised_ = true;
     const std::string line = json_summary_line(totals_, seconds) + "\n";
     if (setup_.json) std::fputs(line.c_str(), stdout);
     if (setup_.report && !(setup_.json && setup_.report == stdout)) {

@@ -74,6 +74,7 @@ class Ledger {
     std::vector<std::string> outputs_;  // made so far, in the order they became visible
     std::string interrupt_text_;        // standard error lines told by an interrupt
     BatchTotals totals_;
+    bool summarised_ = false;  // the summaries are out: a late signal adds none
 };
 
 }  // namespace vellix::cli
