@@ -12,14 +12,21 @@ namespace {
 
 constexpr double kMmPerPt = 25.4 / 72.0;
 
+// A box's corner as the report prints numbers, a tiny negative (-0.00001)
+// shown as 0 rather than "-0.0000".
+std::string corner(double v) {
+    const std::string s = fmt_f(v);
+    return s == "-0.0000" ? std::string("0") : s;
+}
+
 std::string box_json(const Box& b) {
-    return "[" + fmt_f(b.x0) + "," + fmt_f(b.y0) + "," + fmt_f(b.x0 + b.width) + "," +
-           fmt_f(b.y0 + b.height) + "]";
+    return "[" + corner(b.x0) + "," + corner(b.y0) + "," + corner(b.x0 + b.width) + "," +
+           corner(b.y0 + b.height) + "]";
 }
 
 std::string box_text(const Box& b) {
-    return fmt_f(b.x0) + " " + fmt_f(b.y0) + " " + fmt_f(b.x0 + b.width) + " " +
-           fmt_f(b.y0 + b.height);
+    return corner(b.x0) + " " + corner(b.y0) + " " + corner(b.x0 + b.width) + " " +
+           corner(b.y0 + b.height);
 }
 
 // Millimetres to a tenth, as rulers show them.

@@ -45,12 +45,17 @@ def corpus_file(name):
     return os.path.join(ARGS.corpus, "dev", name)
 
 
+def pdf_number(v):
+    """v as PDF writes numbers: no exponent (1e-05 is 0.00001)."""
+    return str(v) if isinstance(v, int) else ("%.10f" % v).rstrip("0").rstrip(".")
+
+
 def one_page_pdf(path, media_box, rotate=0):
     """A blank one-page file with a correct table, of the given /MediaBox."""
     objs = [b"<< /Type /Catalog /Pages 2 0 R >>",
             b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
             b"<< /Type /Page /Parent 2 0 R /MediaBox [%s] /Rotate %d /Contents 4 0 R >>"
-            % (" ".join(str(v) for v in media_box).encode(), rotate),
+            % (" ".join(pdf_number(v) for v in media_box).encode(), rotate),
             b"<< /Length 0 >>\nstream\n\nendstream"]
     out, offsets = b"%PDF-1.7\n", []
     for num, body in enumerate(objs, 1):

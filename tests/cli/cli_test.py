@@ -1266,6 +1266,13 @@ class InfoTest(Case):
                 sizes = pdfinfo_sizes(path)
                 self.assertSizes([(p["width_pt"], p["height_pt"]) for p in pages], sizes, places=1)
 
+    def test_a_corner_just_below_zero_is_shown_as_0(self):
+        odd = one_page_pdf(self.path("odd.pdf"), [-0.00001, 0, 612, 792])
+        rc, out, err = vellix("info", "--json", odd)
+        self.assertEqual((rc, err), (0, ""))
+        self.assertNotIn("-0", out)
+        self.assertEqual(records(out)[1]["media_box"], [0, 0, 612, 792])
+
     def test_text_report_of_the_sample(self):
         rc, out, err = vellix("info", "--pages", "3", sample())
         self.assertEqual((rc, err), (0, ""))
