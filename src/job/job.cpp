@@ -270,9 +270,9 @@ JobPlan plan_job(const JobOptions& o, InputSource input) {
         const Box b = page_box(doc, doc.pages[i], o.scale.box);
         const bool turned = p.rotation % 180 == 90;
         const auto [x, y] = placed_corner(p, b);
-        plan.pages.push_back({numbers[i], p.scale, p.rotation, p.tx, p.ty, p.media_w, p.media_h, x,
-                              y, (turned ? b.height : b.width) * p.scale,
-                              (turned ? b.width : b.height) * p.scale});
+        plan.pages.push_back({p.scale, p.rotation, p.tx, p.ty, p.media_w, p.media_h, x, y,
+                              (turned ? b.height : b.width) * p.scale,
+                              (turned ? b.width : b.height) * p.scale, numbers[i]});
     }
     return plan;
 }

@@ -86,7 +86,6 @@ JobResult run_job(const JobOptions& options, InputSource input, const JobOutput&
 
 // Where each page of a fit would go, without writing anything.
 struct PagePlan {
-    std::size_t input_page = 0;  // 0-based, in the input
     double scale = 1;
     std::int64_t rotation = 0;  // effective, 0..359
     double tx = 0, ty = 0;      // the offset of the placed page, in points
@@ -94,6 +93,7 @@ struct PagePlan {
     // Where the page's box lands on the paper, as shown: its lower left
     // corner and its sides, in points.
     double placed_x = 0, placed_y = 0, placed_w = 0, placed_h = 0;
+    std::size_t input_page = 0;  // 0-based, in the input
 };
 struct JobPlan {
     Failure failure;
