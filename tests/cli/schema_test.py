@@ -202,6 +202,12 @@ class SchemaTest(Case):
                     for l in enc:
                         self.assertEqual(l["encryption"]["method"], "AES-256 (R6)")
 
+    def test_one_stream_of_lines_on_standard_output(self):
+        rc, out, err = vellix("fit", "--paper", "a4", "--json", "--report", "-", "--suffix", "-a4",
+                              self.inputs()[0])
+        self.assertEqual((rc, out), (2, ""))
+        self.assertIn("--report - and --json would both write JSON lines", err)
+
     def test_output_on_standard_output_leaves_no_json_there(self):
         ins = self.inputs()
         report = self.path("report.jsonl")
