@@ -51,7 +51,10 @@ def command_output(cli, args, src, tmp_path):
     rep = tmp_path / "cli.json"
     got = run_cli(cli, *args, "-o", str(out), "--report", str(rep), str(src))
     assert got.returncode == 0, got.stderr
-    return out.read_bytes(), json.loads(rep.read_text())
+    records = [json.loads(line) for line in rep.read_text().splitlines()]
+    files = [r for r in records if r.get("type") == "file"]
+    assert len(files) == 1, records
+    return out.read_bytes(), files[0]
 
 
 @pytest.mark.parametrize("name", FILES)
@@ -75,7 +78,7 @@ def test_same_bytes_every_form_and_as_the_command(vellix_cli, tmp_path, name, kw
     qpdf_check(tmp_path / "str.pdf")
     # The report tells what the command's report line tells.
     assert report.pages == line["pages"]
-    assert report.output_bytes == line["output_bytes"] == len(expected)
+    assert report.output_bytes == line["bytes"] == len(expected)
     assert report.input_bytes == line["input_bytes"]
     for key in ("annotations", "links", "destinations", "destinations_lost", "outline_items",
                 "fields", "signed"):

@@ -12,12 +12,17 @@ FILES = ["gen__gs-mixed-paper-sizes.pdf", "gen__pdflatex-4-pages-rotate-node.pdf
          "fmtcorpus__simple-annotated-in-adobe-x.pdf"]
 
 
+def records(text, kind):
+    """The command's JSON lines of one type ("page", "file")."""
+    return [r for r in map(json.loads, text.splitlines()) if r.get("type") == kind]
+
+
 @pytest.mark.parametrize("name", FILES)
 def test_sizes_and_info_match_the_command(vellix_cli, name):
     src = corpus(name)
     got = run_cli(vellix_cli, "size", "--all", str(src))
     assert got.returncode == 0, got.stderr
-    lines = [json.loads(line) for line in got.stdout.splitlines()]
+    lines = records(got.stdout, "page")
     sizes = vellix.page_sizes(src)
     assert len(sizes) == len(lines)
     for s, line in zip(sizes, lines):
@@ -29,11 +34,12 @@ def test_sizes_and_info_match_the_command(vellix_cli, name):
 
     got = run_cli(vellix_cli, "info", "--json", str(src))
     assert got.returncode == 0, got.stderr
-    pages = [json.loads(line) for line in got.stdout.splitlines()]
+    pages = records(got.stdout, "page")
+    (doc,) = records(got.stdout, "file")
     info = vellix.info(src)
-    assert info.pages == pages[0]["pages"] == len(sizes)
-    assert info.outline_items == pages[0]["outline_items"]
-    assert info.fields == pages[0]["fields"]
+    assert info.pages == doc["pages"] == len(sizes) == len(pages)
+    assert info.outline_items == doc["outline_items"]
+    assert info.fields == doc["fields"]
     assert info.annotations == sum(p["annotations"] for p in pages)
     assert info.links == sum(p["links"] for p in pages)
     assert [p.rotation for p in info.page_sizes] == [p["rotation"] for p in pages]
