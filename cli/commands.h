@@ -22,5 +22,6 @@ int run_fit(const Options& o);
 int run_scale(const Options& o);
 int run_size(const Options& o);
 int run_info(const Options& o);
+int run_nup(const Options& o);  // nup and booklet
 
 }  // namespace vellix::cli

@@ -1,5 +1,7 @@
 // fit: every page onto new paper of one size, by the page policy of the
-// options; --dry-run prints the plan instead of writing.
+// options; nup and booklet: several pages on each sheet of that paper, each
+// fitted into its cell by the same policy. --dry-run prints the plan instead
+// of writing.
 #include <cstdio>
 
 #include "base/format_number.h"
@@ -22,6 +24,17 @@ JobOptions fit_job(const Options& o) {
     return job;
 }
 
+JobOptions sheets_job(const Options& o) {
+    JobOptions job = fit_job(o);
+    job.target.kind =
+        o.command == Command::booklet ? JobTarget::Kind::booklet : JobTarget::Kind::nup;
+    job.sheets = o.sheets;
+    // Sheets turn to suit the pages unless told otherwise.
+    if (job.scale.orientation == PaperOrientation::as_given)
+        job.scale.orientation = PaperOrientation::automatic;
+    return job;
+}
+
 const char* kRotations[] = {"0", "90", "180", "270"};
 
 std::string rotation_text(std::int64_t r) {
@@ -41,6 +54,26 @@ TaskResult plan_file(const Options& o, const JobOptions& job, const std::string&
         const std::string page = std::to_string(i + 1);
         const PagePlan& p = plan.pages[i];
         if (!r.out.empty()) r.out += '\n';
+        if (plan.sheets > 0) {
+            const SheetPlaced& at = p.placed;
+            if (o.json) {
+                r.out += "{\"type\":\"cell\",\"file\":" + file +
+                         ",\"page\":" + std::to_string(at.page) +
+                         ",\"sheet\":" + std::to_string(at.sheet) +
+                         ",\"cell\":" + std::to_string(at.cell) + ",\"scale\":" + fmt_f(p.scale) +
+                         ",\"rotation\":" + rotation_text(p.rotation) + ",\"offset_pt\":[" +
+                         fmt_f(p.tx) + "," + fmt_f(p.ty) + "],\"sheet_pt\":[" + fmt_f(p.paper_w) +
+                         "," + fmt_f(p.paper_h) + "]}";
+            } else {
+                r.out += shown_name(in) + " page " + std::to_string(at.page) + ": sheet " +
+                         std::to_string(at.sheet) + " of " + std::to_string(plan.sheets) +
+                         ", cell " + std::to_string(at.cell) + ", scale " + fmt_f(p.scale * 100) +
+                         "%, rotation " + rotation_text(p.rotation) + ", offset " + fmt_f(p.tx) +
+                         " " + fmt_f(p.ty) + " pt, sheet " + fmt_f(p.paper_w) + " x " +
+                         fmt_f(p.paper_h) + " pt";
+            }
+            continue;
+        }
         if (o.json) {
             r.out += "{\"file\":" + file + ",\"page\":" + page + ",\"scale\":" + fmt_f(p.scale) +
                      ",\"rotation\":" + rotation_text(p.rotation) + ",\"offset_pt\":[" +
@@ -84,6 +117,16 @@ int dry_run(const Options& o, const JobOptions& job) {
 
 int run_fit(const Options& o) {
     const JobOptions job = fit_job(o);
+    if (const Failure f = check_job(job)) {
+        print_usage_error(f.words);
+        return exit_status(f.kind);
+    }
+    if (o.dry_run) return dry_run(o, job);
+    return run_writing(o, job);
+}
+
+int run_nup(const Options& o) {
+    const JobOptions job = sheets_job(o);
     if (const Failure f = check_job(job)) {
         print_usage_error(f.words);
         return exit_status(f.kind);

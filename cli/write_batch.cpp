@@ -74,13 +74,42 @@ struct FileCloser {
 };
 using ReportFile = std::unique_ptr<std::FILE, FileCloser>;
 
+// ',"sheets":4,"cells":[{"page":1,"sheet":1,"cell":2},..]' for pages put on
+// sheets: where each input page went; empty otherwise.
+std::string sheets_json(const JobReport& r) {
+    if (r.sheets == 0) return {};
+    std::string out = ",\"sheets\":" + std::to_string(r.sheets) + ",\"cells\":[";
+    for (std::size_t i = 0; i < r.placed.size(); ++i) {
+        const SheetPlaced& p = r.placed[i];
+        out += (i ? ",{\"page\":" : "{\"page\":") + std::to_string(p.page) +
+               ",\"sheet\":" + std::to_string(p.sheet) + ",\"cell\":" + std::to_string(p.cell) +
+               "}";
+    }
+    return out + "]";
+}
+
+// "; pages 1-2 on sheet 1, 3-4 on sheet 2" for pages put on sheets, runs of
+// pages on one sheet joined; empty otherwise.
+std::string sheets_text(const JobReport& r) {
+    if (r.sheets == 0) return {};
+    std::vector<std::string> per(r.sheets);
+    for (const SheetPlaced& p : r.placed)
+        if (p.sheet >= 1 && p.sheet <= r.sheets)
+            per[p.sheet - 1] += (per[p.sheet - 1].empty() ? "" : ",") + std::to_string(p.page);
+    std::string out = "; " + std::to_string(r.sheets) + (r.sheets == 1 ? " sheet:" : " sheets:");
+    for (std::size_t k = 0; k < per.size(); ++k)
+        out += (k ? ", " : " ") + std::to_string(k + 1) + " [" +
+               (per[k].empty() ? std::string("blank") : per[k]) + "]";
+    return out;
+}
+
 std::string json_line(const std::string& in, const std::string& out, const Outcome& got) {
     const JobReport& r = got.report;
     return "{\"input\":" + json_quote(in) + ",\"output\":" + json_quote(out) +
            ",\"pages\":" + std::to_string(r.pages) +
            ",\"bytes\":" + std::to_string(r.output_bytes) + ",\"scale_min\":" + fmt_f(r.scale_min) +
            ",\"scale_max\":" + fmt_f(r.scale_max) + ",\"repaired\":" + json_list(r.kept.repaired) +
-           (got.skipped ? ",\"skipped\":true}" : "}");
+           sheets_json(r) + (got.skipped ? ",\"skipped\":true}" : "}");
 }
 
 }  // namespace
@@ -184,16 +213,16 @@ int run_writing(const Options& o, const JobOptions& job_asked) {
         if (!rep.kept.repaired.empty()) ++repaired;
         if (o.verbose)
             bar.message(failure_line(
-                in, got.skipped
-                        ? "skipped: " + out + " exists"
-                        : "wrote " + (out == "-" ? std::string("standard output") : out) + " (" +
-                              std::to_string(rep.pages) +
-                              (rep.pages == 1 ? " page, " : " pages, ") +
-                              std::to_string(rep.output_bytes) + " bytes)" + protection(rep) +
-                              (rep.note.empty() ? std::string() : "; " + rep.note) +
-                              (rep.kept.repaired.empty()
-                                   ? std::string()
-                                   : "; repaired: " + joined(rep.kept.repaired))));
+                in,
+                got.skipped
+                    ? "skipped: " + out + " exists"
+                    : "wrote " + (out == "-" ? std::string("standard output") : out) + " (" +
+                          std::to_string(rep.pages) + (rep.pages == 1 ? " page, " : " pages, ") +
+                          std::to_string(rep.output_bytes) + " bytes)" + protection(rep) +
+                          (rep.note.empty() ? std::string() : "; " + rep.note) + sheets_text(rep) +
+                          (rep.kept.repaired.empty()
+                               ? std::string()
+                               : "; repaired: " + joined(rep.kept.repaired))));
         if (o.json && out != "-") bar.output(json_line(shown_name(in), out, got));
         if (!got.skipped)
             report_out(report_line(

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/format_number.h"
+#include "job/sheet_plan.h"
 #include "load/page_boxes.h"
 #include "load/page_rotation.h"
 #include "write/atomic_write.h"
@@ -18,6 +19,10 @@ namespace vellix {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+bool on_sheets(const JobOptions& o) {
+    return o.target.kind == JobTarget::Kind::nup || o.target.kind == JobTarget::Kind::booklet;
+}
 
 ScaleTarget scale_target(const JobTarget& t) {
     if (t.kind == JobTarget::Kind::percent)
@@ -50,8 +55,50 @@ ScaleOptions writer_options(const JobOptions& o, KeepReport* report) {
     return s;
 }
 
+// The sheets of a nup or booklet for the pages of doc, or the failure: no
+// pages, or a layout the document cannot take (a usage failure).
+Failure lay_out_sheets(const JobOptions& o, const PdfDoc& doc, SheetLayout& layout) {
+    if (doc.pages.empty()) return {ErrorKind::damaged, "the document has no pages"};
+    std::vector<PageShape> shapes;
+    shapes.reserve(doc.pages.size());
+    for (const PageInfo& p : doc.pages) {
+        const Box b = page_box(doc, p, o.scale.box);
+        const bool turned = quarter_turn(effective_rotation(doc, doc.find(p.obj_num), p));
+        shapes.push_back(turned ? PageShape{b.height, b.width} : PageShape{b.width, b.height});
+    }
+    auto made = make_sheet_layout(o.target, o.sheets, o.scale, shapes);
+    if (auto* why = std::get_if<std::string>(&made)) return {ErrorKind::usage, std::move(*why)};
+    layout = std::move(std::get<SheetLayout>(made));
+    return {};
+}
+
+// The input's page numbers (from 1) of the pages kept, in their order.
+std::vector<std::size_t> input_numbers(const JobOptions& o, std::size_t input_pages,
+                                       std::size_t kept) {
+    std::vector<std::size_t> out;
+    if (o.pages)
+        if (auto picked = o.pages->resolve(input_pages);
+            std::holds_alternative<std::vector<std::size_t>>(picked))
+            for (const std::size_t i : std::get<std::vector<std::size_t>>(picked))
+                out.push_back(i + 1);
+    if (out.size() == kept) return out;
+    out.clear();
+    for (std::size_t i = 0; i < kept; ++i) out.push_back(i + 1);
+    return out;
+}
+
+std::vector<SheetPlaced> placed_of(const SheetLayout& layout,
+                                   const std::vector<std::size_t>& numbers) {
+    std::vector<SheetPlaced> out;
+    out.reserve(layout.spots.size());
+    for (std::size_t i = 0; i < layout.spots.size(); ++i)
+        out.push_back({numbers[i], layout.spots[i].sheet + 1, layout.spots[i].cell_index + 1});
+    return out;
+}
+
 // Keeps the pages the range names, in its order.
-Failure keep_pages(const JobOptions& o, PdfDoc& doc) {
+Failure keep_pages(const JobOptions& o, PdfDoc& doc, std::size_t* input_pages = nullptr) {
+    if (input_pages) *input_pages = doc.pages.size();
     if (!o.pages) return {};
     auto picked = o.pages->resolve(doc.pages.size());
     if (auto* why = std::get_if<std::string>(&picked)) return {ErrorKind::usage, std::move(*why)};
@@ -86,12 +133,18 @@ std::vector<std::optional<PagePlacement>> plan_pages(const PdfDoc& doc, const Sc
                                                      const ScaleOptions& options) {
     std::vector<std::optional<PagePlacement>> out;
     out.reserve(doc.pages.size());
-    for (const PageInfo& p : doc.pages) {
+    for (std::size_t i = 0; i < doc.pages.size(); ++i) {
+        const PageInfo& p = doc.pages[i];
         PageInfo info = p;
         const Box b = page_box(doc, p, options.box);
         info.x0 = b.x0, info.y0 = b.y0, info.width = b.width, info.height = b.height;
-        out.push_back(
-            place_page(info, effective_rotation(doc, doc.find(p.obj_num), p), target, options));
+        const std::int64_t rotation = effective_rotation(doc, doc.find(p.obj_num), p);
+        if (options.sheets && i < options.sheets->spots.size()) {
+            out.push_back(
+                place_in_cell(info, rotation, *options.sheets, options.sheets->spots[i], options));
+            continue;
+        }
+        out.push_back(place_page(info, rotation, target, options));
     }
     return out;
 }
@@ -124,10 +177,11 @@ std::string cut_off_note(const PdfDoc& doc, const ScaleTarget& target,
 
 // Loads the input and keeps the asked pages; with strict_load, a file the
 // loader repaired fails.
-Failure open_pages(const JobOptions& o, InputSource input, PdfDoc& doc, bool strict_load) {
+Failure open_pages(const JobOptions& o, InputSource input, PdfDoc& doc, bool strict_load,
+                   std::size_t* input_pages = nullptr) {
     Failure f = load_input(std::move(input), doc, o.load);
     if (!f && strict_load) f = strict_failure(doc.repairs);
-    if (!f) f = keep_pages(o, doc);
+    if (!f) f = keep_pages(o, doc, input_pages);
     return f;
 }
 
@@ -161,7 +215,7 @@ Failure strict_failure(const std::vector<std::string>& repairs) {
 }
 
 Failure check_job(const JobOptions& o) {
-    if (o.target.kind != JobTarget::Kind::fit) return {};
+    if (o.target.kind == JobTarget::Kind::percent) return {};
     // Margins that leave no room on the paper, either way up when it may turn.
     const double* m = o.scale.margin;
     const bool may_turn = o.scale.orientation != PaperOrientation::as_given;
@@ -173,6 +227,11 @@ Failure check_job(const JobOptions& o) {
     if (!(std::min(w, h) >= kMinSidePt && std::max(w, h) <= kMaxSidePt))
         return {ErrorKind::usage, "a paper of " + fmt_plain(w) + " x " + fmt_plain(h) +
                                       " pt; pages are 3 pt to 14400 pt"};
+    if (on_sheets(o)) {
+        if (std::string why = check_sheets(o.target, o.sheets, o.scale); !why.empty())
+            return {ErrorKind::usage, std::move(why)};
+        return {};
+    }
     if (room(w, h) && (!may_turn || room(h, w))) return {};
     return {ErrorKind::usage, "the margins leave no room on the paper"};
 }
@@ -182,15 +241,27 @@ JobResult run_job(const JobOptions& o, InputSource input, const JobOutput& outpu
     JobReport& got = r.report;
     const auto started = Clock::now();
     PdfDoc doc;
-    r.failure = open_pages(o, std::move(input), doc, false);
+    std::size_t input_pages = 0;
+    r.failure = open_pages(o, std::move(input), doc, false, &input_pages);
     if (!r.failure) r.failure = check_percent(o, doc);
+    SheetLayout layout;
+    if (!r.failure && on_sheets(o)) r.failure = lay_out_sheets(o, doc, layout);
     if (r.failure) return r;
     const ScaleTarget target = scale_target(o.target);
+    KeepReport* keep_report = &got.kept;
+    ScaleOptions options = writer_options(o, keep_report);
+    if (on_sheets(o)) {
+        options.sheets = &layout;
+        got.sheets = layout.sheets;
+        got.placed = placed_of(layout, input_numbers(o, input_pages, doc.pages.size()));
+    }
     if (o.target.kind == JobTarget::Kind::fit && o.scale.no_scale)
         got.note = cut_off_note(doc, target, o.scale);
     if (o.measure_scales) {
         bool first = true;
-        for (const auto& p : plan_pages(doc, target, o.scale)) {
+        ScaleOptions policy = o.scale;
+        policy.sheets = options.sheets;
+        for (const auto& p : plan_pages(doc, target, policy)) {
             if (!p) continue;
             got.scale_min = first || p->scale < got.scale_min ? p->scale : got.scale_min;
             got.scale_max = first || p->scale > got.scale_max ? p->scale : got.scale_max;
@@ -204,7 +275,7 @@ JobResult run_job(const JobOptions& o, InputSource input, const JobOutput& outpu
     // Stream data copied unchanged is written from the input image itself.
     ByteBuf buf;
     std::vector<ByteSlice> slices;
-    if (!build_output_slices(doc, target, writer_options(o, &got.kept), buf, slices,
+    if (!build_output_slices(doc, target, options, buf, slices,
                              output_limit(static_cast<std::int64_t>(doc.data.size())))) {
         r.failure = last_failure();
         return r;
@@ -229,10 +300,20 @@ JobResult run_job(const JobOptions& o, InputSource input, const JobOutput& outpu
 JobPlan plan_job(const JobOptions& o, InputSource input) {
     JobPlan plan;
     PdfDoc doc;
-    plan.failure = open_pages(o, std::move(input), doc, o.strict);
+    std::size_t input_pages = 0;
+    plan.failure = open_pages(o, std::move(input), doc, o.strict, &input_pages);
     if (!plan.failure) plan.failure = check_percent(o, doc);
+    SheetLayout layout;
+    if (!plan.failure && on_sheets(o)) plan.failure = lay_out_sheets(o, doc, layout);
     if (plan.failure) return plan;
-    const auto placed = plan_pages(doc, scale_target(o.target), o.scale);
+    ScaleOptions policy = o.scale;
+    std::vector<SheetPlaced> where;
+    if (on_sheets(o)) {
+        policy.sheets = &layout;
+        plan.sheets = layout.sheets;
+        where = placed_of(layout, input_numbers(o, input_pages, doc.pages.size()));
+    }
+    const auto placed = plan_pages(doc, scale_target(o.target), policy);
     plan.pages.reserve(placed.size());
     for (std::size_t i = 0; i < placed.size(); ++i) {
         if (!placed[i]) {
@@ -242,7 +323,8 @@ JobPlan plan_job(const JobOptions& o, InputSource input) {
             return plan;
         }
         const PagePlacement& p = *placed[i];
-        plan.pages.push_back({p.scale, p.rotation, p.tx, p.ty, p.media_w, p.media_h});
+        plan.pages.push_back({p.scale, p.rotation, p.tx, p.ty, p.media_w, p.media_h,
+                              i < where.size() ? where[i] : SheetPlaced{}});
     }
     return plan;
 }

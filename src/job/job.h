@@ -56,8 +56,16 @@ struct JobTimings {
     std::chrono::steady_clock::duration load{}, build{}, write{};
 };
 
+// Where a page went on the sheets of a nup or booklet: the input's page, the
+// sheet and the cell there, each counted from 1.
+struct SheetPlaced {
+    std::size_t page = 0, sheet = 0, cell = 0;
+};
+
 struct JobReport {
     std::size_t pages = 0;
+    std::size_t sheets = 0;           // nup and booklet: the sheets written
+    std::vector<SheetPlaced> placed;  // nup and booklet: per page, in the input's order
     std::uint64_t input_bytes = 0, output_bytes = 0;
     double scale_min = 0, scale_max = 0;  // with measure_scales
     KeepReport kept;                      // kept and dropped parts, repairs
@@ -90,10 +98,12 @@ struct PagePlan {
     std::int64_t rotation = 0;  // effective, 0..359
     double tx = 0, ty = 0;      // the offset of the placed page, in points
     double paper_w = 0, paper_h = 0;
+    SheetPlaced placed;  // nup and booklet
 };
 struct JobPlan {
     Failure failure;
     std::vector<PagePlan> pages;
+    std::size_t sheets = 0;  // nup and booklet
 };
 JobPlan plan_job(const JobOptions& options, InputSource input);
 
