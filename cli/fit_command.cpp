@@ -94,7 +94,7 @@ int dry_run(const Options& o, const JobOptions& job) {
     const auto start = std::chrono::steady_clock::now();
     const std::size_t n = o.inputs.size();
     Progress bar(false, n, "files");
-    std::size_t failed = 0;
+    std::size_t failed = 0, misused = 0;
     BatchHooks h;
     h.task = [&](std::size_t i) { return plan_file(o, job, o.inputs[i]); };
     h.deliver = [&](std::size_t i, TaskResult& r) {
@@ -103,6 +103,7 @@ int dry_run(const Options& o, const JobOptions& job) {
             return;
         }
         ++failed;
+        if (r.failure.kind == ErrorKind::usage) ++misused;
         bar.message(failure_line(o.inputs[i], r.failure.words));
         if (o.json)
             bar.output("{\"file\":" + json_quote(shown_name(o.inputs[i])) +
@@ -110,7 +111,7 @@ int dry_run(const Options& o, const JobOptions& job) {
     };
     h.progress = [](std::size_t) {};
     run_batch(n, o.jobs > 0 ? o.jobs : default_jobs(), h);
-    return finish_batch(bar, o.quiet, n, failed, start);
+    return sheets_status(job, finish_batch(bar, o.quiet, n, failed, start), failed, misused);
 }
 
 }  // namespace

@@ -172,7 +172,7 @@ int run_writing(const Options& o, const JobOptions& job_asked) {
     const auto start = std::chrono::steady_clock::now();
     Progress bar(!o.quiet && n > 1, n, "files");
     std::vector<Outcome> outcomes(n);
-    std::size_t failed = 0, repaired = 0;
+    std::size_t failed = 0, repaired = 0, misused = 0;
     BatchHooks hooks;
     hooks.task = [&](std::size_t i) {
         TaskResult r;
@@ -201,6 +201,7 @@ int run_writing(const Options& o, const JobOptions& job_asked) {
         const std::string& out = plan.outputs[i];
         if (!r.ok) {
             ++failed;
+            if (r.failure.kind == ErrorKind::usage) ++misused;
             bar.message(failure_line(in, r.failure.words));
             if (o.json)
                 bar.output("{\"input\":" + json_quote(shown_name(in)) +
@@ -232,7 +233,8 @@ int run_writing(const Options& o, const JobOptions& job_asked) {
     };
     hooks.progress = [&](std::size_t k) { bar.update(k); };
     run_batch(n, o.jobs > 0 ? o.jobs : default_jobs(), hooks);
-    return finish_batch(bar, o.quiet, n, failed, start, repaired);
+    const int status = finish_batch(bar, o.quiet, n, failed, start, repaired);
+    return sheets_status(job, status, failed, misused);
 }
 
 }  // namespace vellix::cli
