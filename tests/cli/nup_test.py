@@ -328,17 +328,26 @@ class CorpusTest(Case):
     def test_cells_render_as_a_fit_to_the_cell(self):
         # A 400 x 300 pt sheet of 2x1 cells, 200 x 300 pt: whole pixels at
         # 72 dpi, so each cell of the sheet is the page fitted to 200 x 300.
-        # Text pages, pages of mixed sizes, turned pages.
-        for name in ("pdfjs__tracemonkey.pdf", "gen__gs-mixed-paper-sizes.pdf",
-                     "qpdf__rotated.pdf"):
+        # Text pages, pages of mixed sizes, turned pages, annotations drawn
+        # into the sheet over content kept as stored.
+        for name, extra in (("pdfjs__tracemonkey.pdf", []),
+                            ("gen__gs-mixed-paper-sizes.pdf", []),
+                            ("qpdf__rotated.pdf", []),
+                            ("fmtcorpus__simple-annotated-in-adobe-x.pdf",
+                             ["--annotations", "flatten"])):
             src = self.corpus(name)
+            with pikepdf.open(src) as pdf:
+                count = min(2, len(pdf.pages))
+            pages = "1-%d" % count
             with self.subTest(name=name):
                 sheet = self.make("nup", "--grid", "2x1", "--size", "400x300pt",
-                                  "--orientation", "landscape", "--pages", "1-2", src=src)
-                fitted = self.make("fit", "--size", "200x300pt", "--pages", "1-2", src=src)
+                                  "--orientation", "landscape", "--pages", pages, *extra,
+                                  src=src)
+                fitted = self.make("fit", "--size", "200x300pt", "--pages", pages, *extra,
+                                   src=src)
                 sw, sh, sp = self.pixels(sheet, 1)
                 self.assertEqual((sw, sh), (400, 300))
-                for half in (0, 1):
+                for half in range(count):
                     fw, fh, fp = self.pixels(fitted, half + 1)
                     self.assertEqual((fw, fh), (200, 300))
                     # The page shows something to compare.
@@ -348,6 +357,38 @@ class CorpusTest(Case):
                         row = sp[y * sw + half * 200:y * sw + half * 200 + 200]
                         diff += sum(abs(a - b) for a, b in zip(row, fp[y * 200:y * 200 + 200]))
                     self.assertLess(diff / (200 * 300), 2.0, (name, half))
+
+    def test_structure_elements_point_at_the_sheets(self):
+        for name in ("gen__distiller-contents-array.pdf", "pdfjs__160F-2019.pdf"):
+            with self.subTest(name=name):
+                out = self.make("nup", "--grid", "2x2", "--paper", "a4", src=self.corpus(name))
+                pdf = pikepdf.open(out)
+                sheets = {p.objgen for p in pdf.pages}
+                forms = {x.objgen for p in pdf.pages
+                         for x in p.Resources.get("/XObject", {}).values()}
+                on_sheets = in_forms = 0
+                stack, seen = [pdf.Root.StructTreeRoot], set()
+                while stack:
+                    e = stack.pop()
+                    if not isinstance(e, pikepdf.Dictionary) or (e.is_indirect and
+                                                                 e.objgen in seen):
+                        continue
+                    if e.is_indirect:
+                        seen.add(e.objgen)
+                    if "/Pg" in e:
+                        self.assertIn(e.Pg.objgen, sheets)
+                        on_sheets += 1
+                    if "/Stm" in e:
+                        # Marked content lies in the page's form on the sheet.
+                        self.assertIn(e.Stm.objgen, forms)
+                        in_forms += 1
+                    k = e.get("/K")
+                    if isinstance(k, pikepdf.Array):
+                        stack.extend(k)
+                    elif isinstance(k, pikepdf.Dictionary):
+                        stack.append(k)
+                self.assertGreater(on_sheets, 100)
+                self.assertGreater(in_forms, 100)
 
     def test_what_a_fit_keeps_is_kept_per_cell(self):
         names = [n for n in sorted(os.listdir(os.path.join(ARGS.corpus, "dev")))
