@@ -365,7 +365,7 @@ class CorpusTest(Case):
                 pdf = pikepdf.open(out)
                 sheets = {p.objgen for p in pdf.pages}
                 forms = {x.objgen for p in pdf.pages
-                         for x in p.Resources.get("/XObject", {}).values()}
+                         for _, x in p.Resources.get("/XObject", {}).items()}
                 on_sheets = in_forms = 0
                 stack, seen = [pdf.Root.StructTreeRoot], set()
                 while stack:
