@@ -35,8 +35,7 @@ constexpr CommandHelp kCommands[] = {
      "  vellix scale --percent 50 -o half.pdf poster.pdf\n"
      "  vellix scale --percent 141.4 --skip-existing --outdir big/ --json *.pdf\n"},
     {Command::nup,
-     "vellix nup --grid CxR (--paper NAME | --size WxH) (-o OUT | --outdir DIR | --suffix TEXT) "
-     "IN...",
+     "vellix nup --grid CxR (--paper NAME | --size WxH) (-o OUT | --outdir DIR) IN...",
      "put several pages on each sheet, a grid of C columns and R rows, each page fitted into "
      "its cell with its links, bookmarks and fields",
      "  vellix nup --grid 2x1 --paper a4 -o handout.pdf slides.pdf\n"

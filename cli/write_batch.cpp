@@ -225,11 +225,15 @@ int run_writing(const Options& o, const JobOptions& job_asked) {
                                ? std::string()
                                : "; repaired: " + joined(rep.kept.repaired))));
         if (o.json && out != "-") bar.output(json_line(shown_name(in), out, got));
-        if (!got.skipped)
-            report_out(report_line(
+        if (!got.skipped) {
+            std::string line = report_line(
                 {shown_name(in), out == "-" ? "-" : out, rep.pages, rep.input_bytes,
                  rep.output_bytes, job.pages.has_value(), rep.encryption.value_or(JobEncryption{})},
-                rep.kept, job.plain));
+                rep.kept, job.plain);
+            // Where each page went, when pages were put on sheets.
+            if (!line.empty() && line.back() == '}') line.insert(line.size() - 1, sheets_json(rep));
+            report_out(line);
+        }
     };
     hooks.progress = [&](std::size_t k) { bar.update(k); };
     run_batch(n, o.jobs > 0 ? o.jobs : default_jobs(), hooks);

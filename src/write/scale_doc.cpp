@@ -554,6 +554,9 @@ Build Assembler::add_sheet(std::size_t k, const std::vector<std::size_t>& pages,
     add(" >>");
     if (keep) add(keep->sheet_annots(pages));
     if (keep && !pages.empty()) add(keep->page_entries(pages.front()));
+    // A PDF/X page needs a trim box: the sheet is what is trimmed.
+    if (claims_ && claims_->pdfx && options_.keep_document)
+        add(" /TrimBox [0 0 " + fmt_f(layout.width) + " " + fmt_f(layout.height) + "]");
     add(" >>\nendobj\n");
     start_object(sheet_num + 2);
     add("<< /Length ");

@@ -254,6 +254,7 @@ class SheetsTest(Case):
         self.assertIn({"part": "page labels", "why": "a sheet holds several pages"},
                       report["dropped"])
         self.assertEqual(report["links"], 8)
+        self.assertEqual(report["cells"], line["cells"])
         self.assertEqual(report["outline_items"], 1)
 
         planned = self.path("never.pdf")
