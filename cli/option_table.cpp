@@ -321,7 +321,8 @@ const OptionRow kRows[] = {
     {"pages", 0, "RANGE", kAnyCommand,
      "only these pages, in this order: 1-3,7,10-z (z is the last page)", set_pages},
     {"dry-run", 0, "", kPlaced,
-     "print each page's scale, rotation and offset (and its sheet and cell); write nothing",
+     "print where each page goes (its scale, turn and place on the paper, and its sheet and "
+     "cell); write nothing",
      set_dry_run},
     {"plain", 0, "", kWriting,
      "only the pages' pictures, exactly as the library writes them (no links, outlines, forms "

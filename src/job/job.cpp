@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "base/format_number.h"
 #include "job/sheet_plan.h"
@@ -72,40 +73,32 @@ Failure lay_out_sheets(const JobOptions& o, const PdfDoc& doc, SheetLayout& layo
     return {};
 }
 
-// The input's page numbers (from 1) of the pages kept, in their order.
-std::vector<std::size_t> input_numbers(const JobOptions& o, std::size_t input_pages,
-                                       std::size_t kept) {
-    std::vector<std::size_t> out;
-    if (o.pages)
-        if (auto picked = o.pages->resolve(input_pages);
-            std::holds_alternative<std::vector<std::size_t>>(picked))
-            for (const std::size_t i : std::get<std::vector<std::size_t>>(picked))
-                out.push_back(i + 1);
-    if (out.size() == kept) return out;
-    out.clear();
-    for (std::size_t i = 0; i < kept; ++i) out.push_back(i + 1);
-    return out;
-}
-
+// Where each page went: numbers holds the input's index of each page kept.
 std::vector<SheetPlaced> placed_of(const SheetLayout& layout,
                                    const std::vector<std::size_t>& numbers) {
     std::vector<SheetPlaced> out;
     out.reserve(layout.spots.size());
     for (std::size_t i = 0; i < layout.spots.size(); ++i)
-        out.push_back({numbers[i], layout.spots[i].sheet + 1, layout.spots[i].cell_index + 1});
+        out.push_back({(i < numbers.size() ? numbers[i] : i) + 1, layout.spots[i].sheet + 1,
+                       layout.spots[i].cell_index + 1});
     return out;
 }
 
-// Keeps the pages the range names, in its order.
-Failure keep_pages(const JobOptions& o, PdfDoc& doc, std::size_t* input_pages = nullptr) {
-    if (input_pages) *input_pages = doc.pages.size();
-    if (!o.pages) return {};
+// Keeps the pages the range names, in its order; numbers, when asked, gets
+// the input's index of each page kept.
+Failure keep_pages(const JobOptions& o, PdfDoc& doc, std::vector<std::size_t>* numbers) {
+    if (!o.pages) {
+        if (numbers)
+            for (std::size_t i = 0; i < doc.pages.size(); ++i) numbers->push_back(i);
+        return {};
+    }
     auto picked = o.pages->resolve(doc.pages.size());
     if (auto* why = std::get_if<std::string>(&picked)) return {ErrorKind::usage, std::move(*why)};
     std::vector<PageInfo> kept;
     for (const std::size_t i : std::get<std::vector<std::size_t>>(picked))
         kept.push_back(doc.pages[i]);
     doc.pages = std::move(kept);
+    if (numbers) *numbers = std::move(std::get<std::vector<std::size_t>>(picked));
     return {};
 }
 
@@ -178,11 +171,27 @@ std::string cut_off_note(const PdfDoc& doc, const ScaleTarget& target,
 // Loads the input and keeps the asked pages; with strict_load, a file the
 // loader repaired fails.
 Failure open_pages(const JobOptions& o, InputSource input, PdfDoc& doc, bool strict_load,
-                   std::size_t* input_pages = nullptr) {
+                   std::vector<std::size_t>* numbers = nullptr) {
     Failure f = load_input(std::move(input), doc, o.load);
     if (!f && strict_load) f = strict_failure(doc.repairs);
-    if (!f) f = keep_pages(o, doc, input_pages);
+    if (!f) f = keep_pages(o, doc, numbers);
     return f;
+}
+
+// The lower left corner of the placed page's box on the paper: the offset
+// less the box's own corner, turned with the page.
+std::pair<double, double> placed_corner(const PagePlacement& p, const Box& b) {
+    const double s = p.scale;
+    switch (p.rotation) {
+        case 90:
+            return {p.tx + b.y0 * s, p.ty - b.x0 * s};
+        case 180:
+            return {p.tx - b.x0 * s, p.ty - b.y0 * s};
+        case 270:
+            return {p.tx - b.y0 * s, p.ty + b.x0 * s};
+        default:
+            return {p.tx + b.x0 * s, p.ty + b.y0 * s};
+    }
 }
 
 Failure write_output(const JobOutput& output, const std::vector<ByteSlice>& slices,
@@ -241,19 +250,18 @@ JobResult run_job(const JobOptions& o, InputSource input, const JobOutput& outpu
     JobReport& got = r.report;
     const auto started = Clock::now();
     PdfDoc doc;
-    std::size_t input_pages = 0;
-    r.failure = open_pages(o, std::move(input), doc, false, &input_pages);
+    std::vector<std::size_t> numbers;
+    r.failure = open_pages(o, std::move(input), doc, false, on_sheets(o) ? &numbers : nullptr);
     if (!r.failure) r.failure = check_percent(o, doc);
     SheetLayout layout;
     if (!r.failure && on_sheets(o)) r.failure = lay_out_sheets(o, doc, layout);
     if (r.failure) return r;
     const ScaleTarget target = scale_target(o.target);
-    KeepReport* keep_report = &got.kept;
-    ScaleOptions options = writer_options(o, keep_report);
+    ScaleOptions options = writer_options(o, &got.kept);
     if (on_sheets(o)) {
         options.sheets = &layout;
         got.sheets = layout.sheets;
-        got.placed = placed_of(layout, input_numbers(o, input_pages, doc.pages.size()));
+        got.placed = placed_of(layout, numbers);
     }
     if (o.target.kind == JobTarget::Kind::fit && o.scale.no_scale)
         got.note = cut_off_note(doc, target, o.scale);
@@ -300,8 +308,8 @@ JobResult run_job(const JobOptions& o, InputSource input, const JobOutput& outpu
 JobPlan plan_job(const JobOptions& o, InputSource input) {
     JobPlan plan;
     PdfDoc doc;
-    std::size_t input_pages = 0;
-    plan.failure = open_pages(o, std::move(input), doc, o.strict, &input_pages);
+    std::vector<std::size_t> numbers;
+    plan.failure = open_pages(o, std::move(input), doc, o.strict, &numbers);
     if (!plan.failure) plan.failure = check_percent(o, doc);
     SheetLayout layout;
     if (!plan.failure && on_sheets(o)) plan.failure = lay_out_sheets(o, doc, layout);
@@ -311,7 +319,7 @@ JobPlan plan_job(const JobOptions& o, InputSource input) {
     if (on_sheets(o)) {
         policy.sheets = &layout;
         plan.sheets = layout.sheets;
-        where = placed_of(layout, input_numbers(o, input_pages, doc.pages.size()));
+        where = placed_of(layout, numbers);
     }
     const auto placed = plan_pages(doc, scale_target(o.target), policy);
     plan.pages.reserve(placed.size());
@@ -323,7 +331,12 @@ JobPlan plan_job(const JobOptions& o, InputSource input) {
             return plan;
         }
         const PagePlacement& p = *placed[i];
-        plan.pages.push_back({p.scale, p.rotation, p.tx, p.ty, p.media_w, p.media_h,
+        const Box b = page_box(doc, doc.pages[i], o.scale.box);
+        const bool turned = p.rotation % 180 == 90;
+        const auto [x, y] = placed_corner(p, b);
+        plan.pages.push_back({p.scale, p.rotation, p.tx, p.ty, p.media_w, p.media_h, x, y,
+                              (turned ? b.height : b.width) * p.scale,
+                              (turned ? b.width : b.height) * p.scale, numbers[i],
                               i < where.size() ? where[i] : SheetPlaced{}});
     }
     return plan;

@@ -65,7 +65,7 @@ struct SheetPlaced {
 struct JobReport {
     std::size_t pages = 0;
     std::size_t sheets = 0;           // nup and booklet: the sheets written
-    std::vector<SheetPlaced> placed;  // nup and booklet: per page, in the input's order
+    std::vector<SheetPlaced> placed;  // nup and booklet: per page, in the output's order
     std::uint64_t input_bytes = 0, output_bytes = 0;
     double scale_min = 0, scale_max = 0;  // with measure_scales
     KeepReport kept;                      // kept and dropped parts, repairs
@@ -98,7 +98,11 @@ struct PagePlan {
     std::int64_t rotation = 0;  // effective, 0..359
     double tx = 0, ty = 0;      // the offset of the placed page, in points
     double paper_w = 0, paper_h = 0;
-    SheetPlaced placed;  // nup and booklet
+    // Where the page's box lands on the paper, as shown: its lower left
+    // corner and its sides, in points.
+    double placed_x = 0, placed_y = 0, placed_w = 0, placed_h = 0;
+    std::size_t input_page = 0;  // 0-based, in the input
+    SheetPlaced placed;          // nup and booklet
 };
 struct JobPlan {
     Failure failure;

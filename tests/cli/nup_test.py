@@ -245,7 +245,8 @@ class SheetsTest(Case):
         rc, text, err = vellix("booklet", "--paper", "a4", "--json", "--report",
                                self.path("report.jsonl"), "-o", out, self.d8)
         self.assertEqual(rc, 0, err)
-        line = json.loads(text.strip().splitlines()[-1])
+        line = [json.loads(t) for t in text.strip().splitlines()
+                if json.loads(t)["type"] == "file"][0]
         self.assertEqual(line["sheets"], 4)
         self.assertEqual(line["cells"][0], {"page": 1, "sheet": 1, "cell": 2})
         self.assertEqual(line["cells"][7], {"page": 8, "sheet": 1, "cell": 1})
@@ -263,13 +264,14 @@ class SheetsTest(Case):
         self.assertEqual(rc, 0, err)
         lines = text.strip().splitlines()
         self.assertEqual(len(lines), 4)
-        self.assertIn("d8.pdf page 3: sheet 1 of 1, cell 1, scale ", lines[0])
-        self.assertIn("d8.pdf page 6: sheet 1 of 1, cell 4, scale ", lines[3])
+        self.assertIn("d8.pdf page 3 -> 1: ", lines[0])
+        self.assertTrue(lines[0].endswith(", sheet 1 of 1, cell 1"), lines[0])
+        self.assertTrue(lines[3].endswith(", sheet 1 of 1, cell 4"), lines[3])
         rc, text, _ = vellix("nup", "--grid", "2x2", "--paper", "a4", "--dry-run", "--json",
                              self.d8)
         cells = [json.loads(t) for t in text.strip().splitlines()]
-        self.assertEqual([(c["type"], c["page"], c["sheet"], c["cell"]) for c in cells[4:6]],
-                         [("cell", 5, 2, 1), ("cell", 6, 2, 2)])
+        self.assertEqual([(c["type"], c["input_page"], c["sheet"], c["cell"]) for c in cells[4:6]],
+                         [("page", 5, 2, 1), ("page", 6, 2, 2)])
         self.assertFalse(os.path.exists(planned))
 
     def test_refusals(self):
