@@ -227,6 +227,19 @@ class SheetsTest(Case):
         self.assertEqual(len(pdf.pages), 2)
         self.assertEqual([t for t, _, _ in sheet_words(out)[0]], ["Word1"] * 4)
 
+    def test_classic_output_and_flattened_annotations(self):
+        # A classic table lists every number: the ones no sheet took too.
+        for extra in (["--plain"], ["--annotations", "flatten"]):
+            with self.subTest(extra=extra):
+                out = self.make("nup", "--grid", "2x2", "--paper", "a4", *extra)
+                words = sheet_words(out)
+                self.assertEqual([t for t, _, _ in words[1]], ["Word5", "Word6", "Word7", "Word8"])
+                pdf = pikepdf.open(out)
+                self.assertFalse(any("/Annots" in p for p in pdf.pages))
+                if "--plain" in extra:
+                    with open(out, "rb") as f:
+                        self.assertIn(b"\nxref\n", f.read())
+
     def test_frames_margins_and_gaps(self):
         out = self.make("nup", "--grid", "2x1", "--paper", "a4", "--margin", "10mm",
                         "--gap", "20pt", "--frame")
@@ -360,6 +373,13 @@ class CorpusTest(Case):
                         row = sp[y * sw + half * 200:y * sw + half * 200 + 200]
                         diff += sum(abs(a - b) for a, b in zip(row, fp[y * 200:y * 200 + 200]))
                     self.assertLess(diff / (200 * 300), 2.0, (name, half))
+
+    def test_an_encrypted_input_stays_encrypted(self):
+        out = self.make("booklet", "--paper", "a4",
+                        src=self.corpus("fmtcorpus__encryption_nocopy.pdf"))
+        with pikepdf.open(out) as pdf:
+            self.assertTrue(pdf.is_encrypted)
+            self.assertEqual(len(pdf.pages), 2)  # one page, padded to four
 
     def test_structure_elements_point_at_the_sheets(self):
         for name in ("gen__distiller-contents-array.pdf", "pdfjs__160F-2019.pdf"):
