@@ -143,7 +143,9 @@ class SchemaTest(Case):
     PREFIX = "vellix-schema-"
 
     def inputs(self):
-        sample = os.path.join(ARGS.source, "examples", "sample.pdf")
+        # Copies in the test's folder: the commands write their outputs beside their inputs.
+        sample = self.path("sample.pdf")
+        shutil.copyfile(os.path.join(ARGS.source, "examples", "sample.pdf"), sample)
         junk = self.path("junk.pdf")
         with open(junk, "wb") as f:
             f.write(b"%PDF-1.4\nnothing here\n")
@@ -152,7 +154,8 @@ class SchemaTest(Case):
         ins = [sample, junk, enc]
         repaired = os.path.join(ARGS.corpus or "", "dev", "pdfjs__Pages-tree-refs.pdf")
         if os.path.isfile(repaired):
-            ins.append(repaired)
+            ins.append(self.path("repaired.pdf"))
+            shutil.copyfile(repaired, ins[-1])
         return ins
 
     def test_every_line_of_every_command(self):
