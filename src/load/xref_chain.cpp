@@ -30,9 +30,36 @@ struct Numbered {
 };
 using Section = std::vector<Numbered>;
 
+// The digits of b[from, to) as a number, or -1 when one is no digit.
+std::int64_t fixed_digits(Bytes b, std::size_t from, std::size_t to) {
+    std::int64_t v = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        const std::uint8_t d = b[i];
+        if (d < '0' || d > '9') return -1;
+        v = v * 10 + (d - '0');
+    }
+    return v;
+}
+
 // A classic table entry: "offset gen n" (in use) or "... f" (free).
 bool read_table_entry(Bytes b, std::int64_t& c, std::int64_t& off, std::int64_t& gen,
                       bool& in_use) {
+    // Most tables are written in the fixed form "oooooooooo ggggg n": read
+    // it as such, to the same values as the free form below.
+    const std::int64_t at = skip_ws(b, c, ssize(b));
+    if (at >= 0 && ssize(b) - at >= 18) {
+        const auto i = static_cast<std::size_t>(at);
+        const std::uint8_t kind = b[i + 17];
+        if (b[i + 10] == ' ' && b[i + 16] == ' ' && (kind == 'n' || kind == 'f')) {
+            off = fixed_digits(b, i, i + 10);
+            gen = fixed_digits(b, i + 11, i + 16);
+            if (off >= 0 && gen >= 0) {
+                in_use = kind == 'n';
+                c = at + 18;
+                return true;
+            }
+        }
+    }
     off = parse_int_at(b, c);
     gen = parse_int_at(b, c);
     if (off < 0 || gen < 0) return false;
