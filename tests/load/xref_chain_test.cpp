@@ -26,6 +26,8 @@ class FileBuilder {
         text_ += std::to_string(num) + " 0 obj\n" + body + "\nendobj\n";
     }
     void raw(const std::string& s) { text_ += s; }
+    // The catalog (1), the page tree (2) and its one page (3).
+    void add_one_page();
     long size() const { return static_cast<long>(text_.size()); }
 
     // A classic table of the fresh objects (one subsection per run of
@@ -94,6 +96,12 @@ class FileBuilder {
 const std::string kCatalog = "<< /Type /Catalog /Pages 2 0 R >>";
 const std::string kPages = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
 const std::string kPage = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>";
+
+void FileBuilder::add_one_page() {
+    add(1, kCatalog);
+    add(2, kPages);
+    add(3, kPage);
+}
 
 // An uncompressed object stream holding the objects given, in order.
 std::string object_stream(const std::vector<std::pair<int, std::string>>& objs) {
@@ -213,9 +221,7 @@ void updates(std::vector<ChainCase>& cases) {
         // New versions in an object stream, over an original with a classic
         // table: the update's page size and title.
         FileBuilder f;
-        f.add(1, kCatalog);
-        f.add(2, kPages);
-        f.add(3, kPage);
+        f.add_one_page();
         f.add(4, "<< /Title (Old) >>");
         const long first = f.table("/Size 5 /Root 1 0 R /Info 4 0 R");
         f.add(5, object_stream({{3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 500] >>"},
@@ -229,9 +235,7 @@ void updates(std::vector<ChainCase>& cases) {
         // A classic update over a classic table: a free entry hides the
         // older version, the current trailer's /Root decides.
         FileBuilder f;
-        f.add(1, kCatalog);
-        f.add(2, kPages);
-        f.add(3, kPage);
+        f.add_one_page();
         f.add(4, "<< /Type /Catalog /Pages 2 0 R /Marker 1 >>");
         const long first = f.table("/Size 5 /Root 4 0 R");
         f.add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 50 60] >>");
@@ -251,9 +255,7 @@ void updates(std::vector<ChainCase>& cases) {
         // stands: a section placed before an older one (as a linearized
         // file's first page's).
         FileBuilder f;
-        f.add(1, kCatalog);
-        f.add(2, kPages);
-        f.add(3, kPage);
+        f.add_one_page();
         f.add(4, "<< /Title (Current) >>");
         f.add(5, "<< /Title (Older) >>");
         f.add(6, "<< /Type /Catalog /Pages 2 0 R /Older true >>");
@@ -309,9 +311,7 @@ void checked_or_not(std::vector<ChainCase>& cases) {
     {
         // A /Prev that leads back to the same table.
         FileBuilder f;
-        f.add(1, kCatalog);
-        f.add(2, kPages);
-        f.add(3, kPage);
+        f.add_one_page();
         const long at = f.size();
         f.table("/Size 4 /Root 1 0 R /Prev " + std::to_string(at));
         cases.push_back({"prev loop", f.text(), true, kOnePage});
@@ -392,9 +392,7 @@ TEST(XrefChain, ShapesReadAsReadersReadThem) {
 
 TEST(XrefChain, PrevLoopIsBrokenAndReported) {
     FileBuilder f;
-    f.add(1, kCatalog);
-    f.add(2, kPages);
-    f.add(3, kPage);
+    f.add_one_page();
     const long at = f.size();
     f.table("/Size 4 /Root 1 0 R /Prev " + std::to_string(at));
     auto doc = ltest::image_doc(f.text());
