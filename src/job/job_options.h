@@ -71,10 +71,7 @@ struct JobOptions {
     // Encrypted inputs are opened (the library calls refuse them), with the
     // password when one is given; damaged page trees are read as other
     // readers read them, each repair told in the report.
-    LoadOptions load{.decrypt = true,
-                     .password = std::nullopt,
-                     .repair_page_tree = true,
-                     .one_page = std::nullopt};
+    LoadOptions load{.decrypt = true, .password = std::nullopt, .repair_page_tree = true};
     // A file that needed repairs (on loading or writing) fails instead.
     bool strict = false;
 

@@ -19,10 +19,7 @@ struct PageReportRequest {
     std::optional<PageRange> pages;
     std::optional<int> single_page;  // 1-based; used when set
     bool full = false;  // every fact (boxes, annotations, the document's counts), else sizes
-    LoadOptions load{.decrypt = true,
-                     .password = std::nullopt,
-                     .repair_page_tree = true,
-                     .one_page = std::nullopt};
+    LoadOptions load{.decrypt = true, .password = std::nullopt, .repair_page_tree = true};
     bool strict = false;  // a file that needed repairs fails
 };
 

@@ -26,7 +26,7 @@ struct LoadOptions {
     // path to it read (PdfDoc::pages_in_tree says so). Any doubt on the way
     // and the whole file is read as without it. Used with the repairing walk
     // only: the calls' walk refuses damage anywhere in the tree.
-    std::optional<std::size_t> one_page;
+    std::optional<std::size_t> one_page = std::nullopt;
 };
 
 }  // namespace vellix
