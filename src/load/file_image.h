@@ -28,6 +28,8 @@ class FileImage {
     FileImage& operator=(const FileImage& other);
 
     const std::uint8_t* data() const { return block_ ? block_.get() : bytes_.data(); }
+    // The bytes to change where they stand (an encrypted file decrypted in place).
+    std::uint8_t* writable_data() { return block_ ? block_.get() : bytes_.data(); }
     std::size_t size() const { return block_ ? block_size_ : bytes_.size(); }
     bool empty() const { return size() == 0; }
     const std::uint8_t* begin() const { return data(); }
