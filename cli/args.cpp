@@ -275,6 +275,11 @@ class Parser {
                 "--drop");
         if (o.report && *o.report == "-" && o.out && *o.out == "-")
             return fail("--report - and -o - would both write to standard output");
+        // Two lines of each file, and two summaries, in one stream.
+        if (o.report && *o.report == "-" && o.json)
+            return fail(
+                "--report - and --json would both write JSON lines to standard output; "
+                "give --report a file");
         const std::string cmd = command_name(o.command);
         const int targets = (o.out ? 1 : 0) + (o.outdir ? 1 : 0) + (o.suffix ? 1 : 0);
         if (targets > 1) return fail("-o, --outdir and --suffix exclude each other");

@@ -97,12 +97,4 @@ std::string json_quote(std::string_view s) {
     return out;
 }
 
-std::optional<std::string> report_with_file(std::string_view file, std::string_view report) {
-    if (report.size() < 2 || report.front() != '{' || report.back() != '}') return std::nullopt;
-    std::string out = "{\"file\":" + json_quote(file);
-    if (report.size() > 2) out += ',';
-    out.append(report.substr(1));
-    return out;
-}
-
 }  // namespace vellix::cli

@@ -1,7 +1,6 @@
-// JSON text for the size command's lines.
+// JSON strings for the command's lines (json_lines.h builds the lines).
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,10 +10,5 @@ namespace vellix::cli {
 // necessarily UTF-8: each invalid stretch becomes one U+FFFD, so the line
 // stays valid JSON for every parser.
 std::string json_quote(std::string_view s);
-
-// The library's report object with a "file" member put first:
-// {"width_pt":...} becomes {"file":"a.pdf","width_pt":...}. Nothing when the
-// report is not an object.
-std::optional<std::string> report_with_file(std::string_view file, std::string_view report);
 
 }  // namespace vellix::cli

@@ -1,6 +1,7 @@
-// The report lines.
+// The report lines, in the schema of the --json lines.
 #include "keep_report.h"
 
+#include "json_lines.h"
 #include "json_text.h"
 
 namespace vellix::cli {
@@ -8,14 +9,6 @@ namespace {
 
 std::string num(std::int64_t v) {
     return std::to_string(v);
-}
-
-// ,"encryption":{"input":"AES-256 (R6)","permissions":"print, copy","output":"encrypted"}
-std::string encryption_entry(const JobEncryption& e) {
-    if (e.method.empty()) return "";
-    return ",\"encryption\":{\"input\":" + json_quote(e.method) +
-           ",\"permissions\":" + json_quote(e.permissions) +
-           ",\"output\":" + (e.decrypted ? "\"decrypted\"" : "\"encrypted\"") + "}";
 }
 
 }  // namespace
@@ -32,19 +25,19 @@ std::string report_line(const ReportFacts& f, const KeepReport& k, bool plain) {
     std::string repaired;
     for (const std::string& what : k.repaired)
         repaired += (repaired.empty() ? "" : ",") + json_quote(what);
-    return "{\"input\":" + json_quote(f.input) + ",\"output\":" + json_quote(f.output) +
+    return json_line_start("file", f.input) + ",\"output\":" + json_quote(f.output) +
            ",\"pages\":" + std::to_string(f.pages) + ",\"annotations\":" + num(k.annotations) +
            ",\"links\":" + num(k.links) + ",\"destinations\":" + num(k.destinations) +
            ",\"destinations_lost\":" + num(k.destinations_lost) +
            ",\"outline_items\":" + num(k.outline_items) + ",\"fields\":" + num(k.fields) +
            ",\"signed\":" + (k.signed_fields ? "true" : "false") + ",\"dropped\":[" + dropped +
            "],\"repaired\":[" + repaired + "],\"input_bytes\":" + std::to_string(f.input_bytes) +
-           ",\"output_bytes\":" + std::to_string(f.output_bytes) + encryption_entry(f.encryption) +
-           "}";
-}
-
-std::string report_error_line(const std::string& input, const std::string& error) {
-    return "{\"input\":" + json_quote(input) + ",\"error\":" + json_quote(error) + "}";
+           ",\"bytes\":" + std::to_string(f.output_bytes) +
+           (f.encryption.method.empty()
+                ? std::string()
+                : json_encryption(f.encryption.method, f.encryption.permissions,
+                                  f.encryption.decrypted)) +
+           (f.note.empty() ? std::string() : ",\"note\":" + json_quote(f.note)) + "}";
 }
 
 }  // namespace vellix::cli

@@ -246,7 +246,8 @@ const OptionRow kRows[] = {
      "the page box placed: crop (default; the visible area), media, trim, bleed or art", set_box},
     {"pages", 0, "RANGE", kFit | kScale | kSize | kInfo,
      "only these pages, in this order: 1-3,7,10-z (z is the last page)", set_pages},
-    {"dry-run", 0, "", kFit, "print each page's scale, rotation and offset; write nothing",
+    {"dry-run", 0, "", kFit,
+     "print where each page goes (its scale, turn and place on the paper); write nothing",
      set_dry_run},
     {"plain", 0, "", kWriting,
      "only the pages' pictures, exactly as the library writes them (no links, outlines, forms "

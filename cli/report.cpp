@@ -5,9 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "commands.h"
-#include "progress.h"
-
 namespace vellix::cli {
 
 std::string shown_name(std::string_view file) {
@@ -26,25 +23,16 @@ std::string with_system_reason(std::string_view reason, int err) {
     return out;
 }
 
-std::string summary_line(std::size_t done, std::size_t failed,
-                         std::chrono::steady_clock::duration took, std::size_t repaired) {
-    const auto cs = std::chrono::duration_cast<std::chrono::milliseconds>(took).count() / 10;
+std::string summary_line(const BatchTotals& t, double seconds) {
+    const auto cs = static_cast<long long>(seconds * 100);
     const auto frac = cs % 100;
-    return "vellix: " + std::to_string(done) + (done == 1 ? " file" : " files") + " done, " +
-           std::to_string(failed) + " failed, " +
-           (repaired > 0 ? std::to_string(repaired) + " repaired, " : std::string()) +
-           std::to_string(cs / 100) + "." + (frac < 10 ? "0" : "") + std::to_string(frac) + " s";
-}
-
-int finish_batch(Progress& bar, bool quiet, std::size_t files, std::size_t failed,
-                 std::chrono::steady_clock::time_point start, std::size_t repaired) {
-    bar.finish();
-    if (files > 1 && !quiet)
-        std::fprintf(
-            stderr, "%s\n",
-            summary_line(files - failed, failed, std::chrono::steady_clock::now() - start, repaired)
-                .c_str());
-    return failed == 0 ? kExitOk : kExitFailed;
+    const auto count = [](std::size_t n, const char* what) {
+        return ", " + std::to_string(n) + " " + what;
+    };
+    return "vellix: " + std::to_string(t.done) + (t.done == 1 ? " file" : " files") + " done" +
+           count(t.failed, "failed") + (t.skipped > 0 ? count(t.skipped, "skipped") : "") +
+           (t.repaired > 0 ? count(t.repaired, "repaired") : "") + ", " + std::to_string(cs / 100) +
+           "." + (frac < 10 ? "0" : "") + std::to_string(frac) + " s";
 }
 
 void print_usage_error(const std::string& message) {

@@ -4,11 +4,11 @@
 // summary, and usage errors.
 #pragma once
 
-#include <chrono>
-#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "json_lines.h"
 
 namespace vellix::cli {
 
@@ -18,17 +18,9 @@ std::string failure_line(std::string_view file, std::string_view reason);
 // "REASON: strerror(err)", e.g. "cannot open: No such file or directory".
 std::string with_system_reason(std::string_view reason, int err);
 
-// "vellix: 12 files done, 1 failed, 3.42 s"; "..., 1 failed, 2 repaired, ..."
-// when files needed repairs.
-std::string summary_line(std::size_t done, std::size_t failed,
-                         std::chrono::steady_clock::duration took, std::size_t repaired = 0);
-
-class Progress;
-
-// The end of every batch: the bar taken off the screen, the summary line for
-// more than one file (unless quiet), and the exit status.
-int finish_batch(Progress& bar, bool quiet, std::size_t files, std::size_t failed,
-                 std::chrono::steady_clock::time_point start, std::size_t repaired = 0);
+// "vellix: 12 files done, 1 failed, 3.42 s"; "..., 1 failed, 2 skipped, 3
+// repaired, ..." when files were skipped or needed repairs.
+std::string summary_line(const BatchTotals& totals, double seconds);
 
 // "vellix: MESSAGE" and the hint to --help.
 void print_usage_error(const std::string& message);

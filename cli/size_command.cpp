@@ -2,7 +2,7 @@
 // per page naming file and page, in the library report's numbers and order.
 #include "base/format_number.h"
 #include "commands.h"
-#include "json_text.h"
+#include "json_lines.h"
 #include "page_report.h"
 #include "report.h"
 
@@ -15,18 +15,19 @@ int run_size(const Options& o) {
     request.strict = o.job.strict;
     if (!o.job.pages && !o.all_pages) request.single_page = o.page.value_or(1);
     return run_page_report(o, request, true, [&](const std::string& name, const PageReport& r) {
-        const std::string file = "{\"file\":" + json_quote(shown_name(name));
+        const std::string file = json_line_start("page", shown_name(name));
         // An encrypted file's lines also say how it is encrypted.
         const std::string encryption =
-            r.doc.encryption.empty() ? "" : ",\"encrypted\":" + json_quote(r.doc.encryption);
-        std::string lines;
+            r.doc.encrypted ? json_encryption(r.doc.encryption, r.doc.permissions) : "";
+        DescribedFile d;
         for (const ReportedPage& p : r.pages) {
-            lines += file + ",\"width_pt\":" + fmt_f(p.facts.width_pt) +
-                     ",\"height_pt\":" + fmt_f(p.facts.height_pt) +
-                     ",\"page\":" + std::to_string(p.index + 1) + ",\"size\":\"" + p.facts.paper +
-                     "\"" + encryption + "}\n";
+            d.lines.push_back(file + ",\"width_pt\":" + fmt_f(p.facts.width_pt) +
+                              ",\"height_pt\":" + fmt_f(p.facts.height_pt) +
+                              ",\"page\":" + std::to_string(p.index + 1) + ",\"size\":\"" +
+                              p.facts.paper + "\"" + encryption + "}");
         }
-        return lines;
+        d.pages = d.lines.size();
+        return d;
     });
 }
 

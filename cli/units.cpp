@@ -61,6 +61,13 @@ std::optional<double> unit_points(std::string_view unit) {
     return std::nullopt;
 }
 
+// The unit's own spelling ("MM" is "mm").
+std::string_view unit_name(std::string_view unit) {
+    for (const Unit& u : kUnits)
+        if (equals_nocase(unit, u.name)) return u.name;
+    return "pt";
+}
+
 struct Length {
     double value;
     std::string_view unit;  // as written, maybe empty
@@ -117,6 +124,12 @@ std::optional<std::string> side_problem(double pt) {
 
 }  // namespace
 
+std::string in_unit(double pt, std::string_view unit) {
+    const double steps = unit == "mm" ? 10 : 100;
+    const double v = std::round(pt / unit_points(unit).value_or(1.0) * steps) / steps;
+    return fmt_plain(v == 0 ? 0.0 : v);
+}
+
 Parsed<PaperBox> parse_paper(std::string_view s) {
     // The name as written first: "Legal" ends in an L of its own.
     const NamedPaper* p = find_named_paper(s);
@@ -144,11 +157,11 @@ Parsed<PaperBox> parse_paper(std::string_view s) {
                 .append(near[i]);
         return why + (near.empty() ? "" : "?") + " (--paper help lists the names)";
     }
-    PaperBox box{p->width_pt, p->height_pt};
+    PaperBox box{p->width_pt, p->height_pt, p->unit};
     if (landscape) {
         const double shorter = std::min(box.width_pt, box.height_pt);
         const double longer = std::max(box.width_pt, box.height_pt);
-        box = *landscape ? PaperBox{longer, shorter} : PaperBox{shorter, longer};
+        box = *landscape ? PaperBox{longer, shorter, p->unit} : PaperBox{shorter, longer, p->unit};
     }
     return box;
 }
@@ -177,7 +190,7 @@ Parsed<PaperBox> parse_size(std::string_view s) {
     const std::string_view hu = h->unit.empty() ? w->unit : h->unit;
     const auto wk = unit_points(wu), hk = unit_points(hu);
     if (!wk || !hk) return "unknown unit " + quoted(wk ? hu : wu) + "; units are pt, mm, cm and in";
-    const PaperBox box{w->value * *wk, h->value * *hk};
+    const PaperBox box{w->value * *wk, h->value * *hk, unit_name(wu)};
     for (const double side : {box.width_pt, box.height_pt})
         if (auto why = side_problem(side)) return *why;
     return box;

@@ -17,7 +17,14 @@ namespace vellix::cli {
 struct PaperBox {
     double width_pt = 0;
     double height_pt = 0;
+    // The unit the user gave it in ("mm", "in"; a paper name's own unit),
+    // for showing the plan in it.
+    std::string_view unit = "pt";
 };
+
+// A length in points as a ruler in unit shows it: mm to a tenth, pt, cm and
+// in to a hundredth, trailing zeros left out, never "-0".
+std::string in_unit(double pt, std::string_view unit);
 
 // A value, or the reason the text was refused (for "--opt TEXT: reason").
 template <class T>

@@ -1,15 +1,15 @@
-// One job per input on the worker threads; results are told in input order
-// on the main thread.
+// One job per input on the worker threads; each file's lines are made there
+// and told in input order on the main thread.
 #include "write_batch.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "base/format_number.h"
@@ -18,8 +18,10 @@
 #include "input.h"
 #include "interrupt.h"
 #include "job/job.h"
+#include "json_lines.h"
 #include "json_text.h"
 #include "keep_report.h"
+#include "ledger.h"
 #include "naming.h"
 #include "progress.h"
 #include "report.h"
@@ -27,24 +29,7 @@
 namespace vellix::cli {
 namespace {
 
-constexpr std::size_t kMaxNamedInSummary = 10;
-
-// What an interrupt may report: the outputs finished so far.
-struct Finished {
-    std::mutex m;
-    std::vector<std::string> outputs;
-    std::size_t total = 0;
-
-    void add(std::string name) {
-        const std::lock_guard lock(m);
-        outputs.push_back(std::move(name));
-    }
-};
-
-struct Outcome {
-    bool skipped = false;
-    JobReport report;
-};
+constexpr const char* kRemoved = "interrupted; the file being written was removed";
 
 // For an encrypted input: how its output is written.
 std::string protection(const JobReport& r) {
@@ -67,6 +52,22 @@ std::string joined(const std::vector<std::string>& texts) {
     return out;
 }
 
+double seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// "load 1.2 ms, build 3.4 ms, write 0.5 ms"
+std::string timings_text(const JobTimings& t) {
+    const auto ms = [](std::chrono::steady_clock::duration d) {
+        return fmt_plain(
+                   static_cast<double>(
+                       std::chrono::duration_cast<std::chrono::microseconds>(d).count() / 100) /
+                   10) +
+               " ms";
+    };
+    return "load " + ms(t.load) + ", build " + ms(t.build) + ", write " + ms(t.write);
+}
+
 struct FileCloser {
     void operator()(std::FILE* f) const {
         if (f && f != stdout) std::fclose(f);
@@ -74,13 +75,18 @@ struct FileCloser {
 };
 using ReportFile = std::unique_ptr<std::FILE, FileCloser>;
 
-std::string json_line(const std::string& in, const std::string& out, const Outcome& got) {
-    const JobReport& r = got.report;
-    return "{\"input\":" + json_quote(in) + ",\"output\":" + json_quote(out) +
+std::string json_line(const std::string& in, const std::string& out, const JobReport& r) {
+    return json_line_start("file", in) + ",\"output\":" + json_quote(out) +
            ",\"pages\":" + std::to_string(r.pages) +
            ",\"bytes\":" + std::to_string(r.output_bytes) + ",\"scale_min\":" + fmt_f(r.scale_min) +
            ",\"scale_max\":" + fmt_f(r.scale_max) + ",\"repaired\":" + json_list(r.kept.repaired) +
-           (got.skipped ? ",\"skipped\":true}" : "}");
+           (r.encryption ? json_encryption(r.encryption->method, r.encryption->permissions,
+                                           r.encryption->decrypted)
+                         : std::string()) +
+           (r.note.empty() ? std::string() : ",\"note\":" + json_quote(r.note)) +
+           ",\"timings\":{\"load\":" + json_seconds(seconds(r.timings.load)) +
+           ",\"build\":" + json_seconds(seconds(r.timings.build)) +
+           ",\"write\":" + json_seconds(seconds(r.timings.write)) + "}}";
 }
 
 }  // namespace
@@ -118,92 +124,103 @@ int run_writing(const Options& o, const JobOptions& job_asked) {
             return exit_status(ErrorKind::cannot_write);
         }
     }
-    const auto report_out = [&](const std::string& line) {
-        if (!report) return;
-        std::fputs((line + "\n").c_str(), report.get());
-        std::fflush(report.get());
-    };
 
     JobOptions job = job_asked;
     job.measure_scales = o.json;
     const std::size_t n = o.inputs.size();
-    Finished finished;
-    finished.total = n;
-    const InterruptWatch watch([&] {
-        const std::lock_guard lock(finished.m);
-        std::string line = "vellix: interrupted; " + std::to_string(finished.outputs.size()) +
-                           " of " + std::to_string(finished.total) + " files done";
-        if (!finished.outputs.empty() && finished.outputs.size() <= kMaxNamedInSummary) {
-            line += ":";
-            for (const auto& f : finished.outputs) line += " " + f;
-        }
-        return line + "; the file being written was removed";
-    });
+    // With the PDF on standard output, no JSON line goes there.
+    const bool json = o.json && !(o.out && *o.out == "-");
+    const auto failed_file = [&](std::size_t i, const std::string& words) {
+        const std::string in = shown_name(o.inputs[i]);
+        FileTold t;
+        t.result = FileTold::Result::failed;
+        t.messages.push_back(failure_line(o.inputs[i], words));
+        if (json) t.out.push_back(json_error_line(in, words));
+        t.report.push_back(json_error_line(in, words));
+        return t;
+    };
 
     const auto start = std::chrono::steady_clock::now();
     Progress bar(!o.quiet && n > 1, n, "files");
-    std::vector<Outcome> outcomes(n);
-    std::size_t failed = 0, repaired = 0;
+    LedgerSetup setup;
+    setup.files = n;
+    setup.writes = true;
+    setup.json = json;
+    setup.quiet = o.quiet;
+    setup.report = report.get();
+    setup.stopped = [&](std::size_t i, bool committed) {
+        if (!committed) return failed_file(i, kRemoved);
+        // Made in the moment the signal came: its figures were not filed yet.
+        FileTold t;
+        t.result = FileTold::Result::done;
+        const std::string line = json_line_start("file", shown_name(o.inputs[i])) +
+                                 ",\"output\":" + json_quote(plan.outputs[i]) + "}";
+        if (json) t.out.push_back(line);
+        t.report.push_back(line);
+        return t;
+    };
+    Ledger ledger(std::move(setup), bar);
+    const InterruptWatch watch([&] { return ledger.interrupted(start); });
+
     BatchHooks hooks;
     hooks.task = [&](std::size_t i) {
         TaskResult r;
+        r.ok = true;
         const std::string& in = o.inputs[i];
         const std::string& out = plan.outputs[i];
-        Outcome& got = outcomes[i];
+        ledger.started(i);
         struct stat st {};
         if (o.skip_existing && out != "-" && ::stat(out.c_str(), &st) == 0) {
-            got.skipped = true;
-            r.ok = true;
+            FileTold t;
+            t.result = FileTold::Result::skipped;
+            if (o.verbose) t.messages.push_back(failure_line(in, "skipped: " + out + " exists"));
+            const std::string line = json_skipped_line(shown_name(in), out, "the output exists");
+            if (json) t.out.push_back(line);
+            t.report.push_back(line);
+            ledger.finished(i, std::move(t));
             return r;
         }
         const bool to_stdout = out == "-";
         if (to_stdout) std::fflush(stdout);
-        const JobOutput output = to_stdout ? JobOutput::descriptor(STDOUT_FILENO, "standard output")
-                                           : JobOutput::path(out, [&] { finished.add(out); });
-        JobResult done = run_job(job, input_source(in), output);
-        got.report = std::move(done.report);
-        r.failure = std::move(done.failure);
-        r.ok = !r.failure;
-        if (r.ok && to_stdout) finished.add("(standard output)");
+        const JobOutput output = to_stdout
+                                     ? JobOutput::descriptor(STDOUT_FILENO, "standard output")
+                                     : JobOutput::path(out, [&] { ledger.committed(i, out); });
+        const JobResult done = run_job(job, input_source(in), output);
+        if (done.failure) {
+            ledger.finished(i, failed_file(i, done.failure.words));
+            return r;
+        }
+        if (to_stdout) ledger.committed(i, "(standard output)");
+        const JobReport& rep = done.report;
+        FileTold t;
+        t.result = FileTold::Result::done;
+        t.pages = rep.pages;
+        t.bytes = rep.output_bytes;
+        t.repaired = !rep.kept.repaired.empty();
+        if (o.verbose)
+            t.messages.push_back(failure_line(
+                in, "wrote " + (to_stdout ? std::string("standard output") : out) + " (" +
+                        std::to_string(rep.pages) + (rep.pages == 1 ? " page, " : " pages, ") +
+                        std::to_string(rep.output_bytes) + " bytes; " + timings_text(rep.timings) +
+                        ")" + protection(rep) +
+                        (rep.note.empty() ? std::string() : "; " + rep.note) +
+                        (rep.kept.repaired.empty() ? std::string()
+                                                   : "; repaired: " + joined(rep.kept.repaired))));
+        if (json) t.out.push_back(json_line(shown_name(in), out, rep));
+        t.report.push_back(report_line(
+            {shown_name(in), to_stdout ? "-" : out, rep.pages, rep.input_bytes, rep.output_bytes,
+             job.pages.has_value(), rep.encryption.value_or(JobEncryption{}), rep.note},
+            rep.kept, job.plain));
+        ledger.finished(i, std::move(t));
         return r;
     };
     hooks.deliver = [&](std::size_t i, TaskResult& r) {
-        const std::string& in = o.inputs[i];
-        const std::string& out = plan.outputs[i];
-        if (!r.ok) {
-            ++failed;
-            bar.message(failure_line(in, r.failure.words));
-            if (o.json)
-                bar.output("{\"input\":" + json_quote(shown_name(in)) +
-                           ",\"error\":" + json_quote(r.failure.words) + "}");
-            report_out(report_error_line(shown_name(in), r.failure.words));
-            return;
-        }
-        const Outcome& got = outcomes[i];
-        const JobReport& rep = got.report;
-        if (!rep.kept.repaired.empty()) ++repaired;
-        if (o.verbose)
-            bar.message(failure_line(
-                in, got.skipped
-                        ? "skipped: " + out + " exists"
-                        : "wrote " + (out == "-" ? std::string("standard output") : out) + " (" +
-                              std::to_string(rep.pages) +
-                              (rep.pages == 1 ? " page, " : " pages, ") +
-                              std::to_string(rep.output_bytes) + " bytes)" + protection(rep) +
-                              (rep.note.empty() ? std::string() : "; " + rep.note) +
-                              (rep.kept.repaired.empty()
-                                   ? std::string()
-                                   : "; repaired: " + joined(rep.kept.repaired))));
-        if (o.json && out != "-") bar.output(json_line(shown_name(in), out, got));
-        if (!got.skipped)
-            report_out(report_line(
-                {shown_name(in), out == "-" ? "-" : out, rep.pages, rep.input_bytes,
-                 rep.output_bytes, job.pages.has_value(), rep.encryption.value_or(JobEncryption{})},
-                rep.kept, job.plain));
+        if (!r.ok) ledger.finished(i, failed_file(i, r.failure.words));  // out of memory
+        ledger.tell(i);
     };
     hooks.progress = [&](std::size_t k) { bar.update(k); };
     run_batch(n, o.jobs > 0 ? o.jobs : default_jobs(), hooks);
-    return finish_batch(bar, o.quiet, n, failed, start, repaired);
+    return ledger.finish(start);
 }
 
 }  // namespace vellix::cli

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "base/format_number.h"
 #include "load/page_boxes.h"
@@ -50,15 +51,21 @@ ScaleOptions writer_options(const JobOptions& o, KeepReport* report) {
     return s;
 }
 
-// Keeps the pages the range names, in its order.
-Failure keep_pages(const JobOptions& o, PdfDoc& doc) {
-    if (!o.pages) return {};
+// Keeps the pages the range names, in its order; numbers, when asked, gets
+// the input's index of each page kept.
+Failure keep_pages(const JobOptions& o, PdfDoc& doc, std::vector<std::size_t>* numbers) {
+    if (!o.pages) {
+        if (numbers)
+            for (std::size_t i = 0; i < doc.pages.size(); ++i) numbers->push_back(i);
+        return {};
+    }
     auto picked = o.pages->resolve(doc.pages.size());
     if (auto* why = std::get_if<std::string>(&picked)) return {ErrorKind::usage, std::move(*why)};
     std::vector<PageInfo> kept;
     for (const std::size_t i : std::get<std::vector<std::size_t>>(picked))
         kept.push_back(doc.pages[i]);
     doc.pages = std::move(kept);
+    if (numbers) *numbers = std::move(std::get<std::vector<std::size_t>>(picked));
     return {};
 }
 
@@ -124,11 +131,28 @@ std::string cut_off_note(const PdfDoc& doc, const ScaleTarget& target,
 
 // Loads the input and keeps the asked pages; with strict_load, a file the
 // loader repaired fails.
-Failure open_pages(const JobOptions& o, InputSource input, PdfDoc& doc, bool strict_load) {
+Failure open_pages(const JobOptions& o, InputSource input, PdfDoc& doc, bool strict_load,
+                   std::vector<std::size_t>* numbers = nullptr) {
     Failure f = load_input(std::move(input), doc, o.load);
     if (!f && strict_load) f = strict_failure(doc.repairs);
-    if (!f) f = keep_pages(o, doc);
+    if (!f) f = keep_pages(o, doc, numbers);
     return f;
+}
+
+// The lower left corner of the placed page's box on the paper: the offset
+// less the box's own corner, turned with the page.
+std::pair<double, double> placed_corner(const PagePlacement& p, const Box& b) {
+    const double s = p.scale;
+    switch (p.rotation) {
+        case 90:
+            return {p.tx + b.y0 * s, p.ty - b.x0 * s};
+        case 180:
+            return {p.tx - b.x0 * s, p.ty - b.y0 * s};
+        case 270:
+            return {p.tx - b.y0 * s, p.ty + b.x0 * s};
+        default:
+            return {p.tx + b.x0 * s, p.ty + b.y0 * s};
+    }
 }
 
 Failure write_output(const JobOutput& output, const std::vector<ByteSlice>& slices,
@@ -229,7 +253,8 @@ JobResult run_job(const JobOptions& o, InputSource input, const JobOutput& outpu
 JobPlan plan_job(const JobOptions& o, InputSource input) {
     JobPlan plan;
     PdfDoc doc;
-    plan.failure = open_pages(o, std::move(input), doc, o.strict);
+    std::vector<std::size_t> numbers;
+    plan.failure = open_pages(o, std::move(input), doc, o.strict, &numbers);
     if (!plan.failure) plan.failure = check_percent(o, doc);
     if (plan.failure) return plan;
     const auto placed = plan_pages(doc, scale_target(o.target), o.scale);
@@ -242,7 +267,12 @@ JobPlan plan_job(const JobOptions& o, InputSource input) {
             return plan;
         }
         const PagePlacement& p = *placed[i];
-        plan.pages.push_back({p.scale, p.rotation, p.tx, p.ty, p.media_w, p.media_h});
+        const Box b = page_box(doc, doc.pages[i], o.scale.box);
+        const bool turned = p.rotation % 180 == 90;
+        const auto [x, y] = placed_corner(p, b);
+        plan.pages.push_back({p.scale, p.rotation, p.tx, p.ty, p.media_w, p.media_h, x, y,
+                              (turned ? b.height : b.width) * p.scale,
+                              (turned ? b.width : b.height) * p.scale, numbers[i]});
     }
     return plan;
 }

@@ -90,6 +90,10 @@ struct PagePlan {
     std::int64_t rotation = 0;  // effective, 0..359
     double tx = 0, ty = 0;      // the offset of the placed page, in points
     double paper_w = 0, paper_h = 0;
+    // Where the page's box lands on the paper, as shown: its lower left
+    // corner and its sides, in points.
+    double placed_x = 0, placed_y = 0, placed_w = 0, placed_h = 0;
+    std::size_t input_page = 0;  // 0-based, in the input
 };
 struct JobPlan {
     Failure failure;

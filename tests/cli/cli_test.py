@@ -18,6 +18,8 @@ import sys
 import tempfile
 import unittest
 
+from cli_support import json_lines, one_page_pdf, record, records
+
 ARGS = None
 
 
@@ -269,7 +271,7 @@ class UsageTest(Case):
         p = subprocess.run(["taskset", "-c", "0", ARGS.vellix, "size", "-j", "0", "-q", *srcs],
                            capture_output=True, text=True, timeout=60)
         self.assertEqual((p.returncode, p.stderr), (0, ""))
-        self.assertEqual([json.loads(l)["file"] for l in p.stdout.splitlines()], srcs)
+        self.assertEqual([l["file"] for l in records(p.stdout)], srcs)
 
     def test_command_help_tells_about_the_command_only(self):
         for cmd, absent in (("size", ["new file", "--outdir", "--paper", "--plain", "output"]),
@@ -314,13 +316,13 @@ class UsageTest(Case):
         p = subprocess.run([ARGS.vellix, "size", "-q", "@-"], input=b" lead.pdf\nmy file.pdf", cwd=self.dir,
                            capture_output=True, timeout=60)
         self.assertEqual((p.returncode, p.stderr), (0, b""))
-        self.assertEqual([json.loads(l)["file"] for l in p.stdout.decode().splitlines()],
+        self.assertEqual([l["file"] for l in records(p.stdout.decode())],
                          [" lead.pdf", "my file.pdf"])
         # After "--" an @ is part of a file name.
         self.copy_sample("@x.pdf")
         rc, out, err = vellix("size", "--", "@x.pdf", cwd=self.dir)
         self.assertEqual((rc, err), (0, ""))
-        self.assertEqual(json.loads(out)["file"], "@x.pdf")
+        self.assertEqual(record(out)["file"], "@x.pdf")
 
     def test_argument_files_that_cannot_be_read(self):
         os.makedirs(self.path("folder"))
@@ -384,7 +386,7 @@ class FilesFromTest(Case):
         p = subprocess.run([ARGS.vellix, "size", "-q0", "--files-from", "-"], input=find, cwd=self.dir,
                            capture_output=True, timeout=60)
         self.assertEqual((p.returncode, p.stderr), (0, b""))
-        self.assertEqual(sorted(json.loads(l)["file"] for l in p.stdout.decode().splitlines()),
+        self.assertEqual(sorted(l["file"] for l in records(p.stdout.decode())),
                          sorted("in/" + n for n in names))
 
     def test_a_missing_listed_file_fails_alone(self):
@@ -400,8 +402,8 @@ class FilesFromTest(Case):
         self.assertEqual(lines[0], "vellix: missing.pdf: cannot open: No such file or directory")
         self.assertRegex(lines[1], r"^vellix: 2 files done, 1 failed")
         with open(self.path("report.jsonl")) as f:
-            report = [json.loads(l) for l in f]
-        self.assertEqual([("error" in r) for r in report], [False, True, False])
+            report = records(f.read())
+        self.assertEqual([r["type"] for r in report], ["file", "error", "file"])
 
     def test_bad_lists_are_usage_errors(self):
         with open(self.path("nul-in-lines"), "wb") as f:
@@ -470,10 +472,10 @@ class OptionSyntaxTest(Case):
         # After "--" an option name is a file name; before it, an option.
         rc, out, err = vellix("size", "--", "--all", cwd=self.dir)
         self.assertEqual((rc, err), (0, ""))
-        self.assertEqual(json.loads(out)["page"], 1)
+        self.assertEqual(record(out)["page"], 1)
         rc, out, err = vellix("size", "--all", "--", "--all", cwd=self.dir)
         self.assertEqual(rc, 0, err)
-        self.assertEqual([json.loads(l)["page"] for l in out.splitlines()], [1, 2, 3])
+        self.assertEqual([l["page"] for l in records(out)], [1, 2, 3])
 
 
 class FitAndScaleTest(Case):
@@ -552,9 +554,9 @@ class FitAndScaleTest(Case):
                 self.assertSizes(pdfinfo_sizes(out_pdf), [(w, h)])
                 rc, out, err = vellix("size", out_pdf)
                 if name in ("A4", "Letter", "Legal", "B5", "Executive"):
-                    self.assertEqual(json.loads(out)["size"], name)
+                    self.assertEqual(record(out)["size"], name)
                 if name == "2A0":
-                    self.assertEqual(json.loads(out)["size"], "4A")
+                    self.assertEqual(record(out)["size"], "4A")
 
     def test_scale_follows_the_displayed_size(self):
         src = self.copy_sample("in.pdf")
@@ -755,21 +757,21 @@ class SizeTest(Case):
             with self.subTest(argv):
                 rc, out, err = vellix(*argv)
                 self.assertEqual((rc, err), (0, ""))
-                self.assertEqual(out.count("\n"), 1)
-                self.assertEqual(list(json.loads(out)), ["file", "width_pt", "height_pt", "page", "size"])
-                self.assertEqual(json.loads(out), dict(file=src, **want))
+                self.assertEqual(out.count("\n"), 2)  # the page and the summary
+                self.assertEqual(list(record(out)), ["type", "file", "width_pt", "height_pt", "page", "size"])
+                self.assertEqual(record(out), dict(type="page", file=src, **want))
 
     def test_lines_name_file_and_page(self):
         a = self.copy_sample("a.pdf")
         b = self.copy_sample("b.pdf")
         rc, out, err = vellix("size", "--all", "--quiet", a, b)
         self.assertEqual((rc, err), (0, ""))
-        want = [dict(file=f, **r) for f in (a, b) for r in self.SAMPLE]
-        self.assertEqual([json.loads(l) for l in out.splitlines()], want)
+        want = [dict(type="page", file=f, **r) for f in (a, b) for r in self.SAMPLE]
+        self.assertEqual(records(out), want)
         rc, out, err = vellix("size", "--page", "2", "-q", b, a)
         self.assertEqual((rc, err), (0, ""))
-        self.assertEqual([json.loads(l) for l in out.splitlines()],
-                         [dict(file=b, **self.SAMPLE[1]), dict(file=a, **self.SAMPLE[1])])
+        self.assertEqual(records(out),
+                         [dict(type="page", file=b, **self.SAMPLE[1]), dict(type="page", file=a, **self.SAMPLE[1])])
 
     def test_file_names_are_escaped(self):
         names = [b'quote".pdf', b"back\\slash.pdf", b"new\nline.pdf", b"tab\t.pdf", b"bell\x07.pdf",
@@ -782,7 +784,7 @@ class SizeTest(Case):
         self.assertEqual((p.returncode, p.stderr), (0, b""))
         lines = p.stdout.split(b"\n")
         self.assertEqual(lines[-1], b"")
-        got = [json.loads(l.decode("utf-8"))["file"] for l in lines[:-1]]
+        got = [l["file"] for l in records(p.stdout.decode("utf-8"))]
         want = [n.decode("utf-8", "replace") for n in names]
         self.assertEqual(got, want)
 
@@ -793,11 +795,12 @@ class SizeTest(Case):
             f.write(b"%PDF-1.4\nnothing here\n")
         rc, out, err = vellix("size", "--page", "5", src)
         self.assertEqual(rc, 1)
-        self.assertEqual(json.loads(out), {"file": src, "error": "page 5 out of range (document has 3 pages)"})
+        self.assertEqual(record(out), {"type": "error", "file": src,
+                                       "error": "page 5 out of range (document has 3 pages)"})
         self.assertEqual(err, "vellix: %s: page 5 out of range (document has 3 pages)\n" % src)
         rc, out, err = vellix("size", "--all", src, junk, src)
         self.assertEqual(rc, 1)
-        lines = [json.loads(l) for l in out.splitlines()]
+        lines = records(out)
         self.assertEqual([(l["file"], l.get("page")) for l in lines],
                          [(src, 1), (src, 2), (src, 3), (junk, None), (src, 1), (src, 2), (src, 3)])
         self.assertEqual(lines[3]["error"], "not a PDF file (no PDF objects found in it)")
@@ -915,8 +918,7 @@ class BatchTest(Case):
         inputs = [os.path.join(ARGS.corpus, "dev", r["file"]) for r in checked]
         rc, out, err = vellix("size", "--all", "-q", *inputs)
         pages = {}
-        for line in out.splitlines():
-            obj = json.loads(line)
+        for obj in records(out):
             pages.setdefault(obj["file"], []).append(obj["page"])
         failed = {l.split(": ")[1] for l in err.splitlines()}
         self.assertEqual(rc, 1 if failed else 0)
@@ -951,13 +953,13 @@ class PolicyTest(Case):
         # --pages keeps the asked order: page 3 first is the landscape one.
         rc, out, err = vellix("fit", "--paper", "a4", "--dry-run", "--json", "--pages", "3,1", src)
         self.assertEqual((rc, err), (0, ""))
-        plan = [json.loads(l) for l in out.splitlines()]
-        self.assertEqual([p["rotation"] for p in plan], [90, 0])
+        plan = records(out)
+        self.assertEqual([(p["page"], p["input_page"], p["rotation"]) for p in plan], [(1, 3, 90), (2, 1, 0)])
         rc, out, err = vellix("scale", "--percent", "50", "--pages", "2", "-o", self.path("half.pdf"), src)
         self.assertEqual((rc, err), (0, ""))
         self.assertSizes(pdfinfo_sizes(self.path("half.pdf")), [(209.765, 297.64)])
         rc, out, err = vellix("size", "--pages", "z-2", src)
-        self.assertEqual([json.loads(l)["page"] for l in out.splitlines()], [3, 2])
+        self.assertEqual([l["page"] for l in records(out)], [3, 2])
         rc, out, err = vellix("fit", "--paper", "a4", "--pages", "4", "-o", self.path("x.pdf"), src)
         self.assertEqual(rc, 1)
         self.assertEqual(err, "vellix: %s: page 4 is past the last page (3)\n" % src)
@@ -966,14 +968,29 @@ class PolicyTest(Case):
         src = self.copy_sample("in.pdf")
         rc, out, err = vellix("fit", "--paper", "a4", "--dry-run", src, cwd=self.dir)
         self.assertEqual((rc, err), (0, ""))
+        # Pages numbered as written, with the input's number, in the paper's own unit.
         self.assertEqual(out.splitlines(), [
-            "%s page 1: scale 97.2680%%, rotation 0, offset 0 35.7638 pt, paper 595.2800 x 841.8900 pt" % src,
-            "%s page 2: scale 141.4276%%, rotation 0, offset 0.9745 0 pt, paper 595.2800 x 841.8900 pt" % src,
-            "%s page 3: scale 75.1616%%, rotation 90, offset 0 190.9505 pt, paper 595.2800 x 841.8900 pt" % src,
+            "%s page 1 -> 1: scale 97.268%%, rotation 0, placed 210 x 271.8 mm at 0, 12.6 mm on paper 210 x 297 mm" % src,
+            "%s page 2 -> 2: scale 141.4276%%, rotation 0, placed 209.3 x 297 mm at 0.3, 0 mm on paper 210 x 297 mm" % src,
+            "%s page 3 -> 3: scale 75.1616%%, rotation 90, placed 210 x 162.3 mm at 0, 67.4 mm on paper 210 x 297 mm" % src,
         ])
         self.assertEqual(sorted(os.listdir(self.dir)), ["in.pdf"])
+        rc, out, err = vellix("fit", "--size", "8.5x11IN", "--pages", "3,2", "--align", "bottom-left", "--dry-run", src)
+        self.assertEqual((rc, err), (0, ""))
+        self.assertEqual(out.splitlines(), [
+            "%s page 3 -> 1: scale 77.2727%%, rotation 90, placed 8.5 x 6.57 in at 0, 0 in on paper 8.5 x 11 in" % src,
+            "%s page 2 -> 2: scale 133.0466%%, rotation 0, placed 7.75 x 11 in at 0, 0 in on paper 8.5 x 11 in" % src,
+        ])
+        # This page's spare room works out at -5.7e-14 pt: it is shown as 0.
+        odd = one_page_pdf(self.path("odd.pdf"), [0, 0, 811.8, 1189.82])
+        rc, out, err = vellix("fit", "--paper", "a4", "--dry-run", "--json", odd)
+        self.assertEqual((rc, err), (0, ""))
+        self.assertEqual(record(out)["placed_pt"], [10.4342, 0, 584.8458, 841.89])
+        rc, out, err = vellix("fit", "--paper", "a4", "--dry-run", odd)
+        self.assertEqual(out, "%s page 1 -> 1: scale 70.7578%%, rotation 0, placed 202.6 x 297 mm at 3.7, 0 mm "
+                         "on paper 210 x 297 mm\n" % odd)
         rc, out, err = vellix("fit", "--paper", "letter", "--shrink-only", "--dry-run", "--json", src)
-        self.assertEqual([json.loads(l)["scale"] for l in out.splitlines()], [1, 1, 0.7727])
+        self.assertEqual([l["scale"] for l in records(out)], [1, 1, 0.7727])
 
     def test_no_scale_says_what_it_cuts_off(self):
         src = self.copy_sample("in.pdf")
@@ -991,7 +1008,8 @@ class PolicyTest(Case):
                 out = self.path("out.pdf")
                 rc, _, err = vellix("fit", "--no-scale", "-v", *opts, "-o", out, src)
                 self.assertEqual(rc, 0, err)
-                self.assertRegex(err, r"^vellix: %s: wrote %s \(\d pages?, \d+ bytes\)%s\n$"
+                self.assertRegex(err, r"^vellix: %s: wrote %s \(\d pages?, \d+ bytes; load [\d.]+ ms, "
+                                      r"build [\d.]+ ms, write [\d.]+ ms\)%s\n$"
                                  % (re.escape(src), re.escape(out), re.escape(note)))
                 self.assertEqual(qpdf_check(out)[0], 0)
                 # Without --no-scale nothing is cut off, and nothing is said.
@@ -1021,13 +1039,13 @@ class StreamsTest(Case):
         self.assertEqual(sorted(os.listdir(self.dir)), ["file.pdf", "in.pdf"])
         with open(src, "rb") as f:
             p = subprocess.run([ARGS.vellix, "size", "--all", "-"], stdin=f, capture_output=True, timeout=60)
-        self.assertEqual([json.loads(l)["file"] for l in p.stdout.decode().splitlines()],
+        self.assertEqual([l["file"] for l in records(p.stdout.decode())],
                          ["(standard input)"] * 3)
         # A pipe that is not standard input, as <(cat in.pdf) gives.
         p = subprocess.run(["bash", "-c", '"$0" size --page 2 <(cat "$1")', ARGS.vellix, src],
                            capture_output=True, text=True, timeout=60)
         self.assertEqual(p.returncode, 0, p.stderr)
-        self.assertEqual(json.loads(p.stdout)["size"], "A5")
+        self.assertEqual(record(p.stdout)["size"], "A5")
         with open(os.devnull, "rb") as f:
             p = subprocess.run([ARGS.vellix, "size", "-"], stdin=f, capture_output=True, text=True, timeout=60)
         self.assertEqual((p.returncode, p.stderr), (1, "vellix: (standard input): the file is empty\n"))
@@ -1115,7 +1133,7 @@ class ContentTest(Case):
         rc, out, err = vellix("fit", "--paper", "a4", *mode, "--report", "-", "-o",
                               self.path("report.pdf"), src)
         self.assertEqual(rc, 0, err)
-        return json.loads(out.splitlines()[-1])
+        return record(out)
 
     def test_arrays_with_other_filters_and_a_cut_stream(self):
         import base64
@@ -1150,8 +1168,9 @@ class RerunTest(Case):
         rc, out, err = vellix("scale", "--percent", "50", "--suffix", "half", "--json", "-q", a, b, c)
         self.assertEqual((rc, err), (0, ""))
         outs = [self.path("a-half.pdf"), self.path("sub", "B-half.pdf"), self.path("noext-half.pdf")]
-        lines = [json.loads(l) for l in out.splitlines()]
-        self.assertEqual([(l["input"], l["output"]) for l in lines], list(zip([a, b, c], outs)))
+        lines = records(out)
+        self.assertEqual([(l["type"], l["file"], l["output"]) for l in lines],
+                         [("file", i, o) for i, o in zip([a, b, c], outs)])
         for l, o in zip(lines, outs):
             self.assertEqual((l["pages"], l["bytes"], l["scale_min"], l["scale_max"]),
                              (3, os.path.getsize(o), 0.5, 0.5))
@@ -1160,9 +1179,10 @@ class RerunTest(Case):
         rc, out, err = vellix("scale", "--percent", "50", "--suffix", "half", "--skip-existing",
                               "--verbose", "-q", a, b, c)
         self.assertEqual((rc, out), (0, ""))
-        self.assertEqual(err.splitlines(), [
+        self.assertEqual(re.sub(r"\d+(\.\d+)? ms", "N ms", err).splitlines(), [
             "vellix: %s: skipped: %s exists" % (a, outs[0]),
-            "vellix: %s: wrote %s (3 pages, %d bytes)" % (b, outs[1], os.path.getsize(outs[1])),
+            "vellix: %s: wrote %s (3 pages, %d bytes; load N ms, build N ms, write N ms)"
+            % (b, outs[1], os.path.getsize(outs[1])),
             "vellix: %s: skipped: %s exists" % (c, outs[2]),
         ])
         self.assertEqual([os.stat(o).st_mtime_ns for o in (outs[0], outs[2])], [stamps[0], stamps[2]])
@@ -1172,7 +1192,8 @@ class RerunTest(Case):
             f.write(b"junk")
         rc, out, err = vellix("fit", "--paper", "a4", "--outdir", self.path("o"), "--json", "-q", junk)
         self.assertEqual(rc, 1)
-        self.assertEqual(json.loads(out), {"input": junk, "error": "not a PDF file (no PDF objects found in it)"})
+        self.assertEqual(record(out), {"type": "error", "file": junk,
+                                       "error": "not a PDF file (no PDF objects found in it)"})
 
 
 class MessagesTest(Case):
@@ -1209,10 +1230,12 @@ class InfoTest(Case):
         checked = [r for r in rows if r["qpdf_check"] == "ok" and r["encrypted"] == "no"][:25]
         inputs = [os.path.join(ARGS.corpus, "dev", r["file"]) for r in checked]
         rc, out, err = vellix("info", "--json", "-q", *inputs)
-        got = {}
-        for line in out.splitlines():
-            o = json.loads(line)
-            got.setdefault(o["file"], []).append(o)
+        got, files = {}, {}
+        for o in records(out):
+            if o["type"] == "file":
+                files[o["file"]] = o
+            else:
+                got.setdefault(o["file"], []).append(o)
         for path in inputs:
             with self.subTest(os.path.basename(path)):
                 self.assertIn(path, got)
@@ -1237,11 +1260,18 @@ class InfoTest(Case):
                     annots.append((len(a), links))
                 count = lambda o: sum(1 + count(x["kids"]) for x in o)
                 self.assertEqual([(p["annotations"], p["links"]) for p in pages], annots)
-                self.assertEqual({p["outline_items"] for p in pages}, {count(j["outlines"])})
-                self.assertEqual({p["pages"] for p in pages}, {len(j["pages"])})
+                self.assertEqual(files[path]["outline_items"], count(j["outlines"]))
+                self.assertEqual(files[path]["pages"], len(j["pages"]))
                 self.assertEqual([p["page"] for p in pages], list(range(1, len(pages) + 1)))
                 sizes = pdfinfo_sizes(path)
                 self.assertSizes([(p["width_pt"], p["height_pt"]) for p in pages], sizes, places=1)
+
+    def test_a_corner_just_below_zero_is_shown_as_0(self):
+        odd = one_page_pdf(self.path("odd.pdf"), [-0.00001, 0, 612, 792])
+        rc, out, err = vellix("info", "--json", odd)
+        self.assertEqual((rc, err), (0, ""))
+        self.assertNotIn("-0", out)
+        self.assertEqual(records(out)[1]["media_box"], [0, 0, 612, 792])
 
     def test_text_report_of_the_sample(self):
         rc, out, err = vellix("info", "--pages", "3", sample())
@@ -1278,6 +1308,11 @@ class InterruptTest(Case):
         rc, _, err = vellix("fit", "--paper", "a4", "-q", "--outdir", ref, ins[0])
         self.assertEqual(rc, 0, err)
         want = read(os.path.join(ref, "f00.pdf"))
+        # One input fails: the counts after an interrupt tell failures too.
+        junk = self.path("in", "f03.pdf")
+        os.remove(junk)
+        with open(junk, "wb") as f:
+            f.write(b"junk")
         rng = random.Random(1234)
         cut = 0  # rounds that a catchable signal stopped halfway
         for round_, sig in enumerate([signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGINT,
@@ -1285,8 +1320,8 @@ class InterruptTest(Case):
             with self.subTest(round=round_, sig=sig.name):
                 out = self.path("out%d" % round_)
                 os.makedirs(out)
-                p = subprocess.Popen([ARGS.vellix, "fit", "--paper", "a4", "-j", "3", "--outdir", out, *ins],
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                p = subprocess.Popen([ARGS.vellix, "fit", "--paper", "a4", "-j", "3", "--json", "--outdir", out,
+                                      *ins], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                 # Wait for a first finished output (a slow build may need a while), then
                 # strike at a random moment of the rest.
                 deadline = time.monotonic() + 60
@@ -1295,21 +1330,38 @@ class InterruptTest(Case):
                     time.sleep(0.005)
                 time.sleep(rng.uniform(0.0, 0.3))
                 p.send_signal(sig)
-                _, err = p.communicate(timeout=120)
+                stdout, err = p.communicate(timeout=120)
                 err = err.decode()
                 names = sorted(os.listdir(out))
                 for n in names:  # every name left is a whole output: no temporary file
                     self.assertRegex(n, r"^f\d\d\.pdf$")
                     self.assertEqual(read(os.path.join(out, n)), want, n)
-                if p.returncode == 0:
+                if p.returncode == 1:
                     continue  # the batch was quicker than the signal
                 if sig == signal.SIGKILL:
                     self.assertEqual(p.returncode, -signal.SIGKILL)
                     continue
                 self.assertEqual(p.returncode, 128 + sig)
-                m = re.search(r"vellix: interrupted; (\d+) of 40 files done", err)
+                m = re.search(r"vellix: interrupted; (\d+) of 40 files done(?:: [^;]*)?; (\d+) failed, "
+                              r"(\d+) not started; the file being written was removed\n$", err)
                 self.assertIsNotNone(m, err)
                 self.assertEqual(int(m.group(1)), len(names), err)
+                # Every file is counted once: done, failed (the junk, and any being
+                # written) or not started; the lines told add up to the summary.
+                lines = records(stdout.decode())
+                summary = json_lines(stdout.decode())[-1]
+                done = [l for l in lines if l["type"] == "file"]
+                failed = [l for l in lines if l["type"] == "error"]
+                self.assertEqual(sorted(os.path.basename(l["output"]) for l in done), names)
+                counts = summary["files"]
+                self.assertEqual((summary["interrupted"], counts["done"], counts["failed"],
+                                  counts["skipped"], counts["not_started"]),
+                                 (True, len(done), len(failed), 0, int(m.group(3))))
+                self.assertEqual((int(m.group(2)), counts["total"]), (len(failed), 40))
+                self.assertEqual(len(done) + len(failed) + counts["not_started"], 40)
+                self.assertEqual(summary["bytes"], sum(l.get("bytes", 0) for l in done))
+                self.assertEqual(summary["pages"], sum(l.get("pages", 0) for l in done))
+                self.assertEqual([l["file"] for l in lines], sorted(l["file"] for l in lines))  # in input order
                 cut += 0 < len(names) < len(ins)
         self.assertGreater(cut, 0, "no signal came while the batch ran")
 

@@ -20,6 +20,8 @@ import sys
 import tempfile
 import unittest
 
+import cli_support
+
 ARGS = None
 
 
@@ -142,7 +144,8 @@ class CorpusTest(Case):
                     continue
                 rc, out, err = vellix("size", "--password", pw, src)
                 self.assertEqual(rc, 0, err)
-                self.assertRegex(out, r'"encrypted":"(RC4 (40|128)-bit|AES-(128|256)) \(R[2-6]\)"')
+                self.assertRegex(cli_support.record(out)["encryption"]["method"],
+                                 r'^(RC4 (40|128)-bit|AES-(128|256)) \(R[2-6]\)$')
                 self.check_outputs(src, pw, tag=str(n))
 
 
@@ -207,7 +210,7 @@ class QpdfFixturesTest(Case):
                 self.assertEqual(rc, 0, err)
                 for pw in ("user", "owner"):
                     rc, out, err = vellix("size", "--all", "--password", pw, enc)
-                    self.assertEqual((rc, out.count("\n")), (0, 3), err)
+                    self.assertEqual((rc, len(cli_support.records(out))), (0, 3), err)
                 self.check_outputs(enc, "user", owner="owner", tag=str(n))
                 # Fits with object streams and a cross-reference stream, and with --plain
                 # (a classic table), too.
@@ -345,7 +348,7 @@ with pikepdf.open(src) as pdf:
             f.write("s\u00e9same\n")
         rc, out, err = vellix("size", "--password-file", pw, enc)
         self.assertEqual(rc, 0, err)
-        self.assertIn('"encrypted":"AES-256 (R6)"', out)
+        self.assertEqual(cli_support.record(out)["encryption"]["method"], "AES-256 (R6)")
         rc, out, err = vellix("fit", "--paper", "a4", "-v", "--password-file", pw,
                               "-o", self.path("o.pdf"), enc)
         self.assertEqual(rc, 0, err)
@@ -361,8 +364,8 @@ with pikepdf.open(src) as pdf:
                                 *extra, "-o", self.path("r.pdf"), enc)
             self.assertEqual(rc, 0, err)
             with open(rep) as f:
-                line = json.loads(f.read())
-            self.assertEqual(line["encryption"], {"input": "AES-256 (R6)", "output": became,
+                line = cli_support.record(f.read())
+            self.assertEqual(line["encryption"], {"method": "AES-256 (R6)", "output": became,
                                                   "permissions": line["encryption"]["permissions"]})
             self.assertTrue(line["encryption"]["permissions"].startswith("print, modify, copy"))
         rc, out, err = vellix("info", "--password", "owner", enc)
@@ -421,7 +424,7 @@ class ShapesTest(Case):
                             "--report", rep, "-o", out, self.shapes[name])
         self.assertEqual(rc, 0, err)
         with open(rep) as f:
-            line = json.loads(f.read())
+            line = cli_support.record(f.read())
         rc, text, err = run("qpdf", "--check", "--password=u", out, timeout=120)
         self.assertEqual(rc, 0, text + err)
         rc, text, err = run("qpdf", "--show-npages", "--password=u", out)

@@ -6,27 +6,17 @@ library's own calls; --report, --annotations and --drop.
 
 Usage: keep_test.py --vellix PATH --library-call PATH --corpus DIR [unittest args]
 """
-import argparse
 import concurrent.futures
 import csv
-import json
 import os
 import re
 import subprocess
-import sys
-import tempfile
-import unittest
 
-try:
-    import pikepdf
-except ImportError:
-    # The system's interpreter carries the distribution's pikepdf.
-    if sys.executable != "/usr/bin/python3" and os.path.exists("/usr/bin/python3"):
-        os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
-    print("pikepdf is missing: install python3-pikepdf")
-    sys.exit(77)
+import cli_support
+from cli_support import ARGS, Case, record, records, vellix
 
-ARGS = None
+pikepdf = cli_support.need_pikepdf()
+
 TOL = 0.01  # points
 # The corpus files whose kept parts are known to differ from what pikepdf
 # reads, with the reason.
@@ -38,11 +28,6 @@ KNOWN = {
                                                "labels, the object scan finds them",
 }
 WORKERS = 4
-
-
-def vellix(*argv):
-    p = subprocess.run([ARGS.vellix, *argv], capture_output=True, timeout=600)
-    return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
 
 
 def corpus_rows(encrypted=True):
@@ -309,16 +294,8 @@ def qpdf_warnings(path):
     return None if p.returncode == 0 and "WARNING" not in text else text.strip()[-300:]
 
 
-class Case(unittest.TestCase):
-    def setUp(self):
-        self._tmp = tempfile.TemporaryDirectory(prefix="vellix-keep-")
-        self.dir = self._tmp.name
-
-    def tearDown(self):
-        self._tmp.cleanup()
-
-    def path(self, *names):
-        return os.path.join(self.dir, *names)
+class Case(Case):
+    PREFIX = "vellix-keep-"
 
 
 class KeptCorpusTest(Case):
@@ -338,7 +315,7 @@ class KeptCorpusTest(Case):
                     plain = vellix(*args, "--plain", "-o", out + ".plain.pdf", src)[0]
                     results.append((label, None, [f"failed: {err.strip()}"] if plain == 0 else []))
                     continue
-                line = json.loads(report.splitlines()[-1])
+                line = record(report)
                 faults = kept_faults(src, out, row["qpdf_check"] != "ok")
                 warn = qpdf_warnings(out)
                 if warn:
@@ -418,15 +395,15 @@ class OptionsTest(Case):
                           report, "-q", good, bad)
         self.assertEqual(rc, 1)
         with open(report) as f:
-            lines = [json.loads(l) for l in f.read().splitlines()]
-        self.assertEqual([l["input"] for l in lines], [good, bad])
+            lines = records(f.read())
+        self.assertEqual([l["file"] for l in lines], [good, bad])
         self.assertIn("error", lines[1])
         kept = lines[0]
         out = pikepdf.open(kept["output"])
         self.assertEqual(kept["pages"], len(out.pages))
         self.assertEqual(kept["links"], sum(len(annotations(p, "/Link")) for p in out.pages))
         self.assertEqual(kept["outline_items"], len(outline(out)))
-        self.assertEqual(kept["output_bytes"], os.path.getsize(kept["output"]))
+        self.assertEqual(kept["bytes"], os.path.getsize(kept["output"]))
         self.assertEqual(kept["input_bytes"], os.path.getsize(good))
         self.assertEqual(kept["dropped"], [])
 
@@ -435,7 +412,7 @@ class OptionsTest(Case):
         rc, out, _ = vellix("fit", "--paper", "a4", "--report", "-", "-o", self.path("t.pdf"),
                             src)
         self.assertEqual(rc, 0)
-        self.assertEqual(json.loads(out)["dropped"], [])
+        self.assertEqual(record(out)["dropped"], [])
         self.assertIn("/StructTreeRoot", pikepdf.open(self.path("t.pdf")).Root)
 
     def test_annotations_and_drop_choose_what_is_kept(self):
@@ -462,7 +439,7 @@ class OptionsTest(Case):
                                out, src)
         self.assertEqual(rc, 0)
         self.assertIn({"part": "page labels", "why": "--pages numbers the pages anew"},
-                      json.loads(report)["dropped"])
+                      record(report)["dropped"])
         self.assertNotIn("/PageLabels", pikepdf.open(out).Root)
         self.assertIn("/PageLabels", pikepdf.open(src).Root)
 
@@ -487,6 +464,40 @@ class OptionsTest(Case):
                 self.assertEqual(vellix("scale", "--percent", "100", "-o", out, src)[0], 0)
                 self.assertEqual(red_box(src, self.dir), red_box(out, self.dir))
                 self.assertIsNone(qpdf_warnings(out))
+
+    def test_dry_run_places_each_page_where_fit_draws_it(self):
+        # Boxes off the origin, each rotation, pages picked out of order: the
+        # written form's box, mapped by the matrices that draw it, lies where
+        # the plan says, on the paper it names.
+        src = self.path("boxes.pdf")
+        boxes = [("10.5 20.25 622.5 812.25", 0), ("-30 -40 390 560", 90), ("5 7 847 602", 180),
+                 ("0 0 300 400", 270)]
+        write_pdf(src, [b"<< /Type /Catalog /Pages 2 0 R >>",
+                        b"<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>"]
+                  + [b"<< /Type /Page /Parent 2 0 R /MediaBox [%s] /Rotate %d >>" % (box.encode(), r)
+                     for box, r in boxes])
+        for opts, picked in ((["--paper", "a4", "--pages", "4,2,1,3"], [4, 2, 1, 3]),
+                             (["--size", "8.5x11in", "--margin", "10mm", "--align", "top-left",
+                               "--orientation", "auto"], [1, 2, 3, 4])):
+            with self.subTest(opts):
+                rc, planned, err = vellix("fit", *opts, "--dry-run", "--json", src)
+                self.assertEqual(rc, 0, err)
+                plan = records(planned)
+                self.assertEqual([(p["page"], p["input_page"]) for p in plan],
+                                 list(enumerate(picked, 1)))
+                out = self.path("placed.pdf")
+                rc, _, err = vellix("fit", *opts, "-o", out, src)
+                self.assertEqual(rc, 0, err)
+                with pikepdf.open(out) as pdf:
+                    self.assertEqual(len(pdf.pages), len(plan))
+                    for p, page in zip(plan, pdf.pages):
+                        box = [float(v) for v in page.obj.Resources.XObject.F0.BBox]
+                        got = map_rect(placement(page), box)
+                        for a, b in zip(got, p["placed_pt"]):
+                            self.assertAlmostEqual(a, b, delta=TOL, msg=(p, got))
+                        media = [float(v) for v in page.MediaBox]
+                        self.assertAlmostEqual(media[2] - media[0], p["paper_pt"][0], delta=TOL)
+                        self.assertAlmostEqual(media[3] - media[1], p["paper_pt"][1], delta=TOL)
 
     def test_placement_is_exact_on_a_large_page(self):
         src, out = self.path("large.pdf"), self.path("large.a4.pdf")
@@ -558,18 +569,5 @@ class OptionsTest(Case):
         self.assertEqual(rc, 2)
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--vellix", required=True)
-    parser.add_argument("--library-call", required=True)
-    parser.add_argument("--corpus", required=True)
-    ARGS, rest = parser.parse_known_args()
-    if not os.path.isfile(os.path.join(ARGS.corpus, "manifest.tsv")):
-        print("corpus missing")
-        sys.exit(77)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    cli_support.main("--library-call")

@@ -6,33 +6,14 @@ and field loops; the repairs in --report, --json and the summary line;
 
 Usage: repair_test.py --vellix PATH --library-call PATH --corpus DIR [unittest args]
 """
-import argparse
-import json
 import os
 import subprocess
-import sys
-import tempfile
-import unittest
 
-try:
-    import pikepdf
-except ImportError:
-    # The system's interpreter carries the distribution's pikepdf.
-    if sys.executable != "/usr/bin/python3" and os.path.exists("/usr/bin/python3"):
-        os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
-    print("pikepdf is missing: install python3-pikepdf")
-    sys.exit(77)
+import cli_support
+from cli_support import ARGS, Case, record, records, run, vellix
 
-ARGS = None
+pikepdf = cli_support.need_pikepdf()
 
-
-def run(*argv):
-    p = subprocess.run(list(argv), capture_output=True, timeout=300)
-    return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
-
-
-def vellix(*argv):
-    return run(ARGS.vellix, *argv)
 
 
 def make_pdf(objs, root=1):
@@ -155,24 +136,16 @@ def field_names(pdf):
     return names
 
 
-class Case(unittest.TestCase):
-    def setUp(self):
-        self._tmp = tempfile.TemporaryDirectory(prefix="vellix-repair-")
-        self.dir = self._tmp.name
-
-    def tearDown(self):
-        self._tmp.cleanup()
-
-    def path(self, *names):
-        return os.path.join(self.dir, *names)
+class Case(Case):
+    PREFIX = "vellix-repair-"
 
     def check_output(self, out, words):
-        rc, text, err = run("qpdf", "--check", out)
+        rc, text, err = run(["qpdf", "--check", out])
         self.assertEqual(rc, 0, text + err)
         self.assertNotIn("WARNING", text + err)
-        self.assertEqual(run("qpdf", "--show-npages", out)[1].strip(), str(len(words)))
+        self.assertEqual(run(["qpdf", "--show-npages", out])[1].strip(), str(len(words)))
         for i, word in enumerate(words, 1):
-            rc, text, _ = run("pdftotext", "-f", str(i), "-l", str(i), out, "-")
+            rc, text, _ = run(["pdftotext", "-f", str(i), "-l", str(i), out, "-"])
             self.assertEqual(rc, 0)
             self.assertIn(word, text, "page %d" % i)
 
@@ -193,7 +166,7 @@ class ShapesTest(Case):
                     rc, report, err = vellix("fit", "--paper", "a4", *mode, "--report", "-",
                                              "-o", out, src)
                     self.assertEqual(rc, 0, err)
-                    told = json.loads(report)["repaired"]
+                    told = record(report)["repaired"]
                     self.check_output(out, words)
                     with pikepdf.open(out) as pdf:
                         if name == "outline and field loops" and not mode:
@@ -231,11 +204,11 @@ class CorpusTest(Case):
                     out = self.path("out.pdf")
                     rc, report, err = vellix(*cmd, "--report", "-", "-o", out, src)
                     self.assertEqual(rc, 0, err)
-                    self.assertEqual(json.loads(report)["repaired"], repairs)
+                    self.assertEqual(record(report)["repaired"], repairs)
                     self.check_output(out, words)
                 rc, out, err = vellix("info", "--json", src)
                 self.assertEqual(rc, 0, err)
-                self.assertEqual(len(out.splitlines()), len(words))
+                self.assertEqual(len([l for l in records(out) if l["type"] == "page"]), len(words))
 
 
 class StrictTest(Case):
@@ -249,7 +222,7 @@ class StrictTest(Case):
         self.assertIn("refused with --strict", err)
         self.assertIn("2 pages written inside /Kids made objects of their own", err)
         self.assertEqual(sorted(os.listdir(outdir)), ["sample.pdf"])
-        lines = [json.loads(l) for l in out.splitlines()]
+        lines = records(out)
         self.assertIn("--strict", lines[0]["error"])
         self.assertEqual(lines[1]["repaired"], [])
         self.assertRegex(err, r"vellix: 1 file done, 1 failed, \d+\.\d\d s\n$")
@@ -265,26 +238,12 @@ class StrictTest(Case):
         rc, out, err = vellix("scale", "--percent", "50", "--json", "--verbose", "--outdir",
                               self.path("out"), src, sound)
         self.assertEqual(rc, 0, err)
-        lines = [json.loads(l) for l in out.splitlines()]
+        lines = records(out)
         self.assertEqual(lines[0]["repaired"], ["a loop in the page tree broken at object 3"])
         self.assertEqual(lines[1]["repaired"], [])
         self.assertIn("; repaired: a loop in the page tree broken at object 3", err)
         self.assertRegex(err, r"vellix: 2 files done, 0 failed, 1 repaired, \d+\.\d\d s\n$")
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--vellix", required=True)
-    parser.add_argument("--library-call", required=True)
-    parser.add_argument("--source", required=True)
-    parser.add_argument("--corpus", required=True)
-    ARGS, rest = parser.parse_known_args()
-    if not os.path.isfile(os.path.join(ARGS.corpus, "manifest.tsv")):
-        print("corpus missing")
-        sys.exit(77)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    cli_support.main("--library-call", "--source")

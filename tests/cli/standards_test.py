@@ -8,25 +8,15 @@ reproducible /ID whose first string is the input's.
 
 Usage: standards_test.py --vellix PATH --corpus DIR [unittest args]
 """
-import argparse
-import json
 import os
 import re
 import subprocess
-import sys
-import tempfile
-import unittest
 
-try:
-    import pikepdf
-except ImportError:
-    # The system's interpreter carries the distribution's pikepdf.
-    if sys.executable != "/usr/bin/python3" and os.path.exists("/usr/bin/python3"):
-        os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
-    print("pikepdf is missing: install python3-pikepdf")
-    sys.exit(77)
+import cli_support
+from cli_support import ARGS, Case, corpus_file, record, vellix
 
-ARGS = None
+pikepdf = cli_support.need_pikepdf()
+
 TOL = 0.01  # points
 PDFA = "pypdfsamples__crazyones-pdfa.pdf"
 PDFX = "pikepdf__pdfx.pdf"
@@ -39,13 +29,7 @@ RUNS = {
 }
 
 
-def vellix(*argv):
-    p = subprocess.run([ARGS.vellix, *argv], capture_output=True, timeout=600)
-    return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
-
-
-def corpus(name):
-    return os.path.join(ARGS.corpus, "dev", name)
+corpus = corpus_file
 
 
 def read(path):
@@ -87,16 +71,8 @@ def qpdf_check(path, password=""):
     return p.returncode, p.stdout + p.stderr
 
 
-class Case(unittest.TestCase):
-    def setUp(self):
-        self._tmp = tempfile.TemporaryDirectory(prefix="vellix-standards-")
-        self.dir = self._tmp.name
-
-    def tearDown(self):
-        self._tmp.cleanup()
-
-    def path(self, *names):
-        return os.path.join(self.dir, *names)
+class Case(Case):
+    PREFIX = "vellix-standards-"
 
     def write(self, src, run, *extra, name="out.pdf"):
         out = self.path(name)
@@ -105,7 +81,7 @@ class Case(unittest.TestCase):
         code, text = qpdf_check(out, next((extra[i + 1] for i, a in enumerate(extra)
                                            if a == "--password"), ""))
         self.assertEqual(code, 0, text)
-        return out, json.loads(stdout.splitlines()[-1])
+        return out, record(stdout)
 
     def encrypted_copy(self, name, *qpdf_args):
         out = self.path("enc-" + name)
@@ -303,17 +279,5 @@ class VersionAndIdTest(Case):
         self.assertEqual(len(got[0]), 16)
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--vellix", required=True)
-    parser.add_argument("--corpus", required=True)
-    ARGS, rest = parser.parse_known_args()
-    if not os.path.isfile(os.path.join(ARGS.corpus, "manifest.tsv")):
-        print("corpus missing")
-        sys.exit(77)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    cli_support.main()

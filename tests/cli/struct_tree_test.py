@@ -10,17 +10,17 @@ test is skipped only when node or npm is missing.
 
 Usage: struct_tree_test.py --vellix PATH --corpus DIR --pdfjs-dir DIR [unittest args]
 """
-import argparse
 import concurrent.futures
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
 
-ARGS = None
+import cli_support
+from cli_support import ARGS, run
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 with open(os.path.join(HERE, "pdfjs.pin")) as pin:
     PDFJS = pin.read().strip()  # the pdf.js release the trees are read with
@@ -46,11 +46,6 @@ TAGGED = {
 }
 RUNS = {"fit": ["--paper", "a4"], "scale": ["--percent", "50"]}
 WORKERS = 4
-
-
-def run(argv, timeout=600):
-    p = subprocess.run(argv, capture_output=True, timeout=timeout)
-    return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
 
 
 def pdfjs_build():
@@ -149,22 +144,12 @@ class TaggedCorpusTest(Base):
                     self.assertIn(line.strip(), full, name)
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--vellix", required=True)
-    parser.add_argument("--corpus", required=True)
-    parser.add_argument("--pdfjs-dir", required=True)
-    ARGS, rest = parser.parse_known_args()
-    if not os.path.isfile(os.path.join(ARGS.corpus, "manifest.tsv")):
-        print("corpus missing")
-        sys.exit(77)
+def prepare():
     if not shutil.which("node") or not shutil.which("npm"):
         print("node or npm is missing: the structure trees cannot be read with pdf.js")
-        sys.exit(77)
+        sys.exit(cli_support.SKIPPED)
     ensure_pdfjs()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 
 if __name__ == "__main__":
-    main()
+    cli_support.main("--pdfjs-dir", prepare=prepare)

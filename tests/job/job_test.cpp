@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <cmath>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -204,6 +205,39 @@ TEST(Job, PaperSidesOutsideThePageLimitsAreRefusedBeforeAnyInput) {
         if (!c.ok) {
             EXPECT_NE(f.words.find("pages are 3 pt to 14400 pt"), std::string::npos);
         }
+    }
+}
+
+TEST(Job, PlanNumbersEachPageAndPlacesItsBox) {
+    // Page 1 upright with its box off the origin, page 2 turned, page 3 on
+    // its head; --pages 3,1 writes page 3 first.
+    const std::string pdf = vtest::make_pdf({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [10 20 622 812] >>"},
+        {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate 90 >>"},
+        {5, "<< /Type /Page /Parent 2 0 R /MediaBox [-50 -60 250 340] /Rotate 180 >>"},
+    });
+    JobOptions o = a4();
+    o.pages = vellix::PageRange{{{3, 3}, {1, 1}}};
+    const vellix::JobPlan plan = vellix::plan_job(o, InputSource::memory(bytes_of(pdf), "mem"));
+    ASSERT_FALSE(plan.failure) << plan.failure.words;
+    ASSERT_EQ(plan.pages.size(), 2u);
+    EXPECT_EQ(plan.pages[0].input_page, 2u);
+    EXPECT_EQ(plan.pages[1].input_page, 0u);
+    struct Want {
+        double w, h;  // the box as shown
+    };
+    const Want want[] = {{300, 400}, {612, 792}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const vellix::PagePlan& p = plan.pages[i];
+        // The box's sides scaled, centred on the paper, whatever its corner.
+        EXPECT_NEAR(p.placed_w, want[i].w * p.scale, 1e-9);
+        EXPECT_NEAR(p.placed_h, want[i].h * p.scale, 1e-9);
+        EXPECT_NEAR(p.placed_x + p.placed_w / 2, p.paper_w / 2, 1e-6);
+        EXPECT_NEAR(p.placed_y + p.placed_h / 2, p.paper_h / 2, 1e-6);
+        EXPECT_NEAR(std::min(p.paper_w - p.placed_w, p.paper_h - p.placed_h), 0, 1e-6);
     }
 }
 

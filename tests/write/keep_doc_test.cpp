@@ -15,6 +15,7 @@
 #include "load/doc.h"
 #include "load/object_text.h"
 #include "support/fixture.h"
+#include "support/kept_output.h"
 #include "support/load_fixture.h"
 #include "write/keep_value.h"
 #include "write/scale_doc.h"
@@ -61,41 +62,19 @@ std::string fixture() {
     return vtest::make_pdf(objs, "/Root 1 0 R /Info 60 0 R");
 }
 
-struct Output {
-    vellix::PdfDoc doc;
-    std::string text;
+using Output = vtest::KeptOutput;
 
-    Value object(std::int64_t num) const {
-        const vellix::ObjEntry* e = doc.find(num);
-        if (!e) return {};
-        const vellix::TextSpan t =
-            e->is_stream ? vellix::stream_dict(doc, *e) : vellix::object_body(doc, *e);
-        return vellix::parse_value(t.buf, t.from, t.to).value_or(Value{});
-    }
-    // The object a reference value names.
-    Value deref(const Value* ref) const {
-        return ref && ref->is(Value::Kind::Ref) ? object(ref->ref) : Value{};
-    }
-};
-
-void build_pdf(Output& out, vellix::KeepReport& report, const std::string& pdf,
-               const vellix::ScaleTarget& target, bool attachments = true) {
+void build_pdf(Output& out, const std::string& pdf, const vellix::ScaleTarget& target,
+               bool attachments = true) {
     vellix::PdfDoc in;
     ASSERT_TRUE(vtest::load_fixture(pdf, in));
-    vellix::ScaleOptions options;
-    options.keep_document = true;
-    options.annotations = vellix::AnnotationMode::Live;
-    options.report = &report;
+    vellix::ScaleOptions options = vtest::kept_options();
     options.keep_attachments = attachments;
-    vellix::ByteBuf buf;
-    ASSERT_TRUE(vellix::build_output(in, target, options, buf, std::uint64_t{1} << 30));
-    out.text.assign(reinterpret_cast<const char*>(buf.data()), buf.len());
-    ASSERT_TRUE(vellix::doc_load_image(std::vector<std::uint8_t>(out.text.begin(), out.text.end()),
-                                       "out.pdf", out.doc));
+    ASSERT_TRUE(vtest::write_kept(in, target, options, out));
 }
 
-void build(Output& out, vellix::KeepReport& report, bool attachments = true) {
-    build_pdf(out, report, fixture(), {vellix::ScaleMode::Percent, 0, 0, 1.0}, attachments);
+void build(Output& out, bool attachments = true) {
+    build_pdf(out, fixture(), {vellix::ScaleMode::Percent, 0, 0, 1.0}, attachments);
 }
 
 std::vector<double> nums(const Value* v) {
@@ -104,22 +83,9 @@ std::vector<double> nums(const Value* v) {
 
 // New page 1 is object 3, new page 2 object 6. Page 1 (box [100 200 400
 // 600], turned by 90) shows (x, y) at (y - 200, 400 - x).
-// qpdf --check finds nothing to say about pdf (skipped without qpdf).
-void expect_qpdf_clean(const std::string& pdf) {
-    vtest::TempDir tmp;
-    const std::string path = tmp.file("kept.pdf", pdf);
-    int status = 0;
-    const std::string check =
-        vtest::run_command("command -v qpdf >/dev/null && qpdf --check " + path + " 2>&1", &status);
-    if (check.empty()) GTEST_SKIP() << "qpdf missing";
-    EXPECT_EQ(status, 0) << check;
-    EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
-}
-
 TEST(KeptDocument, AnnotationsLandOnTheirNewPages) {
     Output out;
-    vellix::KeepReport report;
-    build(out, report);
+    build(out);
     const Value page1 = out.object(3);
     const Value* annots = page1.get("/Annots");
     ASSERT_TRUE(annots && annots->items.size() == 3);
@@ -158,17 +124,16 @@ TEST(KeptDocument, AnnotationsLandOnTheirNewPages) {
     EXPECT_EQ(out.text.find("/D null"), std::string::npos);
     EXPECT_EQ(out.text.find("/Dest null"), std::string::npos);
 
-    EXPECT_EQ(report.annotations, 5);
-    EXPECT_EQ(report.links, 3);
-    EXPECT_EQ(report.destinations, 4);  // link, outline item, open action, named
-    EXPECT_EQ(report.destinations_lost, 1);
-    EXPECT_EQ(report.outline_items, 1);
+    EXPECT_EQ(out.report.annotations, 5);
+    EXPECT_EQ(out.report.links, 3);
+    EXPECT_EQ(out.report.destinations, 4);  // link, outline item, open action, named
+    EXPECT_EQ(out.report.destinations_lost, 1);
+    EXPECT_EQ(out.report.outline_items, 1);
 }
 
 TEST(KeptDocument, CatalogPartsAreMappedOrLeftOut) {
     Output out;
-    vellix::KeepReport report;
-    build(out, report);
+    build(out);
     const Value catalog = out.object(1);
     // The structure tree and the marking stay; the outline item still names
     // its element.
@@ -206,7 +171,7 @@ TEST(KeptDocument, CatalogPartsAreMappedOrLeftOut) {
     EXPECT_EQ(out.text.find("(Kept)"), out.text.rfind("(Kept)"));
     EXPECT_NE(out.text.find("(Kept)"), std::string::npos);
 
-    expect_qpdf_clean(out.text);
+    vtest::expect_qpdf_clean(out.text);
 }
 
 // The /Info of the last trailer is kept; trailer text inside a stream's
@@ -223,8 +188,7 @@ TEST(KeptDocument, InfoComesFromTheTrailerNotFromStreamData) {
     pdf += "7 0 obj\n<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
            "\nendstream\nendobj\n";
     Output out;
-    vellix::KeepReport report;
-    build_pdf(out, report, pdf, {vellix::ScaleMode::Percent, 0, 0, 1.0});
+    build_pdf(out, pdf, {vellix::ScaleMode::Percent, 0, 0, 1.0});
     EXPECT_NE(out.text.find("(Real)"), std::string::npos);
     EXPECT_EQ(out.text.find("(Fake)"), std::string::npos);
 }
@@ -232,8 +196,7 @@ TEST(KeptDocument, InfoComesFromTheTrailerNotFromStreamData) {
 TEST(KeptDocument, AttachmentsKeptOrLeftOut) {
     for (const bool kept : {true, false}) {
         Output out;
-        vellix::KeepReport report;
-        build(out, report, kept);
+        build(out, kept);
         const Value catalog = out.object(1);
         const Value* names = catalog.get("/Names");
         ASSERT_TRUE(names) << kept;
@@ -241,9 +204,7 @@ TEST(KeptDocument, AttachmentsKeptOrLeftOut) {
         EXPECT_EQ(names->get("/EmbeddedFiles") != nullptr, kept);
         EXPECT_EQ(catalog.get("/AF") != nullptr, kept);
         EXPECT_EQ(out.text.find("attached") != std::string::npos, kept);
-        bool reported = false;
-        for (const auto& [part, why] : report.dropped) reported |= part == "attachments";
-        EXPECT_EQ(reported, !kept);
+        EXPECT_EQ(out.dropped("attachments"), !kept);
     }
 }
 
@@ -324,8 +285,7 @@ void expect_near(const std::vector<double>& got, const std::vector<double>& want
 
 TEST(KeptDocument, SharedAnnotationsFollowEachPagesPlacement) {
     Output out;
-    vellix::KeepReport report;
-    build_pdf(out, report, shared_annots_fixture(), {vellix::ScaleMode::Fit, 595.28, 841.89, 1});
+    build_pdf(out, shared_annots_fixture(), {vellix::ScaleMode::Fit, 595.28, 841.89, 1});
     const std::int64_t pages[] = {3, 6, 9, 12};
     std::vector<Value> annots;
     for (const std::int64_t num : pages) {
@@ -357,10 +317,10 @@ TEST(KeptDocument, SharedAnnotationsFollowEachPagesPlacement) {
         const Value link = out.deref(&annots[k].items[0]);
         EXPECT_EQ(link.get("/P")->ref, k == 1 ? 6 : k == 3 ? 12 : 3) << k;
     }
-    EXPECT_EQ(report.annotations, 3);
-    EXPECT_EQ(report.links, 1);
+    EXPECT_EQ(out.report.annotations, 3);
+    EXPECT_EQ(out.report.links, 1);
 
-    expect_qpdf_clean(out.text);
+    vtest::expect_qpdf_clean(out.text);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "load/doc.h"
 #include "load/object_text.h"
 #include "support/fixture.h"
+#include "support/kept_output.h"
 #include "support/load_fixture.h"
 #include "write/keep_value.h"
 #include "write/scale_doc.h"
@@ -23,27 +24,7 @@ namespace {
 using vellix::Value;
 using vtest::Obj;
 
-struct Output {
-    vellix::PdfDoc doc;
-    std::string text;
-    vellix::KeepReport report;
-
-    Value object(std::int64_t num) const {
-        const vellix::ObjEntry* e = doc.find(num);
-        if (!e) return {};
-        const vellix::TextSpan t =
-            e->is_stream ? vellix::stream_dict(doc, *e) : vellix::object_body(doc, *e);
-        return vellix::parse_value(t.buf, t.from, t.to).value_or(Value{});
-    }
-    Value deref(const Value* ref) const {
-        return ref && ref->is(Value::Kind::Ref) ? object(ref->ref) : Value{};
-    }
-    bool dropped(const std::string& part) const {
-        for (const auto& [what, why] : report.dropped)
-            if (what == part) return true;
-        return false;
-    }
-};
+using Output = vtest::KeptOutput;
 
 // A value's text and number, "" and NaN when it is missing.
 std::string txt(const Value* v) {
@@ -60,30 +41,12 @@ void build(Output& out, const std::string& pdf, const vellix::ScaleTarget& targe
     vellix::PdfDoc in;
     ASSERT_TRUE(vtest::load_fixture(pdf, in));
     if (pages > 0) in.pages.resize(pages);
-    vellix::ScaleOptions options;
-    options.keep_document = true;
-    options.annotations = vellix::AnnotationMode::Live;
+    vellix::ScaleOptions options = vtest::kept_options();
     options.keep_attachments = attachments;
     options.fine_placement = true;
     options.user_unit = true;
     options.page_selection = pages > 0;
-    options.report = &out.report;
-    vellix::ByteBuf buf;
-    ASSERT_TRUE(vellix::build_output(in, target, options, buf, std::uint64_t{1} << 30));
-    out.text.assign(reinterpret_cast<const char*>(buf.data()), buf.len());
-    ASSERT_TRUE(vellix::doc_load_image(std::vector<std::uint8_t>(out.text.begin(), out.text.end()),
-                                       "out.pdf", out.doc));
-}
-
-void expect_qpdf_clean(const std::string& pdf) {
-    vtest::TempDir tmp;
-    const std::string path = tmp.file("kept.pdf", pdf);
-    int status = 0;
-    const std::string check =
-        vtest::run_command("command -v qpdf >/dev/null && qpdf --check " + path + " 2>&1", &status);
-    if (check.empty()) GTEST_SKIP() << "qpdf missing";
-    EXPECT_EQ(status, 0) << check;
-    EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
+    ASSERT_TRUE(vtest::write_kept(in, target, options, out));
 }
 
 // Page 1 (object 3) is written, page 2 (object 4) is not.
@@ -199,7 +162,7 @@ TEST(KeptSelection, NothingPointsAtAPageNotWritten) {
     ASSERT_TRUE(aa);
     EXPECT_FALSE(aa->get("/O"));
     EXPECT_EQ(txt(aa->get("/C")->get("/URI")), "(http://example.org/)");
-    expect_qpdf_clean(out.text);
+    vtest::expect_qpdf_clean(out.text);
 }
 
 TEST(KeptSelection, EntriesReadersActOnAreCarriedOrReported) {
@@ -230,7 +193,7 @@ TEST(KeptSelection, EntriesReadersActOnAreCarriedOrReported) {
     EXPECT_EQ(out.deref(&annots->items[3]).get("/DA")->text, "(/Helv 5 Tf 0 g)");
     EXPECT_EQ(out.deref(&annots->items[4]).get("/DA")->text, "(/Cour 0 Tf)");
     EXPECT_EQ(txt(catalog.get("/AcroForm")->get("/DA")), "(/Helv 6 Tf 0 g)");
-    expect_qpdf_clean(out.text);
+    vtest::expect_qpdf_clean(out.text);
 }
 
 TEST(KeptSelection, UserUnitCountsInTheFit) {
@@ -304,7 +267,7 @@ TEST(KeptSelection, TurnedPageTurnsFreeTextAndDropsWhatLiesOutsideItsBox) {
         EXPECT_EQ(out.text.find("/AF") != std::string::npos, attachments);
         EXPECT_EQ(out.text.find("/EmbeddedFile") != std::string::npos, attachments);
         EXPECT_EQ(out.dropped("attachments"), !attachments);
-        expect_qpdf_clean(out.text);
+        vtest::expect_qpdf_clean(out.text);
     }
 }
 

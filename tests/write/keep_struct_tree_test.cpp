@@ -13,6 +13,7 @@
 #include "load/limits.h"
 #include "load/object_text.h"
 #include "support/fixture.h"
+#include "support/kept_output.h"
 #include "support/load_fixture.h"
 #include "write/keep_value.h"
 #include "write/scale_doc.h"
@@ -59,21 +60,7 @@ std::vector<vtest::Obj> tagged() {
     };
 }
 
-struct Output {
-    vellix::PdfDoc doc;
-    std::string text;
-    vellix::KeepReport report;
-
-    Value object(std::int64_t num) const {
-        const vellix::ObjEntry* e = doc.find(num);
-        if (!e) return {};
-        const vellix::TextSpan t =
-            e->is_stream ? vellix::stream_dict(doc, *e) : vellix::object_body(doc, *e);
-        return vellix::parse_value(t.buf, t.from, t.to).value_or(Value{});
-    }
-    Value deref(const Value* ref) const {
-        return ref && ref->is(Value::Kind::Ref) ? object(ref->ref) : Value{};
-    }
+struct Output : vtest::KeptOutput {
     Value root() const { return deref(object(1).get("/StructTreeRoot")); }
     // The parent tree's flat /Nums as key -> value.
     std::vector<std::pair<std::int64_t, Value>> parent_tree() const {
@@ -96,27 +83,8 @@ void build(Output& out, const std::string& pdf, const std::vector<std::size_t>& 
         for (const std::size_t i : pages) kept.push_back(in.pages[i]);
         in.pages = kept;
     }
-    vellix::ScaleOptions options;
-    options.keep_document = true;
-    options.annotations = vellix::AnnotationMode::Live;
-    options.report = &out.report;
-    vellix::ByteBuf buf;
-    ASSERT_TRUE(vellix::build_output(in, {vellix::ScaleMode::Percent, 0, 0, 0.5}, options, buf,
-                                     std::uint64_t{1} << 30));
-    out.text.assign(reinterpret_cast<const char*>(buf.data()), buf.len());
-    ASSERT_TRUE(vellix::doc_load_image(std::vector<std::uint8_t>(out.text.begin(), out.text.end()),
-                                       "out.pdf", out.doc));
-}
-
-void expect_qpdf_clean(const std::string& pdf) {
-    vtest::TempDir tmp;
-    const std::string path = tmp.file("tagged.pdf", pdf);
-    int status = 0;
-    const std::string check =
-        vtest::run_command("command -v qpdf >/dev/null && qpdf --check " + path + " 2>&1", &status);
-    if (check.empty()) GTEST_SKIP() << "qpdf missing";
-    EXPECT_EQ(status, 0) << check;
-    EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
+    ASSERT_TRUE(
+        vtest::write_kept(in, {vellix::ScaleMode::Percent, 0, 0, 0.5}, vtest::kept_options(), out));
 }
 
 void expect_mcr(const Value& mcr, std::int64_t page, std::int64_t form, const char* mcid) {
@@ -181,7 +149,7 @@ TEST(KeptStructTree, MarkedContentIsReachedThroughTheForm) {
     EXPECT_EQ(tree[2].second.ref, doc.get("/K")->items[1].ref);
     EXPECT_EQ(root.get("/ParentTreeNextKey")->text, "5");
     EXPECT_TRUE(out.report.repaired.empty());
-    expect_qpdf_clean(out.text);
+    vtest::expect_qpdf_clean(out.text);
 }
 
 // Only page 2 written: the paragraph and the link of page 1 go, with their
@@ -201,7 +169,7 @@ TEST(KeptStructTree, PagesNotWrittenTakeTheirElementsAlong) {
     EXPECT_EQ(tree[1].first, 3);
     EXPECT_EQ(out.text.find("/Link"), std::string::npos);
     EXPECT_EQ(out.text.find("(first)"), std::string::npos);
-    expect_qpdf_clean(out.text);
+    vtest::expect_qpdf_clean(out.text);
 }
 
 // A page written twice: both new pages keep the key, the marked content
@@ -215,7 +183,7 @@ TEST(KeptStructTree, APageWrittenTwiceKeepsOneElementTree) {
     const Value doc = out.deref(out.root().get("/K"));
     ASSERT_EQ(doc.get("/K")->items.size(), 2u);
     expect_mcr(out.deref(&doc.get("/K")->items[0]).get("/K")->items[0], 3, 4, "0");
-    expect_qpdf_clean(out.text);
+    vtest::expect_qpdf_clean(out.text);
 }
 
 TEST(KeptStructTree, HostileShapesAreCutAndReported) {
@@ -282,7 +250,7 @@ TEST(KeptStructTree, HostileShapesAreCutAndReported) {
         // The annotation stays an annotation, never rewritten as an element.
         const Value annot = out.deref(&out.object(3).get("/Annots")->items[0]);
         EXPECT_TRUE(annot.get("/Rect") && !annot.get("/K") && annot.get("/P")->ref == 3);
-        expect_qpdf_clean(out.text);
+        vtest::expect_qpdf_clean(out.text);
     }
 }
 
@@ -311,7 +279,7 @@ TEST(KeptStructTree, DeepChainsStopAtTheLimit) {
     EXPECT_NE(out.report.repaired.back().find("levels left out"), std::string::npos);
     EXPECT_EQ(out.text.find("/S /Div"), std::string::npos);
     EXPECT_TRUE(out.parent_tree().empty());
-    expect_qpdf_clean(out.text);
+    vtest::expect_qpdf_clean(out.text);
 }
 
 // Many elements under one parent: the walk and the parent tree stay linear.
