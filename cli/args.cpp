@@ -17,7 +17,8 @@ std::string quoted(std::string_view s) {
 }
 
 std::optional<Command> command_named(std::string_view s) {
-    for (const Command c : {Command::fit, Command::scale, Command::size, Command::info})
+    for (const Command c : {Command::fit, Command::scale, Command::size, Command::info,
+                            Command::nup, Command::booklet})
         if (s == command_name(c)) return c;
     return std::nullopt;
 }
@@ -51,7 +52,7 @@ class Parser {
                 out_.help_of = command_named(args_[1]);
                 if (!out_.help_of)
                     return fail("no help for " + quoted(args_[1]) +
-                                " (commands: fit, scale, size, info)");
+                                " (commands: fit, scale, size, info, nup, booklet)");
             }
             return kind(ParsedArgs::Kind::help);
         }
@@ -65,11 +66,12 @@ class Parser {
         if (const auto c = command_named(first)) {
             out_.options.command = *c;
         } else if (!first.empty() && first[0] == '-') {
-            return fail("a command comes first: fit, scale, size or info (got option " +
-                        quoted(first) + ")");
+            return fail(
+                "a command comes first: fit, scale, size, info, nup or booklet (got option " +
+                quoted(first) + ")");
         } else {
             return fail("unknown command " + quoted(first) +
-                        " (expected fit, scale, size or info)");
+                        " (expected fit, scale, size, info, nup or booklet)");
         }
         bit_ = command_bit(out_.options.command);
         for (i_ = 1; i_ < args_.size() && !done_; ++i_) {
@@ -260,6 +262,18 @@ class Parser {
             case Command::scale:
                 if (!o.percent) return fail("scale needs --percent P");
                 break;
+            case Command::nup:
+            case Command::booklet: {
+                const std::string cmd = command_name(o.command);
+                if (o.command == Command::nup && !o.grid_given)
+                    return fail("nup needs --grid CxR (such as 2x1)");
+                if (o.paper && o.size) return fail("--paper and --size exclude each other");
+                if (!o.paper && !o.size) return fail(cmd + " needs --paper NAME or --size WxH");
+                if (o.job.scale.no_scale && o.job.scale.shrink_only)
+                    return fail("--no-scale and --shrink-only exclude each other");
+                if (o.dry_run) return kind(ParsedArgs::Kind::run);
+                break;
+            }
             case Command::size:
                 if (o.page && o.all_pages) return fail("--page and --all exclude each other");
                 if (o.page && o.job.pages) return fail("--page and --pages exclude each other");

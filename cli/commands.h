@@ -18,9 +18,19 @@ constexpr int exit_status(ErrorKind kind) {
     return kind == ErrorKind::usage ? kExitUsage : kExitFailed;
 }
 
+// Sheets (nup, booklet) whose every failed file failed for the options
+// (a signature larger than the document) end as a usage error does.
+inline int sheets_status(const JobOptions& job, int status, std::size_t failed,
+                         std::size_t misused) {
+    const bool sheets =
+        job.target.kind == JobTarget::Kind::nup || job.target.kind == JobTarget::Kind::booklet;
+    return sheets && failed > 0 && misused == failed ? kExitUsage : status;
+}
+
 int run_fit(const Options& o);
 int run_scale(const Options& o);
 int run_size(const Options& o);
 int run_info(const Options& o);
+int run_nup(const Options& o);  // nup and booklet
 
 }  // namespace vellix::cli

@@ -11,7 +11,8 @@
 namespace vellix::cli {
 namespace {
 
-constexpr Command kCommands[] = {Command::fit, Command::scale, Command::size, Command::info};
+constexpr Command kCommands[] = {Command::fit,  Command::scale, Command::size,
+                                 Command::info, Command::nup,   Command::booklet};
 constexpr std::string_view kShells = "bash zsh fish";
 
 enum class ValueKind { none, file, folder, words, free };

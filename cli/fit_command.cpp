@@ -1,5 +1,8 @@
 // fit: every page onto new paper of one size, by the page policy of the
-// options; --dry-run prints the plan instead of writing.
+// options; nup and booklet: several pages on each sheet of that paper, each
+// fitted into its cell by the same policy. --dry-run prints the plan instead
+// of writing.
+#include <atomic>
 #include <cstdio>
 
 #include "base/format_number.h"
@@ -23,6 +26,17 @@ JobOptions fit_job(const Options& o) {
     const PaperBox box = o.paper ? *o.paper : *o.size;
     JobOptions job = o.job;
     job.target = {JobTarget::Kind::fit, box.width_pt, box.height_pt, 100};
+    return job;
+}
+
+JobOptions sheets_job(const Options& o) {
+    JobOptions job = fit_job(o);
+    job.target.kind =
+        o.command == Command::booklet ? JobTarget::Kind::booklet : JobTarget::Kind::nup;
+    job.sheets = o.sheets;
+    // Sheets turn to suit the pages unless told otherwise.
+    if (job.scale.orientation == PaperOrientation::as_given)
+        job.scale.orientation = PaperOrientation::automatic;
     return job;
 }
 
@@ -53,15 +67,23 @@ DescribedFile plan_lines(const Options& o, const JobPlan& plan, const std::strin
                 json_line_start("page", shown) + ",\"page\":" + page +
                 ",\"input_page\":" + input_page + ",\"scale\":" + json_number(p.scale) +
                 ",\"rotation\":" + rotation_text(p.rotation) + ",\"paper_pt\":[" +
-                json_number(p.paper_w) + "," + json_number(p.paper_h) + "],\"placed_pt\":" +
-                box_json(p.placed_x, p.placed_y, p.placed_w, p.placed_h) + "}");
+                json_number(p.paper_w) + "," + json_number(p.paper_h) +
+                "],\"placed_pt\":" + box_json(p.placed_x, p.placed_y, p.placed_w, p.placed_h) +
+                (plan.sheets > 0 ? ",\"sheet\":" + std::to_string(p.placed.sheet) +
+                                       ",\"cell\":" + std::to_string(p.placed.cell)
+                                 : std::string()) +
+                "}");
         } else {
             d.lines.push_back(shown + " page " + input_page + " -> " + page + ": scale " +
                               json_number(p.scale * 100) + "%, rotation " +
                               rotation_text(p.rotation) + ", placed " + len(p.placed_w) + " x " +
                               len(p.placed_h) + " " + std::string(unit) + " at " + len(p.placed_x) +
                               ", " + len(p.placed_y) + " " + std::string(unit) + " on paper " +
-                              len(p.paper_w) + " x " + len(p.paper_h) + " " + std::string(unit));
+                              len(p.paper_w) + " x " + len(p.paper_h) + " " + std::string(unit) +
+                              (plan.sheets > 0 ? ", sheet " + std::to_string(p.placed.sheet) +
+                                                     " of " + std::to_string(plan.sheets) +
+                                                     ", cell " + std::to_string(p.placed.cell)
+                                               : std::string()));
         }
     }
     d.pages = plan.pages.size();
@@ -72,6 +94,8 @@ int dry_run(const Options& o, const JobOptions& job) {
     const auto start = std::chrono::steady_clock::now();
     const std::size_t n = o.inputs.size();
     Progress bar(false, n, "files");
+    // Files failed, and those failed for the options (sheets_status).
+    std::atomic<std::size_t> failures{0}, misused{0};
     const auto failed_file = [&](std::size_t i, const std::string& words) {
         FileTold t;
         t.result = FileTold::Result::failed;
@@ -94,6 +118,8 @@ int dry_run(const Options& o, const JobOptions& job) {
         ledger.started(i);
         const JobPlan plan = plan_job(job, input_source(o.inputs[i]));
         if (plan.failure) {
+            ++failures;
+            if (plan.failure.kind == ErrorKind::usage) ++misused;
             ledger.finished(i, failed_file(i, plan.failure.words));
             return r;
         }
@@ -106,18 +132,31 @@ int dry_run(const Options& o, const JobOptions& job) {
         return r;
     };
     h.deliver = [&](std::size_t i, TaskResult& r) {
-        if (!r.ok) ledger.finished(i, failed_file(i, r.failure.words));  // out of memory
+        if (!r.ok) {
+            ++failures;
+            ledger.finished(i, failed_file(i, r.failure.words));  // out of memory
+        }
         ledger.tell(i);
     };
     h.progress = [](std::size_t) {};
     run_batch(n, o.jobs > 0 ? o.jobs : default_jobs(), h);
-    return ledger.finish(start);
+    return sheets_status(job, ledger.finish(start), failures, misused);
 }
 
 }  // namespace
 
 int run_fit(const Options& o) {
     const JobOptions job = fit_job(o);
+    if (const Failure f = check_job(job)) {
+        print_usage_error(f.words);
+        return exit_status(f.kind);
+    }
+    if (o.dry_run) return dry_run(o, job);
+    return run_writing(o, job);
+}
+
+int run_nup(const Options& o) {
+    const JobOptions job = sheets_job(o);
     if (const Failure f = check_job(job)) {
         print_usage_error(f.words);
         return exit_status(f.kind);

@@ -34,6 +34,20 @@ constexpr CommandHelp kCommands[] = {
      "scale every page by a percentage; each new page grows or shrinks with it",
      "  vellix scale --percent 50 -o half.pdf poster.pdf\n"
      "  vellix scale --percent 141.4 --skip-existing --outdir big/ --json *.pdf\n"},
+    {Command::nup,
+     "vellix nup --grid CxR (--paper NAME | --size WxH) (-o OUT | --outdir DIR) IN...",
+     "put several pages on each sheet, a grid of C columns and R rows, each page fitted into "
+     "its cell with its links, bookmarks and fields",
+     "  vellix nup --grid 2x1 --paper a4 -o handout.pdf slides.pdf\n"
+     "  vellix nup --grid 2x2 --paper letter --margin 10mm --gap 5mm --frame -o four.pdf in.pdf\n"
+     "  vellix nup --grid 3x2 --paper a3 --order column-first --dry-run in.pdf\n"},
+    {Command::booklet,
+     "vellix booklet (--paper NAME | --size WxH) (-o OUT | --outdir DIR | --suffix TEXT) IN...",
+     "impose the pages as a saddle-stitched booklet: two pages a side, in the order that reads "
+     "1 to N once the printed sheets are folded, blank pages added at the end",
+     "  vellix booklet --paper a4 -o booklet.pdf a5-pages.pdf\n"
+     "  vellix booklet --paper a3 --duplex short --signature 4 -o book.pdf novel.pdf\n"
+     "  vellix booklet --paper a4 --binding right -o kitab.pdf in.pdf\n"},
     {Command::size, "vellix size [--page N | --all | --pages RANGE] [options] IN...",
      "print each page's visible size (after its rotation) and the paper it matches, as JSON "
      "lines",
@@ -155,7 +169,7 @@ std::string help_text(std::optional<Command> command) {
             append_wrapped(out, std::string(c.summary) + ".", 0, 0);
             out.append("\nOptions:\n");
             append_options(out, command_bit(c.command));
-            if (c.command == Command::fit)
+            if ((command_bit(c.command) & kPlaced) != 0)
                 append_wrapped(out,
                                "Paper names (vellix fit --paper help lists their sizes): " +
                                    paper_names() + ".",
@@ -170,7 +184,9 @@ std::string help_text(std::optional<Command> command) {
     out += "Usage: ";
     for (const CommandHelp& c : kCommands)
         out.append(c.command == Command::fit ? "" : "       ").append(c.usage).append("\n");
-    out += "\nRescale the pages of PDF files, or report page sizes.\n\nCommands:\n";
+    out +=
+        "\nRescale the pages of PDF files, put several on a sheet, or report page "
+        "sizes.\n\nCommands:\n";
     for (const CommandHelp& c : kCommands) {
         std::string head = "  ";
         head.append(command_name(c.command));

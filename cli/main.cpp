@@ -25,6 +25,9 @@ int run_command(const Options& o) {
             return run_size(o);
         case Command::info:
             return run_info(o);
+        case Command::nup:
+        case Command::booklet:
+            return run_nup(o);
     }
     return kExitUsage;
 }

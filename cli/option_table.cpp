@@ -18,6 +18,22 @@ constexpr std::array<std::pair<std::string_view, PaperOrientation>, 3> kOrientat
     {"auto", PaperOrientation::automatic},
 }};
 
+constexpr std::array<std::pair<std::string_view, SheetOptions::Order>, 3> kOrders = {{
+    {"row-first", SheetOptions::Order::rows},
+    {"column-first", SheetOptions::Order::columns},
+    {"right-to-left", SheetOptions::Order::right_to_left},
+}};
+
+constexpr std::array<std::pair<std::string_view, bool>, 2> kDuplexes = {{
+    {"long", false},
+    {"short", true},
+}};
+
+constexpr std::array<std::pair<std::string_view, bool>, 2> kBindings = {{
+    {"left", false},
+    {"right", true},
+}};
+
 constexpr std::array<std::pair<std::string_view, PageAnchor>, 9> kAnchors = {{
     {"center", PageAnchor::center},
     {"top", PageAnchor::top},
@@ -105,6 +121,47 @@ ApplyResult set_margin(Options& o, std::string_view v) {
 }
 ApplyResult set_box(Options& o, std::string_view v) {
     return choose(v, kBoxes, o.job.scale.box);
+}
+// "CxR": columns and rows, each from 1.
+ApplyResult set_grid(Options& o, std::string_view v) {
+    constexpr int kMaxSide = 100;
+    const std::size_t x = v.find_first_of("xX");
+    const auto cols =
+        x == std::string_view::npos ? std::nullopt : parse_int(v.substr(0, x), 0, kMaxSide);
+    const auto rows = cols ? parse_int(v.substr(x + 1), 0, kMaxSide) : std::nullopt;
+    if (!cols || !rows)
+        return std::string("expected columns x rows, such as 2x1 or 4x4 (up to 100x100)");
+    if (*cols == 0 || *rows == 0) return std::string("a grid of 0 cells");
+    o.sheets.columns = *cols;
+    o.sheets.rows = *rows;
+    o.grid_given = true;
+    return std::nullopt;
+}
+ApplyResult set_gap(Options& o, std::string_view v) {
+    double gap = 0;
+    if (auto why = store(parse_length(v), gap)) return why;
+    if (!(gap >= 0)) return std::string("expected a length of 0 or more");
+    o.sheets.gap_pt = gap;
+    return std::nullopt;
+}
+ApplyResult set_frame(Options& o, std::string_view) {
+    o.sheets.frame = true;
+    return std::nullopt;
+}
+ApplyResult set_order(Options& o, std::string_view v) {
+    return choose(v, kOrders, o.sheets.order);
+}
+ApplyResult set_duplex(Options& o, std::string_view v) {
+    return choose(v, kDuplexes, o.sheets.short_edge);
+}
+ApplyResult set_binding(Options& o, std::string_view v) {
+    return choose(v, kBindings, o.sheets.bind_right);
+}
+ApplyResult set_signature(Options& o, std::string_view v) {
+    const auto n = parse_int(v, 1, 1'000'000);
+    if (!n) return std::string("expected a number of sheets from 1");
+    o.sheets.signature = *n;
+    return std::nullopt;
 }
 ApplyResult set_pages(Options& o, std::string_view v) {
     return store(parse_pages(v), o.job.pages);
@@ -218,36 +275,54 @@ ApplyResult set_nothing(Options&, std::string_view) {
 
 // In the order the help lists them.
 const OptionRow kRows[] = {
-    {"paper", 0, "NAME", kFit,
+    {"grid", 0, "CxR", kNup, "C columns and R rows of pages on each sheet: 2x1, 2x2, 4x4",
+     set_grid},
+    {"paper", 0, "NAME", kPlaced,
      "a paper by name, in any case: a4, A4L (landscape), us-letter, a5paper, C5; --paper help "
      "lists them",
      set_paper},
-    {"size", 0, "WxH", kFit,
+    {"size", 0, "WxH", kPlaced,
      "a page size with units pt, mm, cm or in: 210x297mm, 21x29.7cm, 8.5x11in, 612ptx792pt",
      set_size},
     {"percent", 0, "P", kScale, "a percentage greater than zero, e.g. 50 or 141.4", set_percent},
-    {"orientation", 0, "WAY", kFit,
+    {"orientation", 0, "WAY", kPlaced,
      "portrait, landscape, or auto to turn the paper as each page stands (default: the paper "
-     "as given)",
+     "as given; for nup and booklet, auto: the sheet turned so that the pages show largest)",
      set_orientation},
-    {"shrink-only", 0, "", kFit, "never enlarge: a page that fits keeps its size, centred",
+    {"shrink-only", 0, "", kPlaced, "never enlarge: a page that fits keeps its size, centred",
      set_shrink_only},
-    {"no-scale", 0, "", kFit, "keep every page's size; only place it on the new paper",
+    {"no-scale", 0, "", kPlaced, "keep every page's size; only place it on the new paper",
      set_no_scale},
-    {"align", 0, "WHERE", kFit,
+    {"align", 0, "WHERE", kPlaced,
      "center (default), top, bottom, left, right, top-left, top-right, bottom-left or "
      "bottom-right",
      set_align},
-    {"margin", 0, "LEN", kFit,
+    {"margin", 0, "LEN", kPlaced,
      "room kept free at the paper's edges: one length, or four as top,right,bottom,left "
      "(10mm, 0.5in,0,0.5in,0)",
      set_margin},
-    {"box", 0, "BOX", kFit | kScale,
+    {"gap", 0, "LEN", kSheets, "room between the cells of a sheet (default 0)", set_gap},
+    {"frame", 0, "", kSheets, "draw a thin line around each cell that holds a page", set_frame},
+    {"order", 0, "ORDER", kNup,
+     "how the cells fill: row-first (default: left to right, then down), column-first, or "
+     "right-to-left",
+     set_order},
+    {"duplex", 0, "EDGE", kBooklet,
+     "long (default) or short: the edge the printer turns the sheet on; short turns the back "
+     "sides upside down",
+     set_duplex},
+    {"binding", 0, "SIDE", kBooklet,
+     "left (default) or right (for right-to-left scripts): the side the booklet opens on",
+     set_binding},
+    {"signature", 0, "N", kBooklet,
+     "fold the sheets in signatures of N sheets each (4N pages), for thick books", set_signature},
+    {"box", 0, "BOX", kPlaced | kScale,
      "the page box placed: crop (default; the visible area), media, trim, bleed or art", set_box},
-    {"pages", 0, "RANGE", kFit | kScale | kSize | kInfo,
+    {"pages", 0, "RANGE", kAnyCommand,
      "only these pages, in this order: 1-3,7,10-z (z is the last page)", set_pages},
-    {"dry-run", 0, "", kFit,
-     "print where each page goes (its scale, turn and place on the paper); write nothing",
+    {"dry-run", 0, "", kPlaced,
+     "print where each page goes (its scale, turn and place on the paper, and its sheet and "
+     "cell); write nothing",
      set_dry_run},
     {"plain", 0, "", kWriting,
      "only the pages' pictures, exactly as the library writes them (no links, outlines, forms "
@@ -321,6 +396,10 @@ unsigned command_bit(Command c) {
             return kSize;
         case Command::info:
             return kInfo;
+        case Command::nup:
+            return kNup;
+        case Command::booklet:
+            return kBooklet;
     }
     return 0;
 }
@@ -335,6 +414,10 @@ const char* command_name(Command c) {
             return "size";
         case Command::info:
             return "info";
+        case Command::nup:
+            return "nup";
+        case Command::booklet:
+            return "booklet";
     }
     return "";
 }
@@ -356,6 +439,9 @@ std::vector<std::string_view> value_words(const OptionRow& row) {
     if (row.name == "box") return words_of(kBoxes);
     if (row.name == "annotations") return words_of(kAnnotationModes);
     if (row.name == "drop") return words_of(kDropParts);
+    if (row.name == "order") return words_of(kOrders);
+    if (row.name == "duplex") return words_of(kDuplexes);
+    if (row.name == "binding") return words_of(kBindings);
     return {};
 }
 

@@ -14,9 +14,11 @@
 namespace vellix::cli {
 
 // Commands an option belongs to, as bits.
-inline constexpr unsigned kFit = 1, kScale = 2, kSize = 4, kInfo = 8;
-inline constexpr unsigned kWriting = kFit | kScale;
-inline constexpr unsigned kAnyCommand = kFit | kScale | kSize | kInfo;
+inline constexpr unsigned kFit = 1, kScale = 2, kSize = 4, kInfo = 8, kNup = 16, kBooklet = 32;
+inline constexpr unsigned kSheets = kNup | kBooklet;
+inline constexpr unsigned kPlaced = kFit | kSheets;  // pages fitted onto paper
+inline constexpr unsigned kWriting = kFit | kScale | kSheets;
+inline constexpr unsigned kAnyCommand = kWriting | kSize | kInfo;
 
 unsigned command_bit(Command c);
 const char* command_name(Command c);

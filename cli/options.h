@@ -10,7 +10,7 @@
 
 namespace vellix::cli {
 
-enum class Command { fit, scale, size, info };
+enum class Command { fit, scale, size, info, nup, booklet };
 
 struct Options {
     Command command = Command::fit;
@@ -20,6 +20,10 @@ struct Options {
     std::optional<PaperBox> size;   // fit --size
     std::optional<double> percent;  // scale --percent
     bool dry_run = false;           // fit --dry-run: print the plan, write nothing
+    // nup and booklet: the grid (--grid), the gap, frames, order, and how a
+    // booklet is printed and bound.
+    SheetOptions sheets;
+    bool grid_given = false;
 
     // What each input's job is asked beside its target: --pages, the page
     // policy, --plain, --annotations, --drop, --password, --password-file,

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -75,6 +76,35 @@ struct FileCloser {
 };
 using ReportFile = std::unique_ptr<std::FILE, FileCloser>;
 
+// ',"sheets":4,"cells":[{"page":1,"sheet":1,"cell":2},..]' for pages put on
+// sheets: where each input page went; empty otherwise.
+std::string sheets_json(const JobReport& r) {
+    if (r.sheets == 0) return {};
+    std::string out = ",\"sheets\":" + std::to_string(r.sheets) + ",\"cells\":[";
+    for (std::size_t i = 0; i < r.placed.size(); ++i) {
+        const SheetPlaced& p = r.placed[i];
+        out += (i ? ",{\"page\":" : "{\"page\":") + std::to_string(p.page) +
+               ",\"sheet\":" + std::to_string(p.sheet) + ",\"cell\":" + std::to_string(p.cell) +
+               "}";
+    }
+    return out + "]";
+}
+
+// "; 2 sheets: 1 [1,2], 2 [3]" for pages put on sheets (a sheet of blanks
+// only shown as such); empty otherwise.
+std::string sheets_text(const JobReport& r) {
+    if (r.sheets == 0) return {};
+    std::vector<std::string> per(r.sheets);
+    for (const SheetPlaced& p : r.placed)
+        if (p.sheet >= 1 && p.sheet <= r.sheets)
+            per[p.sheet - 1] += (per[p.sheet - 1].empty() ? "" : ",") + std::to_string(p.page);
+    std::string out = "; " + std::to_string(r.sheets) + (r.sheets == 1 ? " sheet:" : " sheets:");
+    for (std::size_t k = 0; k < per.size(); ++k)
+        out += (k ? ", " : " ") + std::to_string(k + 1) + " [" +
+               (per[k].empty() ? std::string("blank") : per[k]) + "]";
+    return out;
+}
+
 std::string json_line(const std::string& in, const std::string& out, const JobReport& r) {
     return json_line_start("file", in) + ",\"output\":" + json_quote(out) +
            ",\"pages\":" + std::to_string(r.pages) +
@@ -83,7 +113,7 @@ std::string json_line(const std::string& in, const std::string& out, const JobRe
            (r.encryption ? json_encryption(r.encryption->method, r.encryption->permissions,
                                            r.encryption->decrypted)
                          : std::string()) +
-           (r.note.empty() ? std::string() : ",\"note\":" + json_quote(r.note)) +
+           (r.note.empty() ? std::string() : ",\"note\":" + json_quote(r.note)) + sheets_json(r) +
            ",\"timings\":{\"load\":" + json_seconds(seconds(r.timings.load)) +
            ",\"build\":" + json_seconds(seconds(r.timings.build)) +
            ",\"write\":" + json_seconds(seconds(r.timings.write)) + "}}";
@@ -140,6 +170,8 @@ int run_writing(const Options& o, const JobOptions& job_asked) {
         return t;
     };
 
+    // Files failed, and those failed for the options (sheets_status).
+    std::atomic<std::size_t> failures{0}, misused{0};
     const auto start = std::chrono::steady_clock::now();
     Progress bar(!o.quiet && n > 1, n, "files");
     LedgerSetup setup;
@@ -187,6 +219,8 @@ int run_writing(const Options& o, const JobOptions& job_asked) {
                                      : JobOutput::path(out, [&] { ledger.committed(i, out); });
         const JobResult done = run_job(job, input_source(in), output);
         if (done.failure) {
+            ++failures;
+            if (done.failure.kind == ErrorKind::usage) ++misused;
             ledger.finished(i, failed_file(i, done.failure.words));
             return r;
         }
@@ -203,24 +237,30 @@ int run_writing(const Options& o, const JobOptions& job_asked) {
                         std::to_string(rep.pages) + (rep.pages == 1 ? " page, " : " pages, ") +
                         std::to_string(rep.output_bytes) + " bytes; " + timings_text(rep.timings) +
                         ")" + protection(rep) +
-                        (rep.note.empty() ? std::string() : "; " + rep.note) +
+                        (rep.note.empty() ? std::string() : "; " + rep.note) + sheets_text(rep) +
                         (rep.kept.repaired.empty() ? std::string()
                                                    : "; repaired: " + joined(rep.kept.repaired))));
         if (json) t.out.push_back(json_line(shown_name(in), out, rep));
-        t.report.push_back(report_line(
+        std::string line = report_line(
             {shown_name(in), to_stdout ? "-" : out, rep.pages, rep.input_bytes, rep.output_bytes,
              job.pages.has_value(), rep.encryption.value_or(JobEncryption{}), rep.note},
-            rep.kept, job.plain));
+            rep.kept, job.plain);
+        // Where each page went, when pages were put on sheets.
+        if (!line.empty() && line.back() == '}') line.insert(line.size() - 1, sheets_json(rep));
+        t.report.push_back(std::move(line));
         ledger.finished(i, std::move(t));
         return r;
     };
     hooks.deliver = [&](std::size_t i, TaskResult& r) {
-        if (!r.ok) ledger.finished(i, failed_file(i, r.failure.words));  // out of memory
+        if (!r.ok) {
+            ++failures;
+            ledger.finished(i, failed_file(i, r.failure.words));  // out of memory
+        }
         ledger.tell(i);
     };
     hooks.progress = [&](std::size_t k) { bar.update(k); };
     run_batch(n, o.jobs > 0 ? o.jobs : default_jobs(), hooks);
-    return ledger.finish(start);
+    return sheets_status(job, ledger.finish(start), failures, misused);
 }
 
 }  // namespace vellix::cli

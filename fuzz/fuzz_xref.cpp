@@ -1,6 +1,8 @@
 // Fuzz target: the cross-reference chain reader on an arbitrary file image,
 // then the objects read through it; whatever the chain claims, the entries
-// kept point inside the file and each number is there once.
+// kept point inside the file and each number is there once. Then the load of
+// one page (the first byte picks which), through the chain on demand or the
+// whole file: it gives that page alone or every page.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -11,7 +13,34 @@
 #include "load/steps.h"
 #include "load/xref_chain.h"
 
+namespace {
+
+void check_page(const vellix::PdfDoc& doc, const vellix::PageInfo& p) {
+    vfuzz::check(doc.find(p.obj_num) != nullptr, "a page is an object of the document");
+    vfuzz::check(p.width > 0 && p.height > 0 && p.rotate >= 0 && p.rotate < 360,
+                 "a page has a box and a turn");
+}
+
+void load_one_page(const std::uint8_t* data, std::size_t size) {
+    const std::size_t index = size > 0 ? data[0] % 8 : 0;
+    vellix::LoadOptions options;
+    options.repair_page_tree = true;
+    options.one_page = index;
+    vellix::PdfDoc doc;
+    if (!vellix::doc_load_image(std::vector<std::uint8_t>(data, data + size), "f", doc, options))
+        return;
+    vfuzz::check(!doc.pages.empty(), "a load gives a page");
+    if (doc.pages_in_tree) {
+        vfuzz::check(doc.pages.size() == 1 && index < *doc.pages_in_tree,
+                     "a load of one page holds the page asked, within the count");
+    }
+    check_page(doc, doc.pages.front());
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    load_one_page(data, size);
     vellix::PdfDoc doc;
     doc.data = std::vector<std::uint8_t>(data, data + size);
     doc.len = static_cast<std::int64_t>(size);

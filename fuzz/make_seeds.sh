@@ -65,7 +65,7 @@ cp "$here"/regressions/filters/* "$out/filters/" 2>/dev/null || true
 # files with hostile structure trees: one seed
 # per loop shape (a node listing itself, a loop of nodes, a page listed twice,
 # a missing kid, pages written inside /Kids, a /Parent pointing elsewhere, an
-# outline /Next and /First loop, a field /Kids loop).
+# outline /Next and /First loop, a field /Kids loop), and counted trees.
 python3 - "$out" <<'PY'
 import sys
 out = sys.argv[1]
@@ -105,12 +105,23 @@ shapes = {
     "parent": [(2, "<< /Type /Pages /Kids [3 0 R] >>"),
                (3, "<< /Type /Page /Parent 3 0 R /Contents 4 0 R >>")],
     "outline": [(2, "<< /Type /Pages /Kids [3 0 R] >>")] + outline[1],
+    # Counted trees, the walk to one page passing kids by their /Count: a
+    # sound one with inherited boxes and turns, one whose counts lie.
+    "counted": [(2, "<< /Type /Pages /Kids [5 0 R 3 0 R] /Count 3 /Rotate 90 >>"),
+                (5, "<< /Type /Pages /Parent 2 0 R /Kids [6 0 R 7 0 R] /Count 2 "
+                    "/MediaBox [0 0 50 70] >>"),
+                (6, "<< /Type /Page /Parent 5 0 R /Contents 4 0 R >>"),
+                (7, "<< /Type /Page /Parent 5 0 R /CropBox 8 0 R >>"),
+                (8, "[5 5 40 40]")],
+    "miscounted": [(2, "<< /Type /Pages /Kids [5 0 R 3 0 R] /Count 7 >>"),
+                   (5, "<< /Type /Pages /Parent 2 0 R /Kids [6 0 R 2 0 R] /Count 5 >>"),
+                   (6, "<< /Type /Page /Parent 5 0 R /Contents 4 0 R >>")],
 }
 for name, objs in shapes.items():
     base = dict([(1, outline[0] if name == "outline" else cat), (3, pg), (4, content)])
     base.update(dict(objs))
     seed = pdf(sorted(base.items()))
-    for t in ("load", "scale", "page_size"):
+    for t in ("load", "scale", "page_size", "xref"):
         open(f"{out}/{t}/tree-{name}.pdf", "wb").write(seed)
 # Tagged files: a structure tree over marked content, sound and in each
 # hostile shape the kept document cuts (a loop in /K, an element listed twice,

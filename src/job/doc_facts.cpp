@@ -152,7 +152,7 @@ PageFacts PageFactsReader::facts(const PageInfo& page) {
 
 DocFacts doc_summary(const PdfDoc& doc) {
     DocFacts f;
-    f.pages = doc.pages.size();
+    f.pages = doc.pages_in_tree.value_or(doc.pages.size());
     f.encrypted = doc.encrypted || doc.security;
     if (doc.security) {
         f.encryption = describe_encryption(doc.security->cipher.params());

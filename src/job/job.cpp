@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/format_number.h"
+#include "job/sheet_plan.h"
 #include "load/page_boxes.h"
 #include "load/page_rotation.h"
 #include "write/atomic_write.h"
@@ -19,6 +20,10 @@ namespace vellix {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+bool on_sheets(const JobOptions& o) {
+    return o.target.kind == JobTarget::Kind::nup || o.target.kind == JobTarget::Kind::booklet;
+}
 
 ScaleTarget scale_target(const JobTarget& t) {
     if (t.kind == JobTarget::Kind::percent)
@@ -49,6 +54,34 @@ ScaleOptions writer_options(const JobOptions& o, KeepReport* report) {
     s.keep_attachments = !o.drop_attachments;
     s.report = report;
     return s;
+}
+
+// The sheets of a nup or booklet for the pages of doc, or the failure: no
+// pages, or a layout the document cannot take (a usage failure).
+Failure lay_out_sheets(const JobOptions& o, const PdfDoc& doc, SheetLayout& layout) {
+    if (doc.pages.empty()) return {ErrorKind::damaged, "the document has no pages"};
+    std::vector<PageShape> shapes;
+    shapes.reserve(doc.pages.size());
+    for (const PageInfo& p : doc.pages) {
+        const Box b = page_box(doc, p, o.scale.box);
+        const bool turned = quarter_turn(effective_rotation(doc, doc.find(p.obj_num), p));
+        shapes.push_back(turned ? PageShape{b.height, b.width} : PageShape{b.width, b.height});
+    }
+    auto made = make_sheet_layout(o.target, o.sheets, o.scale, shapes);
+    if (auto* why = std::get_if<std::string>(&made)) return {ErrorKind::usage, std::move(*why)};
+    layout = std::move(std::get<SheetLayout>(made));
+    return {};
+}
+
+// Where each page went: numbers holds the input's index of each page kept.
+std::vector<SheetPlaced> placed_of(const SheetLayout& layout,
+                                   const std::vector<std::size_t>& numbers) {
+    std::vector<SheetPlaced> out;
+    out.reserve(layout.spots.size());
+    for (std::size_t i = 0; i < layout.spots.size(); ++i)
+        out.push_back({(i < numbers.size() ? numbers[i] : i) + 1, layout.spots[i].sheet + 1,
+                       layout.spots[i].cell_index + 1});
+    return out;
 }
 
 // Keeps the pages the range names, in its order; numbers, when asked, gets
@@ -93,12 +126,18 @@ std::vector<std::optional<PagePlacement>> plan_pages(const PdfDoc& doc, const Sc
                                                      const ScaleOptions& options) {
     std::vector<std::optional<PagePlacement>> out;
     out.reserve(doc.pages.size());
-    for (const PageInfo& p : doc.pages) {
+    for (std::size_t i = 0; i < doc.pages.size(); ++i) {
+        const PageInfo& p = doc.pages[i];
         PageInfo info = p;
         const Box b = page_box(doc, p, options.box);
         info.x0 = b.x0, info.y0 = b.y0, info.width = b.width, info.height = b.height;
-        out.push_back(
-            place_page(info, effective_rotation(doc, doc.find(p.obj_num), p), target, options));
+        const std::int64_t rotation = effective_rotation(doc, doc.find(p.obj_num), p);
+        if (options.sheets && i < options.sheets->spots.size()) {
+            out.push_back(
+                place_in_cell(info, rotation, *options.sheets, options.sheets->spots[i], options));
+            continue;
+        }
+        out.push_back(place_page(info, rotation, target, options));
     }
     return out;
 }
@@ -185,7 +224,7 @@ Failure strict_failure(const std::vector<std::string>& repairs) {
 }
 
 Failure check_job(const JobOptions& o) {
-    if (o.target.kind != JobTarget::Kind::fit) return {};
+    if (o.target.kind == JobTarget::Kind::percent) return {};
     // Margins that leave no room on the paper, either way up when it may turn.
     const double* m = o.scale.margin;
     const bool may_turn = o.scale.orientation != PaperOrientation::as_given;
@@ -197,6 +236,11 @@ Failure check_job(const JobOptions& o) {
     if (!(std::min(w, h) >= kMinSidePt && std::max(w, h) <= kMaxSidePt))
         return {ErrorKind::usage, "a paper of " + fmt_plain(w) + " x " + fmt_plain(h) +
                                       " pt; pages are 3 pt to 14400 pt"};
+    if (on_sheets(o)) {
+        if (std::string why = check_sheets(o.target, o.sheets, o.scale); !why.empty())
+            return {ErrorKind::usage, std::move(why)};
+        return {};
+    }
     if (room(w, h) && (!may_turn || room(h, w))) return {};
     return {ErrorKind::usage, "the margins leave no room on the paper"};
 }
@@ -206,15 +250,26 @@ JobResult run_job(const JobOptions& o, InputSource input, const JobOutput& outpu
     JobReport& got = r.report;
     const auto started = Clock::now();
     PdfDoc doc;
-    r.failure = open_pages(o, std::move(input), doc, false);
+    std::vector<std::size_t> numbers;
+    r.failure = open_pages(o, std::move(input), doc, false, on_sheets(o) ? &numbers : nullptr);
     if (!r.failure) r.failure = check_percent(o, doc);
+    SheetLayout layout;
+    if (!r.failure && on_sheets(o)) r.failure = lay_out_sheets(o, doc, layout);
     if (r.failure) return r;
     const ScaleTarget target = scale_target(o.target);
+    ScaleOptions options = writer_options(o, &got.kept);
+    if (on_sheets(o)) {
+        options.sheets = &layout;
+        got.sheets = layout.sheets;
+        got.placed = placed_of(layout, numbers);
+    }
     if (o.target.kind == JobTarget::Kind::fit && o.scale.no_scale)
         got.note = cut_off_note(doc, target, o.scale);
     if (o.measure_scales) {
         bool first = true;
-        for (const auto& p : plan_pages(doc, target, o.scale)) {
+        ScaleOptions policy = o.scale;
+        policy.sheets = options.sheets;
+        for (const auto& p : plan_pages(doc, target, policy)) {
             if (!p) continue;
             got.scale_min = first || p->scale < got.scale_min ? p->scale : got.scale_min;
             got.scale_max = first || p->scale > got.scale_max ? p->scale : got.scale_max;
@@ -228,7 +283,7 @@ JobResult run_job(const JobOptions& o, InputSource input, const JobOutput& outpu
     // Stream data copied unchanged is written from the input image itself.
     ByteBuf buf;
     std::vector<ByteSlice> slices;
-    if (!build_output_slices(doc, target, writer_options(o, &got.kept), buf, slices,
+    if (!build_output_slices(doc, target, options, buf, slices,
                              output_limit(static_cast<std::int64_t>(doc.data.size())))) {
         r.failure = last_failure();
         return r;
@@ -256,8 +311,17 @@ JobPlan plan_job(const JobOptions& o, InputSource input) {
     std::vector<std::size_t> numbers;
     plan.failure = open_pages(o, std::move(input), doc, o.strict, &numbers);
     if (!plan.failure) plan.failure = check_percent(o, doc);
+    SheetLayout layout;
+    if (!plan.failure && on_sheets(o)) plan.failure = lay_out_sheets(o, doc, layout);
     if (plan.failure) return plan;
-    const auto placed = plan_pages(doc, scale_target(o.target), o.scale);
+    ScaleOptions policy = o.scale;
+    std::vector<SheetPlaced> where;
+    if (on_sheets(o)) {
+        policy.sheets = &layout;
+        plan.sheets = layout.sheets;
+        where = placed_of(layout, numbers);
+    }
+    const auto placed = plan_pages(doc, scale_target(o.target), policy);
     plan.pages.reserve(placed.size());
     for (std::size_t i = 0; i < placed.size(); ++i) {
         if (!placed[i]) {
@@ -272,7 +336,8 @@ JobPlan plan_job(const JobOptions& o, InputSource input) {
         const auto [x, y] = placed_corner(p, b);
         plan.pages.push_back({p.scale, p.rotation, p.tx, p.ty, p.media_w, p.media_h, x, y,
                               (turned ? b.height : b.width) * p.scale,
-                              (turned ? b.width : b.height) * p.scale, numbers[i]});
+                              (turned ? b.width : b.height) * p.scale, numbers[i],
+                              i < where.size() ? where[i] : SheetPlaced{}});
     }
     return plan;
 }

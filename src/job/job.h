@@ -56,8 +56,16 @@ struct JobTimings {
     std::chrono::steady_clock::duration load{}, build{}, write{};
 };
 
+// Where a page went on the sheets of a nup or booklet: the input's page, the
+// sheet and the cell there, each counted from 1.
+struct SheetPlaced {
+    std::size_t page = 0, sheet = 0, cell = 0;
+};
+
 struct JobReport {
     std::size_t pages = 0;
+    std::size_t sheets = 0;           // nup and booklet: the sheets written
+    std::vector<SheetPlaced> placed;  // nup and booklet: per page, in the output's order
     std::uint64_t input_bytes = 0, output_bytes = 0;
     double scale_min = 0, scale_max = 0;  // with measure_scales
     KeepReport kept;                      // kept and dropped parts, repairs
@@ -94,10 +102,12 @@ struct PagePlan {
     // corner and its sides, in points.
     double placed_x = 0, placed_y = 0, placed_w = 0, placed_h = 0;
     std::size_t input_page = 0;  // 0-based, in the input
+    SheetPlaced placed;          // nup and booklet
 };
 struct JobPlan {
     Failure failure;
     std::vector<PagePlan> pages;
+    std::size_t sheets = 0;  // nup and booklet
 };
 JobPlan plan_job(const JobOptions& options, InputSource input);
 

@@ -20,12 +20,27 @@ namespace vellix {
 inline constexpr double kMinSidePt = kMinTargetSidePt;
 inline constexpr double kMaxSidePt = kMaxTargetSidePt;
 
-// What the pages become: every page fitted onto paper of one size, or every
-// page scaled by one percentage.
+// Several pages on one sheet (nup and booklet): the grid, the room between
+// cells, the order cells are filled in, and for a booklet how it is printed
+// and bound. The sheet's paper is the target's, its margins the options'.
+struct SheetOptions {
+    enum class Order { rows, columns, right_to_left };
+    std::int64_t columns = 1, rows = 1;  // nup
+    double gap_pt = 0;                   // between cells
+    bool frame = false;                  // a thin line around each cell
+    Order order = Order::rows;
+    bool short_edge = false;     // booklet: the duplex flips on the short edge
+    bool bind_right = false;     // booklet: bound on the right (right-to-left scripts)
+    std::int64_t signature = 0;  // booklet: sheets per signature; 0, one signature
+};
+
+// What the pages become: every page fitted onto paper of one size, every
+// page scaled by one percentage, a grid of pages per sheet, or a booklet
+// (two pages a side, in saddle-stitch order).
 struct JobTarget {
-    enum class Kind { fit, percent };
+    enum class Kind { fit, percent, nup, booklet };
     Kind kind = Kind::fit;
-    double width_pt = 0, height_pt = 0;  // fit
+    double width_pt = 0, height_pt = 0;  // fit, nup and booklet: the paper
     double percent = 100;                // percent, as given (100 keeps the size)
 };
 
@@ -56,6 +71,7 @@ inline ScaleOptions compact_by_default() {
 
 struct JobOptions {
     JobTarget target;
+    SheetOptions sheets;             // nup and booklet
     std::optional<PageRange> pages;  // only these pages, in this order
 
     // Page policy, box, margins, compact or classic output, and whether an

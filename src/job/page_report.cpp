@@ -1,4 +1,5 @@
-// One load per input: the pages of a long file are all read from it.
+// One load per input: the pages of a long file are all read from it, but for
+// the size of one page, which is read alone when the file allows.
 #include "job/page_report.h"
 
 #include "load/paper.h"
@@ -22,11 +23,16 @@ PageFacts size_facts(const PdfDoc& doc, const PageInfo& page) {
 PageReport report_pages(InputSource source, const PageReportRequest& request) {
     PageReport out;
     PdfDoc doc;
-    out.failure = load_input(std::move(source), doc, request.load);
+    LoadOptions load = request.load;
+    // The size of one page reads only what leads to it; the full report and
+    // a strict one (which fails on a repair anywhere) read every page.
+    if (request.single_page && *request.single_page >= 1 && !request.full && !request.strict)
+        load.one_page = static_cast<std::size_t>(*request.single_page - 1);
+    out.failure = load_input(std::move(source), doc, load);
     if (!out.failure && request.strict) out.failure = strict_failure(doc.repairs);
     if (out.failure) return out;
     std::vector<std::size_t> pages;
-    const std::size_t n = doc.pages.size();
+    const std::size_t n = doc.pages_in_tree.value_or(doc.pages.size());
     if (request.single_page) {
         const auto p = static_cast<std::size_t>(*request.single_page);
         if (p < 1 || p > n) {
@@ -47,7 +53,9 @@ PageReport report_pages(InputSource source, const PageReportRequest& request) {
     out.doc = request.full ? doc_facts(doc) : doc_summary(doc);
     out.pages.reserve(pages.size());
     if (!request.full) {
-        for (const std::size_t i : pages) out.pages.push_back({i, size_facts(doc, doc.pages[i])});
+        // A load of one page holds that page alone.
+        for (const std::size_t i : pages)
+            out.pages.push_back({i, size_facts(doc, doc.pages[doc.pages_in_tree ? 0 : i])});
         return out;
     }
     PageFactsReader reader(doc);

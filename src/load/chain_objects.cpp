@@ -8,9 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "lex/dict.h"
-#include "lex/reference.h"
-#include "lex/value.h"
+#include "load/chain_locator.h"
 #include "load/limits.h"
 #include "load/object_at.h"
 #include "load/steps.h"
@@ -97,9 +95,7 @@ bool objects_from_chain(PdfDoc& doc, const XrefChain& chain) {
         return false;
     }
     doc.root_num = chain.root;
-    ValueTree tree;
-    const std::int64_t info = referenced_number(own_entry_span(chain.trailer, "Info", tree));
-    doc.info_num = info > 0 ? info : -1;
+    doc.info_num = chain_info_num(chain);
     return true;
 }
 

@@ -141,6 +141,17 @@ bool load_pipeline(PdfDoc& doc, const char* name, const LoadOptions& options) {
     // when it checks out; the scan repairs a file whose data does not.
     if (!doc.encrypted) {
         const auto chain = read_xref_chain(doc);
+        if (chain && !chain->encrypted && options.one_page && options.repair_page_tree) {
+            if (load_one_page(doc, *chain, *options.one_page)) {
+                if (chain->looped)
+                    doc.repairs.emplace_back(
+                        "broke a loop in the chain of cross-reference sections");
+                return true;
+            }
+            // Something on the way did not check out: the whole file is read.
+            start_over(doc);
+            (void)read_trailer(doc);
+        }
         if (chain && !chain->encrypted && objects_from_chain(doc, *chain)) {
             if (chain->looped)
                 doc.repairs.emplace_back("broke a loop in the chain of cross-reference sections");

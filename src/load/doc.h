@@ -68,6 +68,12 @@ struct PdfDoc {
     std::vector<ObjEntry> objs;
     Arena arena;
     std::vector<PageInfo> pages;
+    // Set by a load of one page (LoadOptions::one_page) that read the page
+    // tree only down to it: pages then holds that page alone, and this is
+    // the document's page count as the tree's root gives it (its /Count,
+    // which a damaged tree the whole walk repairs may not keep; the page
+    // asked is within it). Unset when every page was read.
+    std::optional<std::size_t> pages_in_tree;
     std::int64_t catalog_num = -1;
     std::int64_t max_num = 0;
     // by_num[n] = index in objs of the first entry numbered n, or -1;

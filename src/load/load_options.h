@@ -2,6 +2,7 @@
 // is the calls' behaviour: encrypted files and damaged page trees are refused.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,12 @@ struct LoadOptions {
     // page written inside /Kids made an object of its own. The calls refuse
     // such trees.
     bool repair_page_tree = false;
+    // Only this page (0-based) is wanted: a file whose cross-reference chain
+    // checks out on what is read has only the objects down the page tree's
+    // path to it read (PdfDoc::pages_in_tree says so). Any doubt on the way
+    // and the whole file is read as without it. Used with the repairing walk
+    // only: the calls' walk refuses damage anywhere in the tree.
+    std::optional<std::size_t> one_page = std::nullopt;
 };
 
 }  // namespace vellix

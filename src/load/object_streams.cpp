@@ -190,6 +190,11 @@ void expand_object_streams(PdfDoc& doc) {
     expand_object_streams(doc, MemberFilter());
 }
 
+void expand_object_stream(PdfDoc& doc, const ObjEntry& stream, const MemberFilter& keep) {
+    Expander ex(doc, keep);
+    ex.expand(stream);
+}
+
 void expand_object_streams(PdfDoc& doc, const MemberFilter& keep) {
     reserve_members(doc);
     Expander ex(doc, keep);

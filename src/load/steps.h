@@ -65,6 +65,10 @@ using MemberFilter = std::function<bool(std::int64_t num, std::int64_t stream)>;
 // The same, taking only the members keep accepts.
 void expand_object_streams(PdfDoc& doc, const MemberFilter& keep);
 
+// Appends the members of the one object stream that keep accepts (the
+// stream's entry need not be among objs).
+void expand_object_stream(PdfDoc& doc, const ObjEntry& stream, const MemberFilter& keep);
+
 struct XrefChain;
 // objs from the file's cross-reference chain (root_num too) when the chain
 // checks out: every entry in use names an object of its number where it
@@ -72,6 +76,16 @@ struct XrefChain;
 // the trailer's /Root is among them. False, with objs and the arena
 // emptied, when it does not: the scan must find the objects.
 bool objects_from_chain(PdfDoc& doc, const XrefChain& chain);
+
+// The load of one page through a trusted chain: the objects located as the
+// walk asks for them, the page tree walked only down the path to the page at
+// index, past the kids before it by their /Count. pages then holds that page
+// alone and pages_in_tree the root's /Count. False when something on the way
+// does not check out (an entry off its header, a /Count missing or not
+// leading to the page, a loop, a kid neither page nor node, an inline kid):
+// the whole file must then be read, so the answer never depends on the page
+// asked.
+bool load_one_page(PdfDoc& doc, const XrefChain& chain, std::size_t index);
 
 // Keeps one entry per object number; sets max_num and by_num.
 void build_object_index(PdfDoc& doc);

@@ -30,9 +30,36 @@ struct Numbered {
 };
 using Section = std::vector<Numbered>;
 
+// The digits of b[from, to) as a number, or -1 when one is no digit.
+std::int64_t fixed_digits(Bytes b, std::size_t from, std::size_t to) {
+    std::int64_t v = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        const std::uint8_t d = b[i];
+        if (d < '0' || d > '9') return -1;
+        v = v * 10 + (d - '0');
+    }
+    return v;
+}
+
 // A classic table entry: "offset gen n" (in use) or "... f" (free).
 bool read_table_entry(Bytes b, std::int64_t& c, std::int64_t& off, std::int64_t& gen,
                       bool& in_use) {
+    // Most tables are written in the fixed form "oooooooooo ggggg n": read
+    // it as such, to the same values as the free form below.
+    const std::int64_t at = skip_ws(b, c, ssize(b));
+    if (at >= 0 && ssize(b) - at >= 18) {
+        const auto i = static_cast<std::size_t>(at);
+        const std::uint8_t kind = b[i + 17];
+        if (b[i + 10] == ' ' && b[i + 16] == ' ' && (kind == 'n' || kind == 'f')) {
+            off = fixed_digits(b, i, i + 10);
+            gen = fixed_digits(b, i + 11, i + 16);
+            if (off >= 0 && gen >= 0) {
+                in_use = kind == 'n';
+                c = at + 18;
+                return true;
+            }
+        }
+    }
     off = parse_int_at(b, c);
     gen = parse_int_at(b, c);
     if (off < 0 || gen < 0) return false;
@@ -116,6 +143,9 @@ class ChainReader {
     // Adds the entries of numbers no newer section listed; false past the
     // limit of entries.
     [[nodiscard]] bool apply(const Section& s);
+    // The same for one entry.
+    [[nodiscard]] bool add(std::int64_t num, const XrefSlot& entry);
+    void make_room(std::size_t more);
 
     const PdfDoc& doc_;
     Bytes b_;
@@ -132,21 +162,35 @@ void ChainReader::note_facts(const TextSpan& root, const TextSpan& encrypt) {
     if (!encrypt.empty()) chain_.encrypted = true;
 }
 
-bool ChainReader::apply(const Section& s) {
+void ChainReader::make_room(std::size_t more) {
     auto& slots = chain_.slots;
-    slots.reserve(slots.size() + s.size());
-    for (const Numbered& n : s) {
-        if (chain_.index.get(n.num) >= 0) continue;
-        if (slots.size() >= kMaxEntries) return false;
-        chain_.index.set(n.num, static_cast<std::int32_t>(slots.size()));
-        slots.emplace_back(n.num, n.entry);
-    }
+    // Room grows by doubling at least, so that many small subsections cost
+    // no copy each.
+    if (slots.capacity() - slots.size() < more)
+        slots.reserve(std::max(slots.size() + more, 2 * slots.capacity()));
+}
+
+bool ChainReader::add(std::int64_t num, const XrefSlot& entry) {
+    if (chain_.index.get(num) >= 0) return true;
+    auto& slots = chain_.slots;
+    if (slots.size() >= kMaxEntries) return false;
+    chain_.index.set(num, static_cast<std::int32_t>(slots.size()));
+    slots.emplace_back(num, entry);
+    return true;
+}
+
+bool ChainReader::apply(const Section& s) {
+    make_room(s.size());
+    for (const Numbered& n : s)
+        if (!add(n.num, n.entry)) return false;
     return true;
 }
 
 bool ChainReader::table(std::int64_t c, std::optional<std::int64_t>& prev) {
     const std::int64_t len = ssize(b_);
-    Section in_use, freed;
+    // The entries in use are added as they are read: they come first, and
+    // a table that fails to read leaves no chain at all.
+    Section freed;
     for (;;) {
         c = skip_ws(b_, c, len);
         if (c >= len) return false;
@@ -155,7 +199,7 @@ bool ChainReader::table(std::int64_t c, std::optional<std::int64_t>& prev) {
         const std::int64_t count = parse_int_at(b_, c);
         // Every entry takes at least six bytes ("0 0 n ").
         if (start < 0 || count < 0 || count > (len - c) / 6 + 1) return false;
-        in_use.reserve(in_use.size() + static_cast<std::size_t>(count));
+        make_room(static_cast<std::size_t>(count));
         for (std::int64_t i = 0; i < count; ++i) {
             std::int64_t off = 0, gen = 0;
             bool used = false;
@@ -166,7 +210,11 @@ bool ChainReader::table(std::int64_t c, std::optional<std::int64_t>& prev) {
             e.kind = used ? Kind::InFile : Kind::Free;
             e.offset = off;
             e.gen = gen;
-            (used ? in_use : freed).push_back({num, e});
+            if (!used) {
+                freed.push_back({num, e});
+            } else if (!add(num, e)) {
+                return false;
+            }
         }
     }
     const std::int64_t w = skip_ws(b_, c + 7, len);
@@ -187,7 +235,7 @@ bool ChainReader::table(std::int64_t c, std::optional<std::int64_t>& prev) {
         if (!xs || *xs < 0 || *xs >= len) return false;
         if (!stream_section(skip_ws(b_, *xs, len), hidden, ignored, false)) return false;
     }
-    if (!apply(in_use) || !apply(hidden) || !apply(freed)) return false;
+    if (!apply(hidden) || !apply(freed)) return false;
     if (!v[0].empty()) {
         prev = leading_integer(v[0]);
         if (!prev) return false;

@@ -163,7 +163,9 @@ CatalogParts read_catalog_parts(const PdfDoc& doc, const ScaleOptions& options) 
     const char* off = "left out on request";
     const Part parts[] = {
         {"Outlines", options.keep_outlines, "outlines", off},
-        {"PageLabels", options.keep_labels, "page labels", off},
+        // A sheet holding several pages has no one label of theirs.
+        {"PageLabels", options.keep_labels && !options.sheets, "page labels",
+         options.sheets && options.keep_labels ? "a sheet holds several pages" : off},
         {"Metadata", options.keep_metadata, "metadata", off},
         {"AcroForm", live, "form fields", "annotations are not kept live"},
         {"AF", options.keep_attachments, "attachments", off},

@@ -115,6 +115,9 @@ struct KeepPlan::Impl {
 
     Impl(const PdfDoc& d, const ScaleOptions& o) : doc(d), options(o) {}
 
+    // The output's page (or sheet) that shows page i.
+    std::int64_t page_num(std::size_t i) const { return new_page_number(i, options.sheets); }
+
     bool link_leads_off(const Value& annot) {
         const Value* sub = annot.get("/Subtype");
         return sub && sub->is_name("/Link") && targets.leads_to_page_left_out(annot);
@@ -580,7 +583,7 @@ KeepPlan::KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geo
         cx.annotation_kept = [&p](std::int64_t num) {
             return p.live && !p.targets.gone.contains(num);
         };
-        cx.page_num = [](std::size_t i) { return page_num(i); };
+        cx.page_num = [&p](std::size_t i) { return p.page_num(i); };
         cx.ref_text = [&p](std::int64_t ref) { return p.ref_text(ref); };
         cx.make = [&p](std::string body) { return p.make(std::move(body)); };
         cx.map_box = [&p](std::size_t i, Value& box) {
@@ -595,7 +598,8 @@ KeepPlan::KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geo
         if (p.tree->absent()) p.tree.reset();
     }
     p.hooks.redirect = [&p](std::int64_t num) -> std::int64_t {
-        if (const auto it = p.page_of.find(num); it != p.page_of.end()) return page_num(it->second);
+        if (const auto it = p.page_of.find(num); it != p.page_of.end())
+            return p.page_num(it->second);
         if (num == p.catalog.catalog_num) return 1;
         if (p.tree)
             if (const auto to = p.tree->redirect(num)) return *to;
@@ -681,7 +685,8 @@ const CopyHooks& KeepPlan::hooks() const {
 
 void KeepPlan::attach(const ResourcePlan& copies) {
     impl_->copies = &copies;
-    impl_->first_made = page_num(impl_->doc.pages.size()) + copies.count();
+    impl_->first_made =
+        first_copy_number(impl_->doc.pages.size(), impl_->options.sheets) + copies.count();
 }
 
 const BodyRewriter& KeepPlan::rewriter() const {
@@ -794,6 +799,37 @@ std::string KeepPlan::page_annots(std::size_t i) {
     const std::int64_t num = items.empty() ? 0 : p.make("[" + items + "]");
     p.array_num.emplace(std::make_pair(key, placed), num);
     return num > 0 ? " /Annots " + fmt_ld(num) + " 0 R" : std::string();
+}
+
+std::string KeepPlan::sheet_annots(const std::vector<std::size_t>& pages) {
+    Impl& p = *impl_;
+    if (pages.size() == 1) return page_annots(pages.front());
+    // Each page's array, or the items of the array written for pages that
+    // share one, joined.
+    std::string items;
+    for (const std::size_t i : pages) {
+        const std::string own = page_annots(i);
+        std::string_view text = own;
+        constexpr std::string_view kKey = " /Annots ";
+        if (text.substr(0, kKey.size()) != kKey) continue;
+        text.remove_prefix(kKey.size());
+        std::string_view inside;
+        if (!text.empty() && text.front() == '[') {
+            inside = text.substr(1, text.size() - 2);
+        } else {
+            std::int64_t num = 0;
+            for (const char c : text.substr(0, text.find(' '))) num = num * 10 + (c - '0');
+            const std::int64_t k = num - p.first_made;
+            if (k < 0 || k >= static_cast<std::int64_t>(p.made.size())) continue;
+            const std::string& body = p.made[static_cast<std::size_t>(k)];
+            if (body.size() < 2) continue;
+            inside = std::string_view(body).substr(1, body.size() - 2);
+        }
+        if (inside.empty()) continue;
+        if (!items.empty()) items += ' ';
+        items += inside;
+    }
+    return items.empty() ? std::string() : " /Annots [" + items + "]";
 }
 
 std::string KeepPlan::page_entries(std::size_t i) {

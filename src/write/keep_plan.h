@@ -24,9 +24,6 @@ namespace vellix {
 
 class KeepPlan {
   public:
-    // New page i of doc.pages is the output's object page_num(i).
-    static std::int64_t page_num(std::size_t i) { return 3 * static_cast<std::int64_t>(i) + 3; }
-
     // Whether options ask for more than the calls write.
     static bool wanted(const ScaleOptions& options);
 
@@ -60,6 +57,8 @@ class KeepPlan {
     void set_form(std::size_t i, std::int64_t num);
     // " /Annots [..]" for new page i, or "".
     std::string page_annots(std::size_t i);
+    // " /Annots [..]" for a sheet: the annotations of the pages on it, or "".
+    std::string sheet_annots(const std::vector<std::size_t>& pages);
     // The input page's own entries a reader acts on (" /AA .. /Tabs /R .."),
     // for new page i, or "".
     std::string page_entries(std::size_t i);

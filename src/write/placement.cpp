@@ -120,6 +120,24 @@ bool check_scale_target(const PdfDoc& doc, const ScaleTarget& target) {
     return true;
 }
 
+std::optional<PagePlacement> place_in_cell(const PageInfo& info, std::int64_t rotation,
+                                           const SheetLayout& layout, const SheetSpot& spot,
+                                           const ScaleOptions& options, double user_unit) {
+    ScaleOptions in_cell = options;
+    in_cell.orientation = PaperOrientation::as_given;
+    for (double& m : in_cell.margin) m = 0;
+    const ScaleTarget cell{ScaleMode::Fit, spot.cell.width, spot.cell.height, 1};
+    const std::int64_t turned = (rotation + spot.turn) % 360;
+    auto p = place_page(info, turned, cell, in_cell, user_unit);
+    if (!p) return std::nullopt;
+    p->tx += spot.cell.x;
+    p->ty += spot.cell.y;
+    p->media_w = layout.width;
+    p->media_h = layout.height;
+    if (!printable(p->tx) || !printable(p->ty)) return std::nullopt;
+    return p;
+}
+
 double page_user_unit(ObjCache& cache, const ObjEntry& page, const ScaleOptions& options) {
     if (!options.user_unit) return 1;
     const auto u = cache.get(page, "UserUnit").number();

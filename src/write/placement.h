@@ -55,6 +55,14 @@ std::optional<PagePlacement> place_page(const PageInfo& info, std::int64_t rotat
                                         const ScaleTarget& target, const ScaleOptions& options = {},
                                         double user_unit = 1);
 
+// A page of a sheet fitted into its cell: a fit to the cell's size by the
+// options' page policy and anchor (no margins: the layout has them already,
+// and the cell never turns), the page turned further by the spot's turn,
+// then moved to the cell. The media is the sheet's.
+std::optional<PagePlacement> place_in_cell(const PageInfo& info, std::int64_t rotation,
+                                           const SheetLayout& layout, const SheetSpot& spot,
+                                           const ScaleOptions& options, double user_unit = 1);
+
 // The page object's /UserUnit when the options honour it and it is a usable
 // size (a positive number within kMaxUserUnit), else 1.
 inline constexpr double kMaxUserUnit = 75000;

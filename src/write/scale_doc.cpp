@@ -204,6 +204,16 @@ class Assembler {
     // One new page: the form of input page i, made apart from where it goes,
     // then drawn on its sheet at its placement.
     Build add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* keep);
+    // One sheet of several pages: each page's form, written once, drawn in
+    // its cell (pages lists the document's pages on sheet k, in cell order).
+    Build add_sheet(std::size_t k, const std::vector<std::size_t>& pages, const ResourcePlan& plan,
+                    KeepPlan* keep);
+    // Where page i lands: on its own new page, or in its cell of a sheet.
+    std::optional<PagePlacement> placement_of(std::size_t i, const ObjEntry& page,
+                                              const PageInfo& info, std::int64_t rotation);
+    // Numbers no object took, written as null objects in a classic table
+    // (compact output lists them as free).
+    void fill_unused(std::int64_t below);
     // The form of input page i in its own coordinates (its box, its turn,
     // its content and the annotations drawn into it, and form_entries, the
     // per-page entries its dictionary carries), to be written as object
@@ -279,6 +289,28 @@ class Assembler {
     WrittenLayout layout_;
 };
 
+std::optional<PagePlacement> Assembler::placement_of(std::size_t i, const ObjEntry& page,
+                                                     const PageInfo& info, std::int64_t rotation) {
+    const double unit = page_user_unit(cache_, page, options_);
+    if (!options_.sheets) return place_page(info, rotation, target_, options_, unit);
+    const SheetLayout& layout = *options_.sheets;
+    if (i >= layout.spots.size()) return std::nullopt;
+    return place_in_cell(info, rotation, layout, layout.spots[i], options_, unit);
+}
+
+void Assembler::fill_unused(std::int64_t below) {
+    const std::size_t end = std::min(offsets_.size(), static_cast<std::size_t>(below));
+    for (std::size_t num = 1; num < end; ++num) {
+        if (offsets_[num] != kUnusedNumber && offsets_[num] != -1) continue;
+        if (options_.compact) {
+            offsets_[num] = kUnusedNumber;
+            continue;
+        }
+        start_object(static_cast<std::int64_t>(num));
+        add("null\nendobj\n");
+    }
+}
+
 std::vector<std::optional<PageGeometry>> Assembler::page_geometries() {
     std::vector<std::optional<PageGeometry>> out(doc_.pages.size());
     for (std::size_t i = 0; i < doc_.pages.size(); ++i) {
@@ -286,10 +318,9 @@ std::vector<std::optional<PageGeometry>> Assembler::page_geometries() {
         if (!page) continue;
         const PageInfo info = with_box(doc_, doc_.pages[i], options_.box);
         const std::int64_t rotation = effective_rotation(cache_.rotate_own(*page), info);
-        if (const auto placed = place_page(info, rotation, target_, options_,
-                                           page_user_unit(cache_, *page, options_)))
+        if (const auto placed = placement_of(i, *page, info, rotation))
             out[i] = PageGeometry{placement_matrix(info, *placed),
-                                  rotation,
+                                  placed->rotation,
                                   placed->scale,
                                   {info.x0, info.y0, info.x0 + info.width, info.y0 + info.height}};
     }
@@ -314,6 +345,9 @@ std::string Assembler::id_entry() const {
 
 Build Assembler::run() {
     const auto n = static_cast<std::int64_t>(doc_.pages.size());
+    const SheetLayout* sheets = options_.sheets;
+    // The first number past the pages' own objects.
+    const std::int64_t first_copy = first_copy_number(doc_.pages.size(), sheets);
     // Only the command asks for more than the pages' pictures.
     std::optional<KeepPlan> keep;
     if (KeepPlan::wanted(options_)) {
@@ -321,9 +355,9 @@ Build Assembler::run() {
         if (claims_) keep->keep_claims(*claims_);
     }
     const ResourcePlan plan =
-        ResourcePlan::collect(cache_, 3 * n + 3, keep ? &keep->hooks() : nullptr);
+        ResourcePlan::collect(cache_, first_copy, keep ? &keep->hooks() : nullptr);
     if (keep) keep->attach(plan);
-    offsets_.assign(static_cast<std::size_t>(3 * n + 3 + plan.count()), -1);
+    offsets_.assign(static_cast<std::size_t>(first_copy + plan.count()), -1);
     if (options_.compact) {
         held_.reserve(doc_.pages.size());
         held_at_.reserve(doc_.pages.size());
@@ -345,16 +379,34 @@ Build Assembler::run() {
     add(" >>\nendobj\n");
     start_object(2);
     add("<< /Type /Pages /Kids [");
-    for (std::int64_t i = 0; i < n; ++i) {
+    const std::int64_t kids = sheets ? static_cast<std::int64_t>(sheets->sheets) : n;
+    for (std::int64_t i = 0; i < kids; ++i) {
         if (i > 0) add(" ");
-        out_.append_ld(3 * i + 3);
+        out_.append_ld(sheets ? kSheetStride * i + 3 : 3 * i + 3);
         add(" 0 R");
     }
     add("] /Count ");
-    out_.append_ld(n);
+    out_.append_ld(kids);
     add(" >>\nendobj\n");
 
-    for (std::size_t i = 0; i < doc_.pages.size(); ++i) {
+    if (sheets) {
+        if (sheets->spots.size() != doc_.pages.size()) return Build::Damaged;
+        std::vector<std::vector<std::size_t>> on_sheet(sheets->sheets);
+        for (std::size_t i = 0; i < sheets->spots.size(); ++i) {
+            if (sheets->spots[i].sheet >= on_sheet.size()) return Build::Damaged;
+            on_sheet[sheets->spots[i].sheet].push_back(i);
+        }
+        for (auto& pages : on_sheet)
+            std::stable_sort(pages.begin(), pages.end(), [&](std::size_t a, std::size_t b) {
+                return sheets->spots[a].cell_index < sheets->spots[b].cell_index;
+            });
+        for (std::size_t k = 0; k < on_sheet.size(); ++k) {
+            const Build b = add_sheet(k, on_sheet[k], plan, keep ? &*keep : nullptr);
+            if (b != Build::Ok) return b;
+            if (out_.failed()) return Build::Lost;
+        }
+    }
+    for (std::size_t i = 0; !sheets && i < doc_.pages.size(); ++i) {
         const Build b = add_page(i, plan, keep ? &*keep : nullptr);
         if (b != Build::Ok) return b;
         // Stop at the limit rather than assemble the rest in vain.
@@ -370,6 +422,7 @@ Build Assembler::run() {
         r->repaired.insert(r->repaired.end(), content_repaired_.begin(), content_repaired_.end());
         r->dropped.insert(r->dropped.end(), content_undrawn_.begin(), content_undrawn_.end());
     }
+    if (sheets) fill_unused(first_copy);
     // An encrypted output keeps the /ID its key was made with.
     if (claims_ && !(doc_.security && !options_.decrypt_output)) id_ = id_entry();
     return options_.compact ? add_compact_index() : add_xref_and_trailer();
@@ -381,8 +434,7 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
     // The placed box stands for the page's visible box in everything below.
     const PageInfo info = with_box(doc_, doc_.pages[i], options_.box);
     const std::int64_t rotation = effective_rotation(cache_.rotate_own(*page), info);
-    const auto placed =
-        place_page(info, rotation, target_, options_, page_user_unit(cache_, *page, options_));
+    const auto placed = placement_of(i, *page, info, rotation);
     if (!placed) return Build::Damaged;
 
     const auto p = 3 * static_cast<std::int64_t>(i) + 3;
@@ -430,6 +482,87 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
     out_.append_ld(static_cast<std::int64_t>(op.size()));
     add(" >>\nstream\n");
     add(op);
+    add("endstream\nendobj\n");
+    return Build::Ok;
+}
+
+// The drawing text with its form named name in place of /F0.
+std::string renamed_form(std::string op, std::string_view name) {
+    const std::size_t at = op.rfind("/F0 Do");
+    if (at != std::string::npos) op.replace(at, 3, name);
+    return op;
+}
+
+Build Assembler::add_sheet(std::size_t k, const std::vector<std::size_t>& pages,
+                           const ResourcePlan& plan, KeepPlan* keep) {
+    const SheetLayout& layout = *options_.sheets;
+    const std::int64_t sheet_num = kSheetStride * static_cast<std::int64_t>(k) + 3;
+    std::string ops, xobjects;
+    for (std::size_t j = 0; j < pages.size(); ++j) {
+        const std::size_t i = pages[j];
+        const ObjEntry* page = doc_.find(doc_.pages[i].obj_num);
+        if (!page) return Build::Damaged;
+        const PageInfo info = with_box(doc_, doc_.pages[i], options_.box);
+        const std::int64_t own_turn = effective_rotation(cache_.rotate_own(*page), info);
+        const auto placed = placement_of(i, *page, info, own_turn);
+        if (!placed) return Build::Damaged;
+        const std::int64_t slot = kSheetStride * static_cast<std::int64_t>(i);
+        PageForm form;
+        const std::string form_entries = keep ? keep->form_struct_entries(i) : std::string();
+        if (const Build b = make_page_form(i, *page, info, placed->rotation, plan, form_entries,
+                                           slot + 4, form);
+            b != Build::Ok)
+            return b;
+        if (keep) keep->set_form(i, form.num);
+        const std::string name = "/F" + std::to_string(j);
+        std::string op = form.through
+                             ? operator_through(form.info, *placed, *form.through)
+                             : form_operator(placed->scale, placed->tx, placed->ty, placed->fine);
+        ops += renamed_form(std::move(op), name);
+        xobjects += " " + name + " " + std::to_string(form.num) + " 0 R";
+        write_form(form);
+        if (!form.on_page) continue;
+        // The annotations the form cannot hold: a form of their own over the
+        // page's, with its box and turn, so that their names stay apart from
+        // those of the other pages of the sheet.
+        const std::string annot_name = "/A" + std::to_string(j);
+        const std::string resources = " /Resources << /XObject <<" + plan.annotation_xobjects(i) +
+                                      " >>" + plan.annotation_properties(i) + " >>";
+        start_object(slot + 6);
+        add(form_header(info, placed->rotation, form.annots.size(), resources));
+        add(form.annots);
+        add("\nendstream\nendobj\n");
+        ops += renamed_form(form_operator(placed->scale, placed->tx, placed->ty, placed->fine),
+                            annot_name);
+        xobjects += " " + annot_name + " " + std::to_string(slot + 6) + " 0 R";
+    }
+    if (layout.frame)
+        for (const std::size_t i : pages) {
+            const SheetCell& c = layout.spots[i].cell;
+            ops += "q 0.5 w 0 G " + fmt_f(c.x) + " " + fmt_f(c.y) + " " + fmt_f(c.width) + " " +
+                   fmt_f(c.height) + " re S Q\n";
+        }
+    start_object(sheet_num);
+    add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ");
+    out_.append_f(layout.width);
+    add(" ");
+    out_.append_f(layout.height);
+    add("] /Contents ");
+    out_.append_ld(sheet_num + 2);
+    add(" 0 R /Resources <<");
+    if (!xobjects.empty()) add(" /XObject <<" + xobjects + " >>");
+    add(" >>");
+    if (keep) add(keep->sheet_annots(pages));
+    if (keep && !pages.empty()) add(keep->page_entries(pages.front()));
+    // A PDF/X page needs a trim box: the sheet is what is trimmed.
+    if (claims_ && claims_->pdfx && options_.keep_document)
+        add(" /TrimBox [0 0 " + fmt_f(layout.width) + " " + fmt_f(layout.height) + "]");
+    add(" >>\nendobj\n");
+    start_object(sheet_num + 2);
+    add("<< /Length ");
+    out_.append_ld(static_cast<std::int64_t>(ops.size()));
+    add(" >>\nstream\n");
+    add(ops);
     add("endstream\nendobj\n");
     return Build::Ok;
 }

@@ -5,6 +5,7 @@
 
 #include "load/page_boxes.h"
 #include "write/keep_report.h"
+#include "write/sheet_layout.h"
 
 namespace vellix {
 
@@ -87,6 +88,11 @@ struct ScaleOptions {
     // PDF/X needs, and a PDF/A or PDF/X claim the output breaks removed
     // from the metadata (and told in the report). Off, the calls' own header.
     bool keep_claims = false;
+
+    // Several pages on one sheet: each page fitted into its cell (the page
+    // policy, box and anchor as in a fit; the margins are the sheet's and
+    // the layout holds them already). Null, one new page per page.
+    const SheetLayout* sheets = nullptr;
 };
 
 }  // namespace vellix

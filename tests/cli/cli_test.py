@@ -99,9 +99,9 @@ class UsageTest(Case):
         o = ["-o", "o.pdf"]
         cases = [
             ("no arguments", [], "no command given"),
-            ("unknown command", ["shrink", s], "unknown command 'shrink' (expected fit, scale, size or info)"),
+            ("unknown command", ["shrink", s], "unknown command 'shrink' (expected fit, scale, size, info, nup or booklet)"),
             ("option before command", ["--paper", "a4", "fit", s],
-             "a command comes first: fit, scale, size or info (got option '--paper')"),
+             "a command comes first: fit, scale, size, info, nup or booklet (got option '--paper')"),
             ("fit without target", ["fit", *o, s], "fit needs --paper NAME or --size WxH"),
             ("paper and size", ["fit", "--paper", "a4", "--size", "1x1in", *o, s],
              "--paper and --size exclude each other"),
@@ -147,7 +147,7 @@ class UsageTest(Case):
             ("dash input without --", ["size", "-x.pdf"], "unknown option '-x'"),
             ("missing argument file", ["size", "@nothing.txt"],
              "cannot read argument file 'nothing.txt': No such file or directory"),
-            ("help of nothing", ["help", "frob"], "no help for 'frob' (commands: fit, scale, size, info)"),
+            ("help of nothing", ["help", "frob"], "no help for 'frob' (commands: fit, scale, size, info, nup, booklet)"),
             ("completion of an unknown shell", ["--completion", "tcsh"], "--completion takes one of bash, zsh or fish"),
             ("completion without a shell", ["--completion"], "--completion takes one of bash, zsh or fish"),
         ]

@@ -34,6 +34,7 @@ KEYS = {
     "media_box": BOX, "crop_box": BOX, "trim_box": BOX, "bleed_box": BOX, "art_box": BOX,
     "placed_pt": BOX, "paper_pt": PAIR,
     "encryption": dict, "timings": dict, "dropped": list,
+    "sheet": int, "cell": int, "sheets": int, "cells": list,
 }
 # The summary's counts of files, apart from the lines' own keys.
 COUNTS = {"total", "done", "skipped", "failed", "not_started", "repaired"}
@@ -42,11 +43,12 @@ COUNTS = {"total", "done", "skipped", "failed", "not_started", "repaired"}
 ALLOWED = {
     "page": {"page", "input_page", "width_pt", "height_pt", "width_mm", "height_mm", "size",
              "orientation", "rotation", "media_box", "crop_box", "trim_box", "bleed_box",
-             "art_box", "annotations", "links", "encryption", "scale", "paper_pt", "placed_pt"},
+             "art_box", "annotations", "links", "encryption", "scale", "paper_pt", "placed_pt",
+             "sheet", "cell"},
     "file": {"output", "pages", "bytes", "input_bytes", "scale_min", "scale_max", "repaired",
              "encryption", "note", "timings", "annotations", "links", "destinations",
              "destinations_lost", "outline_items", "fields", "signed", "dropped", "skipped",
-             "reason"},
+             "reason", "sheets", "cells"},
     "error": {"error"},
     "summary": {"schema", "files", "pages", "bytes", "seconds", "interrupted"},
 }
@@ -141,7 +143,9 @@ class SchemaTest(Case):
     PREFIX = "vellix-schema-"
 
     def inputs(self):
-        sample = os.path.join(ARGS.source, "examples", "sample.pdf")
+        # Copies in the test's folder: the commands write their outputs beside their inputs.
+        sample = self.path("sample.pdf")
+        shutil.copyfile(os.path.join(ARGS.source, "examples", "sample.pdf"), sample)
         junk = self.path("junk.pdf")
         with open(junk, "wb") as f:
             f.write(b"%PDF-1.4\nnothing here\n")
@@ -150,7 +154,8 @@ class SchemaTest(Case):
         ins = [sample, junk, enc]
         repaired = os.path.join(ARGS.corpus or "", "dev", "pdfjs__Pages-tree-refs.pdf")
         if os.path.isfile(repaired):
-            ins.append(repaired)
+            ins.append(self.path("repaired.pdf"))
+            shutil.copyfile(repaired, ins[-1])
         return ins
 
     def test_every_line_of_every_command(self):
@@ -174,6 +179,9 @@ class SchemaTest(Case):
                        "--report", report]),
             ("fit --report -", ["fit", "--paper", "a4", "--no-scale", "--report", "-",
                                 "--suffix", "-a4"]),
+            ("nup --dry-run", ["nup", "--grid", "2x1", "--paper", "a4", "--dry-run", "--json"]),
+            ("booklet", ["booklet", "--paper", "a4", "--json", "--suffix", "-booklet",
+                         "--report", report]),
         ]
         for name, argv in table:
             with self.subTest(name):

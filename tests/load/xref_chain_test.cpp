@@ -26,6 +26,8 @@ class FileBuilder {
         text_ += std::to_string(num) + " 0 obj\n" + body + "\nendobj\n";
     }
     void raw(const std::string& s) { text_ += s; }
+    // The catalog (1), the page tree (2) and its one page (3).
+    void add_one_page();
     long size() const { return static_cast<long>(text_.size()); }
 
     // A classic table of the fresh objects (one subsection per run of
@@ -95,6 +97,12 @@ const std::string kCatalog = "<< /Type /Catalog /Pages 2 0 R >>";
 const std::string kPages = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
 const std::string kPage = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>";
 
+void FileBuilder::add_one_page() {
+    add(1, kCatalog);
+    add(2, kPages);
+    add(3, kPage);
+}
+
 // An uncompressed object stream holding the objects given, in order.
 std::string object_stream(const std::vector<std::pair<int, std::string>>& objs) {
     std::string head, body;
@@ -142,8 +150,20 @@ std::string title_of(const vellix::PdfDoc& doc, std::int64_t num) {
     return text.substr(t + 8, text.find(')', t) - t - 8);
 }
 
-// The valid files whose text holds headers that are no objects of theirs.
-TEST(XrefChain, QuotedAndAttachedObjectsAreNotTheDocuments) {
+struct ChainCase {
+    const char* name;
+    std::string file;
+    bool chain_used;
+    // The /Info title (when the chain gives one), the page count and the
+    // first page's size, as facts_of gives them and pdfinfo reads them.
+    std::string facts;
+    int absent = 0;  // a number the current sections free, or 0
+};
+
+const std::string kOnePage = "1\n200 x 300 pts";
+
+// Valid files whose text holds headers that are no objects of theirs.
+void quoted_and_attached(std::vector<ChainCase>& cases) {
     // A note quoting a catalog and a page tree of its own, with the endobj
     // that ends the note's string.
     FileBuilder quoted_catalog;
@@ -157,6 +177,7 @@ TEST(XrefChain, QuotedAndAttachedObjectsAreNotTheDocuments) {
                        "0 R] /Count 1 >> endobj 10 0 obj << /Type /Page /Parent 9 0 R /MediaBox "
                        "[0 0 100 100] >> endobj) >>");
     quoted_catalog.table("/Size 5 /Root 1 0 R");
+    cases.push_back({"a note quoting a catalog", quoted_catalog.text(), true, kOnePage});
 
     // A note quoting a page tree whose kid does not exist.
     FileBuilder quoted_tree;
@@ -167,6 +188,7 @@ TEST(XrefChain, QuotedAndAttachedObjectsAreNotTheDocuments) {
                     "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /Contents (2 0 obj << /Type "
                     "/Pages /Kids [99 0 R] /Count 1 >> endobj) >>");
     quoted_tree.table("/Size 5 /Root 1 0 R");
+    cases.push_back({"a note quoting a page tree", quoted_tree.text(), true, kOnePage});
 
     // An attached PDF stored as it is, its /Length an object whose number
     // the attached file uses too (and uses first).
@@ -190,84 +212,83 @@ TEST(XrefChain, QuotedAndAttachedObjectsAreNotTheDocuments) {
     attached.add(6, "<< /Type /Filespec /F (a.pdf) /EF << /F 4 0 R >> >>");
     attached.add(5, std::to_string(inner.text().size()));
     attached.table("/Size 7 /Root 1 0 R");
+    cases.push_back({"an attached PDF", attached.text(), true, kOnePage});
+}
 
-    for (const auto* f : {&quoted_catalog, &quoted_tree, &attached}) {
-        SCOPED_TRACE(f->text().substr(0, 200));
-        auto l = ltest::load(f->text());
-        ASSERT_TRUE(l.ok) << l.error;
-        EXPECT_FALSE(rebuilt(l.doc));
-        EXPECT_EQ(facts_of(l.doc, ""), "1\n200 x 300 pts");
-        const std::string info = pdfinfo_facts(f->text());
-        if (!info.empty()) {
-            EXPECT_EQ(facts_of(l.doc, "") + "\n", info);
-        }
+// Updates: the newest section decides each number and the trailer facts.
+void updates(std::vector<ChainCase>& cases) {
+    {
+        // New versions in an object stream, over an original with a classic
+        // table: the update's page size and title.
+        FileBuilder f;
+        f.add_one_page();
+        f.add(4, "<< /Title (Old) >>");
+        const long first = f.table("/Size 5 /Root 1 0 R /Info 4 0 R");
+        f.add(5, object_stream({{3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 500] >>"},
+                                {4, "<< /Title (New) >>"}}));
+        f.xref_stream(6, {{3, {5, 0}}, {4, {5, 1}}},
+                      "/Root 1 0 R /Info 4 0 R /Prev " + std::to_string(first));
+        cases.push_back({"an object-stream update over a classic table", f.text(), true,
+                         "New\n1\n400 x 500 pts"});
+    }
+    {
+        // A classic update over a classic table: a free entry hides the
+        // older version, the current trailer's /Root decides.
+        FileBuilder f;
+        f.add_one_page();
+        f.add(4, "<< /Type /Catalog /Pages 2 0 R /Marker 1 >>");
+        const long first = f.table("/Size 5 /Root 4 0 R");
+        f.add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 50 60] >>");
+        // Object 3's new version, and object 4 freed.
+        char line[64];
+        std::snprintf(line, sizeof line, "3 2\n%010ld 00000 n \n0000000000 00001 f \n",
+                      static_cast<long>(f.text().rfind("3 0 obj")));
+        const long second = f.size();
+        f.raw("xref\n0 1\n0000000000 65535 f \n" + std::string(line) +
+              "trailer\n<< /Size 5 /Root 1 0 R /Prev " + std::to_string(first) +
+              " >>\nstartxref\n" + std::to_string(second) + "\n%%EOF\n");
+        cases.push_back(
+            {"a classic update freeing an object", f.text(), true, "1\n50 x 60 pts", 4});
+    }
+    {
+        // The current trailer is the one startxref leads to, wherever it
+        // stands: a section placed before an older one (as a linearized
+        // file's first page's).
+        FileBuilder f;
+        f.add_one_page();
+        f.add(4, "<< /Title (Current) >>");
+        f.add(5, "<< /Title (Older) >>");
+        f.add(6, "<< /Type /Catalog /Pages 2 0 R /Older true >>");
+        std::string text = f.text();
+        const auto entry = [&](int num) {
+            char line[32];
+            std::snprintf(line, sizeof line, "%010zu 00000 n \n",
+                          text.find(std::to_string(num) + " 0 obj"));
+            return std::string(line);
+        };
+        std::string entries;
+        for (int n = 1; n <= 6; ++n) entries += entry(n);
+        const std::size_t newest = text.size();
+        // The newest section, its /Prev written at a fixed width.
+        std::string a = "xref\n0 7\n0000000000 65535 f \n" + entries +
+                        "trailer\n<< /Size 7 /Root 1 0 R /Info 4 0 R /Prev 0000000000 >>\n";
+        const std::string prev = std::to_string(newest + a.size());
+        a.replace(a.find("0000000000 >>"), 10, std::string(10 - prev.size(), '0') + prev);
+        const std::string b = "xref\n0 7\n0000000000 65535 f \n" + entries +
+                              "trailer\n<< /Size 7 /Root 6 0 R /Info 5 0 R >>\n";
+        text += a + b + "startxref\n" + std::to_string(newest) + "\n%%EOF\n";
+        cases.push_back(
+            {"the current trailer before an older one", text, true, "Current\n" + kOnePage});
     }
 }
-
-// An incremental update whose new versions live in an object stream, over
-// an original with a classic table: the update's page size and title.
-TEST(XrefChain, ObjectStreamUpdateOverAClassicTable) {
-    FileBuilder f;
-    f.add(1, kCatalog);
-    f.add(2, kPages);
-    f.add(3, kPage);
-    f.add(4, "<< /Title (Old) >>");
-    const long first = f.table("/Size 5 /Root 1 0 R /Info 4 0 R");
-    f.add(5, object_stream({{3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 500] >>"},
-                            {4, "<< /Title (New) >>"}}));
-    f.xref_stream(6, {{3, {5, 0}}, {4, {5, 1}}},
-                  "/Root 1 0 R /Info 4 0 R /Prev " + std::to_string(first));
-    auto l = ltest::load(f.text());
-    ASSERT_TRUE(l.ok) << l.error;
-    EXPECT_FALSE(rebuilt(l.doc));
-    EXPECT_EQ(facts_of(l.doc, title_of(l.doc, 4)), "New\n1\n400 x 500 pts");
-    const std::string info = pdfinfo_facts(f.text());
-    if (!info.empty()) {
-        EXPECT_EQ(facts_of(l.doc, title_of(l.doc, 4)) + "\n", info);
-    }
-}
-
-// A classic update over a classic table: the newest version wins, a free
-// entry hides the older one, the current trailer's /Root decides.
-TEST(XrefChain, ClassicUpdatesAndFreeEntries) {
-    FileBuilder f;
-    f.add(1, kCatalog);
-    f.add(2, kPages);
-    f.add(3, kPage);
-    f.add(4, "<< /Type /Catalog /Pages 2 0 R /Marker 1 >>");
-    const long first = f.table("/Size 5 /Root 4 0 R");
-    f.add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 50 60] >>");
-    // Object 3's new version, and object 4 freed.
-    char line[64];
-    std::snprintf(line, sizeof line, "3 2\n%010ld 00000 n \n0000000000 00001 f \n",
-                  static_cast<long>(f.text().rfind("3 0 obj")));
-    const long second = f.size();
-    f.raw("xref\n0 1\n0000000000 65535 f \n" + std::string(line) +
-          "trailer\n<< /Size 5 /Root 1 0 R /Prev " + std::to_string(first) + " >>\nstartxref\n" +
-          std::to_string(second) + "\n%%EOF\n");
-    auto l = ltest::load(f.text());
-    ASSERT_TRUE(l.ok) << l.error;
-    EXPECT_FALSE(rebuilt(l.doc));
-    EXPECT_EQ(l.doc.root_num, 1);
-    EXPECT_EQ(l.doc.find(4), nullptr);
-    EXPECT_EQ(facts_of(l.doc, ""), "1\n50 x 60 pts");
-}
-
-struct ChainCase {
-    const char* name;
-    std::string file;
-    bool chain_used;
-    std::string facts;  // pages and first size, as facts_of gives them
-};
 
 // Chains that check out and chains that do not: the scan reads the latter.
-TEST(XrefChain, TrustedOnlyWhenItChecksOut) {
-    std::vector<ChainCase> cases;
+void checked_or_not(std::vector<ChainCase>& cases) {
     {
         const std::string pdf = vtest::one_page_pdf("/MediaBox [0 0 200 300]");
-        cases.push_back({"sound table", pdf, true, "1\n200 x 300 pts"});
+        cases.push_back({"sound table", pdf, true, kOnePage});
         // Junk before the header: every offset is off by its length.
-        cases.push_back({"junk before the header", "JUNK-JUNK\n" + pdf, false, "1\n200 x 300 pts"});
+        cases.push_back({"junk before the header", "JUNK-JUNK\n" + pdf, false, kOnePage});
         // An entry that points at the header of another number.
         std::string wrong = pdf;
         const auto t = wrong.find("xref\n");
@@ -276,7 +297,7 @@ TEST(XrefChain, TrustedOnlyWhenItChecksOut) {
         char off2[16];
         std::snprintf(off2, sizeof off2, "%010zu", pdf.find("2 0 obj"));
         wrong.replace(e3 - 10, 10, off2);
-        cases.push_back({"entry at the wrong number", wrong, false, "1\n200 x 300 pts"});
+        cases.push_back({"entry at the wrong number", wrong, false, kOnePage});
     }
     {
         // A table written without knowing the object stream: it marks the
@@ -285,17 +306,15 @@ TEST(XrefChain, TrustedOnlyWhenItChecksOut) {
             vtest::make_pdf({{1, kCatalog},
                              {3, kPage},
                              {7, object_stream({{2, kPages}, {8, "<< /Type /Font >>"}})}});
-        cases.push_back({"members the table does not know", pdf, false, "1\n200 x 300 pts"});
+        cases.push_back({"members the table does not know", pdf, false, kOnePage});
     }
     {
         // A /Prev that leads back to the same table.
         FileBuilder f;
-        f.add(1, kCatalog);
-        f.add(2, kPages);
-        f.add(3, kPage);
+        f.add_one_page();
         const long at = f.size();
         f.table("/Size 4 /Root 1 0 R /Prev " + std::to_string(at));
-        cases.push_back({"prev loop", f.text(), true, "1\n200 x 300 pts"});
+        cases.push_back({"prev loop", f.text(), true, kOnePage});
     }
     {
         // Only cross-reference streams, the page tree in an object stream.
@@ -304,12 +323,12 @@ TEST(XrefChain, TrustedOnlyWhenItChecksOut) {
         f.add(3, kPage);
         f.xref_stream(4, {{1, {1, 0}}, {2, {1, 1}}}, "/Root 1 0 R");
         // Object 1 is the object stream and a member of itself: no chain.
-        cases.push_back({"member of itself", f.text(), false, "1\n200 x 300 pts"});
+        cases.push_back({"member of itself", f.text(), false, kOnePage});
         FileBuilder g;
         g.add(5, object_stream({{1, kCatalog}, {2, kPages}}));
         g.add(3, kPage);
         const long x = g.xref_stream(4, {{1, {5, 0}}, {2, {5, 1}}}, "/Root 1 0 R");
-        cases.push_back({"stream only", g.text(), true, "1\n200 x 300 pts"});
+        cases.push_back({"stream only", g.text(), true, kOnePage});
         // A hybrid file: the table leaves the members to its /XRefStm.
         std::string hybrid = g.text();
         const std::string tail = "startxref\n" + std::to_string(x) + "\n%%EOF\n";
@@ -320,8 +339,24 @@ TEST(XrefChain, TrustedOnlyWhenItChecksOut) {
         hybrid += "xref\n0 1\n0000000000 65535 f \n" + std::string(line) +
                   "trailer\n<< /Size 6 /Root 1 0 R /XRefStm " + std::to_string(x) +
                   " >>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
-        cases.push_back({"hybrid", hybrid, true, "1\n200 x 300 pts"});
+        cases.push_back({"hybrid", hybrid, true, kOnePage});
     }
+}
+
+// The page count and first size of a load, without the title.
+std::string pages_of(const vellix::PdfDoc& doc) {
+    char size[64];
+    std::snprintf(size, sizeof size, "%g x %g pts", doc.pages.at(0).width, doc.pages.at(0).height);
+    return std::to_string(doc.pages_in_tree.value_or(doc.pages.size())) + "\n" + size;
+}
+
+// Every shape: read through the chain exactly when it checks out, as pdfinfo
+// reads it; the load of the first page alone reads it the same way.
+TEST(XrefChain, ShapesReadAsReadersReadThem) {
+    std::vector<ChainCase> cases;
+    quoted_and_attached(cases);
+    updates(cases);
+    checked_or_not(cases);
     for (const ChainCase& c : cases) {
         SCOPED_TRACE(c.name);
         {
@@ -331,19 +366,33 @@ TEST(XrefChain, TrustedOnlyWhenItChecksOut) {
         auto l = ltest::load(c.file);
         ASSERT_TRUE(l.ok) << l.error;
         EXPECT_EQ(rebuilt(l.doc), !c.chain_used);
-        EXPECT_EQ(facts_of(l.doc, ""), c.facts);
+        const std::string title = l.doc.info_num ? title_of(l.doc, *l.doc.info_num) : "";
+        EXPECT_EQ(facts_of(l.doc, title), c.facts);
+        if (c.chain_used) {
+            EXPECT_EQ(l.doc.root_num, 1);
+        }
+        if (c.absent) {
+            EXPECT_EQ(l.doc.find(c.absent), nullptr);
+        }
         const std::string info = pdfinfo_facts(c.file);
         if (!info.empty()) {
             EXPECT_EQ(c.facts + "\n", info);
         }
+        vellix::LoadOptions repairing;
+        repairing.repair_page_tree = true;
+        vellix::PdfDoc whole, one;
+        ASSERT_TRUE(vellix::doc_load_image(ltest::bytes_of(c.file), "t.pdf", whole, repairing));
+        repairing.one_page = 0;
+        ASSERT_TRUE(vellix::doc_load_image(ltest::bytes_of(c.file), "t.pdf", one, repairing));
+        EXPECT_EQ(one.pages_in_tree.has_value(), c.chain_used);
+        EXPECT_EQ(pages_of(one), pages_of(whole));
+        EXPECT_EQ(one.repairs, whole.repairs);
     }
 }
 
 TEST(XrefChain, PrevLoopIsBrokenAndReported) {
     FileBuilder f;
-    f.add(1, kCatalog);
-    f.add(2, kPages);
-    f.add(3, kPage);
+    f.add_one_page();
     const long at = f.size();
     f.table("/Size 4 /Root 1 0 R /Prev " + std::to_string(at));
     auto doc = ltest::image_doc(f.text());
@@ -381,53 +430,6 @@ TEST(XrefChain, CorpusFilesReadersRepairAreRebuilt) {
         if (vtest::run_command("command -v qpdf").empty()) continue;
         const std::string n = vtest::run_command("qpdf --show-npages '" + path + "' 2>/dev/null");
         EXPECT_EQ(std::to_string(doc.pages.size()) + "\n", n);
-    }
-}
-
-}  // namespace
-
-namespace {
-
-// The current trailer is the one startxref leads to, wherever it stands: a
-// section placed before an older one (as a linearized file's first page's).
-TEST(XrefChain, CurrentTrailerIsTheOneStartxrefReaches) {
-    FileBuilder f;
-    f.add(1, kCatalog);
-    f.add(2, kPages);
-    f.add(3, kPage);
-    f.add(4, "<< /Title (Current) >>");
-    f.add(5, "<< /Title (Older) >>");
-    f.add(6, "<< /Type /Catalog /Pages 2 0 R /Older true >>");
-    std::string text = f.text();
-    const auto entry = [&](int num) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n",
-                      text.find(std::to_string(num) + " 0 obj"));
-        return std::string(line);
-    };
-    std::string entries;
-    for (int n = 1; n <= 6; ++n) entries += entry(n);
-    const std::size_t newest = text.size();
-    // The newest section, its /Prev written at a fixed width.
-    std::string a = "xref\n0 7\n0000000000 65535 f \n" + entries +
-                    "trailer\n<< /Size 7 /Root 1 0 R /Info 4 0 R /Prev 0000000000 >>\n";
-    const std::string prev = std::to_string(newest + a.size());
-    a.replace(a.find("0000000000 >>"), 10, std::string(10 - prev.size(), '0') + prev);
-    const std::string b = "xref\n0 7\n0000000000 65535 f \n" + entries +
-                          "trailer\n<< /Size 7 /Root 6 0 R /Info 5 0 R >>\n";
-    text += a + b + "startxref\n" + std::to_string(newest) + "\n%%EOF\n";
-    auto l = ltest::load(text);
-    ASSERT_TRUE(l.ok) << l.error;
-    EXPECT_FALSE(rebuilt(l.doc));
-    EXPECT_EQ(l.doc.root_num, 1);
-    ASSERT_TRUE(l.doc.info_num.has_value());
-    EXPECT_EQ(title_of(l.doc, *l.doc.info_num), "Current");
-    if (!vtest::run_command("command -v pdfinfo").empty()) {
-        vtest::TempDir dir;
-        const std::string path = dir.file("in.pdf", text);
-        EXPECT_EQ(
-            vtest::run_command("pdfinfo '" + path + "' 2>/dev/null | sed -n 's/^Title: *//p'"),
-            "Current\n");
     }
 }
 
