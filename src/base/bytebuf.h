@@ -57,6 +57,12 @@ class ByteBuf {
         data_.reset();
         len_ = cap_ = 0;
     }
+    // Gives up the storage that holds the contents (from std::malloc, to be
+    // freed with std::free; null when there is none); the buffer is empty.
+    std::uint8_t* take() {
+        len_ = cap_ = 0;
+        return data_.release();
+    }
     // Empties a buffer that has not failed for a new text bounded by limit,
     // keeping its storage where that is within the new limit: one scratch
     // buffer serves every page instead of a first block allocated per page.

@@ -1,13 +1,17 @@
-// The decrypting pre-pass: the raw image is scanned like any file, the
+// Decryption on loading: the raw image is scanned like any file, the
 // trailer's /Encrypt and /ID are read, the key is found, and every object
-// chosen by number is written again with its strings and stream decrypted,
-// followed by a fresh cross-reference table and a trailer without /Encrypt.
-// Cross-reference streams are left out (the new table replaces them) and so
-// is the encryption dictionary.
+// chosen by number is decrypted with the key of its own number where it
+// stands: its strings rewritten at their own widths, its stream data
+// decrypted over the encrypted data (never longer). The entries kept leave
+// out the encryption dictionary. Only a file
+// with a string whose plain form cannot be written in the room of the
+// encrypted one is written again as a whole plain image (with a fresh
+// cross-reference table and a trailer without /Encrypt).
 #include "load/decrypt_image.h"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +20,7 @@
 #include "crypt/body_strings.h"
 #include "crypt/object_methods.h"
 #include "crypt/rewritten_objects.h"
+#include "crypt/same_width_strings.h"
 #include "crypt/standard_keys.h"
 #include "lex/dict.h"
 #include "lex/string_bytes.h"
@@ -23,6 +28,7 @@
 #include "lex/value.h"
 #include "load/keyword_index.h"
 #include "load/limits.h"
+#include "load/object_text.h"
 #include "load/steps.h"
 #include "load/xref_chain.h"
 
@@ -138,10 +144,169 @@ void put(std::string& out, Bytes b) {
     out.append(reinterpret_cast<const char*>(b.data()), b.size());
 }
 
+// Damaged AES data counted by kind, with the first object that held it.
+class DamageTally {
+  public:
+    void note(AesDamage d, std::int64_t num) {
+        if (d == AesDamage::None) return;
+        AesCount& c = damage_[static_cast<std::size_t>(d)];
+        if (c.count++ == 0) c.first = num;
+    }
+
+    // The damage found, as the report's texts.
+    std::vector<std::string> texts() const {
+        static constexpr std::pair<AesDamage, const char*> kTexts[] = {
+            {AesDamage::NoIv, "shorter than its IV, read as empty"},
+            {AesDamage::PartialBlock,
+             "not a whole number of blocks, its last block filled with zeros"},
+            {AesDamage::BadPadding, "without valid padding, kept whole"},
+        };
+        std::vector<std::string> out;
+        for (const auto& [d, what] : kTexts) {
+            const AesCount& c = damage_[static_cast<std::size_t>(d)];
+            if (c.count == 0) continue;
+            out.push_back("AES data " + std::string(what) + ": " + std::to_string(c.count) +
+                          (c.count == 1 ? " string or stream" : " strings or streams") +
+                          " (the first in object " + std::to_string(c.first) + ")");
+        }
+        return out;
+    }
+
+  private:
+    struct AesCount {
+        std::int64_t count = 0;
+        std::int64_t first = 0;
+    };
+    std::array<AesCount, 4> damage_{};  // by AesDamage
+};
+
+// The bytes of [from, to) of b.
+std::string text_of(Bytes b, std::int64_t from, std::int64_t to) {
+    return std::string(as_view(b, from, to));
+}
+
+// Decryption where the objects stand. plan() reads every chosen object and
+// works out its plain text, changing nothing; apply() writes the texts over
+// the image, decrypts each stream's data over its encrypted data and leaves
+// the entries kept in doc.objs.
+class InPlaceDecryptor {
+  public:
+    InPlaceDecryptor(PdfDoc& doc, const DocSecurity& sec, std::int64_t skip_num,
+                     DamageTally& damage)
+        : doc_(doc), sec_(sec), skip_num_(skip_num), damage_(damage) {}
+
+    // False when a plain string does not fit where its encrypted one stood.
+    bool plan() {
+        const auto objs = chosen_objects(doc_);
+        kept_.reserve(objs.size());
+        for (std::size_t i = 0; i < objs.size(); ++i) {
+            const std::int64_t next = i + 1 < objs.size() ? objs[i + 1]->hdr_off : doc_.len;
+            if (!plan_object(*objs[i], next)) return false;
+        }
+        return true;
+    }
+
+    void apply() {
+        std::uint8_t* img = doc_.data.writable_data();
+        for (const Edit& e : edits_) std::memcpy(img + e.at, e.text.data(), e.text.size());
+        std::vector<std::uint8_t> plain;
+        for (const Stream& s : streams_) {
+            ObjEntry& e = kept_[s.entry];
+            const Bytes data = TextSpan{doc_.image(), e.data_off, e.data_end}.bytes();
+            damage_.note(sec_.cipher.decrypt(s.method, e.num, s.gen, data, plain), e.num);
+            // Never longer than the encrypted data: RC4 keeps the length, AES
+            // drops its IV and padding.
+            const std::size_t n = std::min(plain.size(), data.size());
+            std::memcpy(img + e.data_off, plain.data(), n);
+            std::memset(img + e.data_off + n, ' ', data.size() - n);
+            e.data_end = e.data_off + static_cast<std::int64_t>(n);
+            std::string dict = text_of(doc_.image(), s.body, e.stream_kw_off);
+            if (set_length_same_width(dict, static_cast<std::int64_t>(n)))
+                std::memcpy(img + s.body, dict.data(), dict.size());
+        }
+        doc_.objs = std::move(kept_);
+    }
+
+  private:
+    struct Edit {
+        std::int64_t at = 0;
+        std::string text;
+    };
+    struct Stream {
+        std::size_t entry = 0;  // in kept_
+        std::int64_t gen = 0;
+        std::int64_t body = 0;  // just past "obj"
+        CryptMethod method = CryptMethod::Identity;
+    };
+
+    bool plan_object(const ObjEntry& e, std::int64_t next) {
+        const Bytes b = doc_.image();
+        const auto header = e.num == skip_num_ ? std::nullopt : read_object_header(b, e.hdr_off);
+        if (!header) return true;
+        const std::int64_t gen = header->gen, body = header->body, num = e.num;
+        const EncryptionParams& p = sec_.cipher.params();
+        const StringTransform strings = [&](Bytes in, ByteVec& o) {
+            damage_.note(sec_.cipher.decrypt(p.strings, num, gen, in, o), num);
+        };
+        if (e.is_stream && e.data_off >= 0 && e.data_end >= e.data_off && e.dict_off >= 0 &&
+            e.stream_kw_off >= body) {
+            (void)tree_.parse(b, e.dict_off, doc_.len);
+            const auto type = dict_type(tree_.root());
+            // Cross-reference streams are never encrypted; they stay, as in
+            // a plain file read by the scan, for the trailer entries they hold.
+            if (type == "XRef") {
+                kept_.push_back(e);
+                return true;
+            }
+            const CryptMethod m = stream_method(tree_.root(), p, type);
+            std::string text = text_of(b, body, e.stream_kw_off);
+            if (!rewrite_strings_same_width(text, strings)) return false;
+            // The stream's own crypt filter is applied here: it leaves the
+            // dictionary with the encryption it named.
+            std::string plain_dict = without_crypt_filter(text);
+            if (plain_dict.size() > text.size()) return false;
+            plain_dict.append(text.size() - plain_dict.size(), ' ');
+            add_edit(body, std::move(plain_dict));
+            if (m != CryptMethod::Identity) streams_.push_back({kept_.size(), gen, body, m});
+            kept_.push_back(e);
+            return true;
+        }
+        std::int64_t end = e.endobj_off >= body ? e.endobj_off : std::max(next, body);
+        end = std::min(end, doc_.len);
+        (void)tree_.parse(b, body, end);
+        std::string text = text_of(b, body, end);
+        if (!rewrite_strings_same_width(text, strings, signature_contents(tree_.root(), body)))
+            return false;
+        add_edit(body, std::move(text));
+        kept_.push_back(e);
+        return true;
+    }
+
+    // Keeps text as the new bytes at at, when they differ from the image's.
+    void add_edit(std::int64_t at, std::string text) {
+        if (as_view(doc_.image(), at, at + ssize_of(text)) == text) return;
+        edits_.push_back({at, std::move(text)});
+    }
+
+    static std::int64_t ssize_of(const std::string& s) {
+        return static_cast<std::int64_t>(s.size());
+    }
+
+    PdfDoc& doc_;
+    const DocSecurity& sec_;
+    std::int64_t skip_num_;
+    DamageTally& damage_;
+    ValueTree tree_;
+    std::vector<ObjEntry> kept_;
+    std::vector<Edit> edits_;
+    std::vector<Stream> streams_;
+};
+
 class PlainWriter {
   public:
-    PlainWriter(const PdfDoc& doc, const DocSecurity& sec, std::int64_t skip_num)
-        : doc_(doc), sec_(sec), skip_num_(skip_num) {}
+    PlainWriter(const PdfDoc& doc, const DocSecurity& sec, std::int64_t skip_num,
+                DamageTally& damage)
+        : doc_(doc), sec_(sec), skip_num_(skip_num), damage_(damage) {}
 
     std::string run() {
         const Bytes b = doc_.image();
@@ -225,36 +390,12 @@ class PlainWriter {
         out_ += " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     }
 
-    // Counts damaged AES data by kind, with the first object that held it.
-    void note(AesDamage d, std::int64_t num) {
-        if (d == AesDamage::None) return;
-        AesCount& c = damage_[static_cast<std::size_t>(d)];
-        if (c.count++ == 0) c.first = num;
-    }
-
   public:
-    // The damage found, as the report's texts.
-    std::vector<std::string> damage_texts() const {
-        static constexpr std::pair<AesDamage, const char*> kTexts[] = {
-            {AesDamage::NoIv, "shorter than its IV, read as empty"},
-            {AesDamage::PartialBlock,
-             "not a whole number of blocks, its last block filled with zeros"},
-            {AesDamage::BadPadding, "without valid padding, kept whole"},
-        };
-        std::vector<std::string> out;
-        for (const auto& [d, what] : kTexts) {
-            const AesCount& c = damage_[static_cast<std::size_t>(d)];
-            if (c.count == 0) continue;
-            out.push_back("AES data " + std::string(what) + ": " + std::to_string(c.count) +
-                          (c.count == 1 ? " string or stream" : " strings or streams") +
-                          " (the first in object " + std::to_string(c.first) + ")");
-        }
-        return out;
-    }
-
     std::optional<std::string> info_;
 
   private:
+    void note(AesDamage d, std::int64_t num) { damage_.note(d, num); }
+
     const PdfDoc& doc_;
     const DocSecurity& sec_;
     std::int64_t skip_num_;
@@ -263,11 +404,7 @@ class PlainWriter {
     std::string dict_text_;
     ValueTree tree_;
     std::vector<WrittenObject> written_;
-    struct AesCount {
-        std::int64_t count = 0;
-        std::int64_t first = 0;
-    };
-    std::array<AesCount, 4> damage_{};  // by AesDamage
+    DamageTally& damage_;
 };
 
 }  // namespace
@@ -287,9 +424,10 @@ bool names_encryption(const PdfDoc& doc) {
     return named;
 }
 
-bool decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
+Decrypted decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options,
+                        std::vector<std::int64_t>& unended) {
     find_objects(doc);
-    prune_objects(doc);
+    unended = prune_objects(doc);
     const Bytes b = doc.image();
     const auto chain = read_xref_chain(doc);
     // The catalog the plain image's trailer names: the current trailer's.
@@ -297,7 +435,7 @@ bool decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
     const auto ref = find_encrypt(doc, chain);
     if (!ref) {
         set_file_error(ErrorKind::damaged, name, "encrypted PDF with a damaged /Encrypt entry");
-        return false;
+        return Decrypted::failed;
     }
     std::int64_t dict_pos = ref->dict_pos;
     if (ref->obj_num >= 0) {
@@ -308,7 +446,7 @@ bool decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
             set_file_error(ErrorKind::damaged, name,
                            "encrypted PDF whose encryption dictionary (object %lld) is missing",
                            static_cast<long long>(ref->obj_num));
-            return false;
+            return Decrypted::failed;
         }
         dict_pos = found->dict_off;
     }
@@ -318,7 +456,7 @@ bool decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
     (void)dict.parse(b, dict_pos, doc.len);  // nothing read is a damaged dictionary below
     if (!read_encryption_params(dict.root(), params, message)) {
         set_file_error(ErrorKind::unsupported, name, "cannot decrypt: %s", message.c_str());
-        return false;
+        return Decrypted::failed;
     }
     params.id0 = ref->id0;
     // A password given is checked even when the empty user password would
@@ -334,7 +472,7 @@ bool decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
         else
             set_file_error(ErrorKind::password_needed, name,
                            "a password is needed to open this encrypted PDF (%s)", what.c_str());
-        return false;
+        return Decrypted::failed;
     }
     std::vector<std::string> repairs;
     // AES-256 output needs /Perms, which many readers do without on input:
@@ -344,23 +482,39 @@ bool decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options) {
         if (params.perms.empty()) {
             set_file_error(ErrorKind::damaged, name,
                            "cannot decrypt: the encryption dictionary has no usable /Perms");
-            return false;
+            return Decrypted::failed;
         }
         key->perms_match = true;
         repairs.emplace_back("the encryption dictionary's missing /Perms made anew from /P");
     }
     auto sec = std::make_shared<DocSecurity>(DocSecurity{
         ObjectCipher(params, std::move(key->key)), key->role, key->perms_match, ref->id1, {}});
-    PlainWriter writer(doc, *sec, ref->obj_num);
-    if (!ref->info.empty()) writer.info_ = std::string(ref->info);
-    std::string plain = writer.run();
-    for (std::string& t : writer.damage_texts()) repairs.push_back(std::move(t));
+    DamageTally damage;
+    InPlaceDecryptor in_place(doc, *sec, ref->obj_num, damage);
+    const bool fits = in_place.plan();
+    if (fits) {
+        in_place.apply();
+        // The catalog named, when its object is among those kept.
+        if (!std::any_of(doc.objs.begin(), doc.objs.end(),
+                         [&](const ObjEntry& e) { return e.num == doc.root_num; }))
+            doc.root_num = -1;
+        doc.encrypted = false;
+        // The current trailer's /Info, as a copied image's trailer names it.
+        const Bytes info(reinterpret_cast<const std::uint8_t*>(ref->info.data()), ref->info.size());
+        doc.info_num = leading_integer(TextSpan{info, 0, ssize(info)}).value_or(-1);
+    } else {
+        damage = DamageTally();
+        PlainWriter writer(doc, *sec, ref->obj_num, damage);
+        if (!ref->info.empty()) writer.info_ = std::string(ref->info);
+        std::string plain = writer.run();
+        // The raw image goes first, so the two images are never held three times.
+        doc.data = std::vector<std::uint8_t>();
+        doc.data.assign(plain.begin(), plain.end());
+    }
+    for (std::string& t : damage.texts()) repairs.push_back(std::move(t));
     sec->repairs = std::move(repairs);
-    // The raw image goes first, so the two images are never held three times.
-    doc.data = std::vector<std::uint8_t>();
-    doc.data.assign(plain.begin(), plain.end());
     doc.security = std::move(sec);
-    return true;
+    return fits ? Decrypted::in_place : Decrypted::copied;
 }
 
 }  // namespace vellix

@@ -71,11 +71,25 @@ void tell_dropped(PdfDoc& doc, const std::vector<std::int64_t>& unended) {
 // tree. chained: the trailer facts came from startxref's chain.
 bool load_objects(PdfDoc& doc, const char* name, const LoadOptions& options, bool chained);
 
-// doc's image decrypted, then loaded like any file; only its security is kept.
+// The refusals and the page tree, once objs is filled.
+bool load_pages(PdfDoc& doc, const char* name, const LoadOptions& options);
+
+// The objects of doc's image decrypted where they stand, then object streams,
+// the index and the page tree; a file decrypted into a whole plain image is
+// loaded like any file, keeping only its security.
 bool load_decrypted(PdfDoc& doc, const char* name, const LoadOptions& options) {
-    if (!decrypt_image(doc, name, options)) return false;
-    start_over(doc);
+    std::vector<std::int64_t> unended;
+    const Decrypted how = decrypt_image(doc, name, options, unended);
+    if (how == Decrypted::failed) return false;
     // What the decryption repaired comes first among the repairs.
+    if (how == Decrypted::in_place) {
+        doc.repairs = doc.security->repairs;
+        expand_object_streams(doc);
+        build_object_index(doc);
+        tell_dropped(doc, unended);
+        return load_pages(doc, name, options);
+    }
+    start_over(doc);
     doc.repairs = doc.security->repairs;
     const bool chained = read_trailer(doc);
     return load_objects(doc, name, options, chained);

@@ -2,16 +2,31 @@
 #include "load/file_image.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace vellix {
 
 FileImage::FileImage(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
 
+void FileImage::BlockFree::operator()(std::uint8_t* p) const {
+    if (malloced)
+        std::free(p);
+    else
+        delete[] p;
+}
+
 FileImage FileImage::filled(std::unique_ptr<std::uint8_t[]> block, std::size_t size) {
     FileImage f;
-    f.block_ = std::move(block);
+    f.block_ = std::unique_ptr<std::uint8_t[], BlockFree>(block.release(), BlockFree{false});
     f.block_size_ = size;
+    return f;
+}
+
+FileImage FileImage::filled_malloced(std::uint8_t* block, std::size_t size) {
+    FileImage f;
+    f.block_ = std::unique_ptr<std::uint8_t[], BlockFree>(block, BlockFree{true});
+    f.block_size_ = block ? size : 0;
     return f;
 }
 

@@ -20,6 +20,8 @@ class FileImage {
     // Takes over a block of size bytes that the caller has filled (so that
     // reading a file into it needs no zero-filling first).
     static FileImage filled(std::unique_ptr<std::uint8_t[]> block, std::size_t size);
+    // The same for a block from std::malloc (a byte buffer's storage given up).
+    static FileImage filled_malloced(std::uint8_t* block, std::size_t size);
     ~FileImage() = default;
     FileImage(FileImage&& other) noexcept;
     FileImage& operator=(FileImage&& other) noexcept;
@@ -28,6 +30,8 @@ class FileImage {
     FileImage& operator=(const FileImage& other);
 
     const std::uint8_t* data() const { return block_ ? block_.get() : bytes_.data(); }
+    // The bytes to change where they stand (an encrypted file decrypted in place).
+    std::uint8_t* writable_data() { return block_ ? block_.get() : bytes_.data(); }
     std::size_t size() const { return block_ ? block_size_ : bytes_.size(); }
     bool empty() const { return size() == 0; }
     const std::uint8_t* begin() const { return data(); }
@@ -40,7 +44,12 @@ class FileImage {
 
   private:
     std::vector<std::uint8_t> bytes_;
-    std::unique_ptr<std::uint8_t[]> block_;
+    // Frees a block as it was allocated.
+    struct BlockFree {
+        bool malloced;  // value-initialised (false) in an empty image
+        void operator()(std::uint8_t* p) const;
+    };
+    std::unique_ptr<std::uint8_t[], BlockFree> block_;
     std::size_t block_size_ = 0;
 };
 

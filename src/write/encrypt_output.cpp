@@ -242,14 +242,18 @@ bool Encryptor::trailer() {
 
 bool encrypt_output(const DocSecurity& security, const WrittenLayout& layout, ByteBuf& out) {
     PdfDoc plain;
-    plain.data.assign(out.data(), out.data() + out.len());
+    // The plain output is read where it lies: its storage moves to the
+    // document, and only the encrypted output grows beside it.
+    const std::uint64_t limit = out.limit();
+    const auto len = static_cast<std::size_t>(out.len());
+    plain.data = FileImage::filled_malloced(out.take(), len);
     plain.len = static_cast<std::int64_t>(plain.data.size());
     if (!place_objects(layout, plain)) {
         set_error(ErrorKind::internal,
                   "failed to encrypt the output: an object is not where its table says");
         return false;
     }
-    ByteBuf enc(out.limit());
+    ByteBuf enc(limit);
     if (!Encryptor(security, plain, layout.xref, enc).run()) {
         if (enc.failed())
             set_error(ErrorKind::limit, kOutputTooLarge, "failed to build output");

@@ -29,7 +29,8 @@ struct WrittenLayout {
 // encrypted form, bounded by out's limit. The objects are read at the
 // positions the writer gave, never searched for, and each must stand there
 // as written: an object that does not is an output that cannot be
-// encrypted. False with the message set when it cannot be built.
+// encrypted. False with the message set (and out emptied) when it cannot be
+// built.
 [[nodiscard]] bool encrypt_output(const DocSecurity& security, const WrittenLayout& layout,
                                   ByteBuf& out);
 

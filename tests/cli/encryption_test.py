@@ -10,6 +10,8 @@ Usage: encryption_test.py --vellix PATH --source DIR [--corpus DIR] [unittest ar
 """
 import argparse
 import csv
+import hashlib
+import json
 import os
 import re
 import shutil
@@ -521,6 +523,144 @@ class ShapesTest(Case):
                 self.assertEqual(rc, 0, err)
                 rc, text, err = run("qpdf", "--check", out)
                 self.assertEqual(rc, 0, text + err)
+
+
+def object_strings(path, password):
+    """Every string of path's objects as qpdf reads them (decrypted), by the
+    key that holds it, the encryption dictionary's and the file's /ID (made
+    anew when a file is encrypted) left out; sorted."""
+    rc, out, err = run("qpdf", "--json=2", "--json-key=qpdf", "--password=" + password, path,
+                       timeout=120)
+    if rc not in (0, 3):
+        raise AssertionError("qpdf --json failed on %s: %s" % (path, err))
+    found = []
+
+    def walk(v, key):
+        if isinstance(v, dict):
+            if v.get("/Filter") == "/Standard":
+                return
+            for k, x in v.items():
+                walk(x, k)
+        elif isinstance(v, list):
+            for x in v:
+                walk(x, key)
+        elif isinstance(v, str) and v[:2] in ("u:", "b:") and key != "/ID":
+            found.append((key, v))
+
+    for name, obj in json.loads(out)["qpdf"][1].items():
+        if name.startswith("obj:"):
+            walk(obj, name)
+    # Object numbers may differ between two outputs: only keys and texts count.
+    return sorted((k if not k.startswith("obj:") else "", v) for k, v in found)
+
+
+class CiphersTest(Case):
+    """Each cipher (RC4 40 and 128, AES-128 and AES-256, with and without object
+    streams) over files with annotation, bookmark and metadata strings: fitted
+    with the encryption kept and decrypted, the output holds the strings, pages
+    and pixels of the same fit of the plain file."""
+    SOURCES = ["pdf20ex__PDF_2.0_UTF-8_string_and_annotation.pdf", "pikepdf__outlines.pdf",
+               "pypdfsamples__annotated_pdf.pdf"]
+    CIPHERS = [
+        ("RC4 40", ["40"]),
+        ("RC4 128", ["128", "--use-aes=n"]),
+        ("AES-128", ["128", "--use-aes=y"]),
+        ("AES-256", ["256"]),
+        ("AES-256 object streams", ["256", "--", "--object-streams=generate"]),
+    ]
+
+    def fitted(self, src, tag, password, *style):
+        out = self.path(tag + ".pdf")
+        rc, _, err = vellix("fit", "--paper", "a4", *style, "--password", password, "-o", out, src)
+        self.assertEqual(rc, 0, err)
+        rc, text, err = run("qpdf", "--check", "--password=" + password, out, timeout=120)
+        self.assertEqual(rc, 0, text + err)
+        return out
+
+    def facts(self, path, password):
+        rc, pages, err = run("qpdf", "--show-npages", "--password=" + password, path)
+        self.assertEqual(rc, 0, err)
+        return int(pages), object_strings(path, password), render(path, password, path[:-4])
+
+    def test_every_cipher_reads_as_the_plain_file(self):
+        if not shutil.which("qpdf") or not shutil.which("pdftoppm") or not ARGS.corpus:
+            self.skipTest("qpdf, pdftoppm or the corpus missing")
+        for n, name in enumerate(self.SOURCES):
+            src = os.path.join(ARGS.corpus, "dev", name)
+            want = self.facts(self.fitted(src, "plain%d" % n, ""), "")
+            self.assertTrue(want[1], "no strings in the output of " + name)
+            for c, (cipher, args) in enumerate(self.CIPHERS):
+                with self.subTest(name, cipher=cipher):
+                    enc = self.path("in%d-%d.pdf" % (n, c))
+                    opts = args if "--" in args else args + ["--"]
+                    rc, _, err = run("qpdf", "--allow-weak-crypto", "--encrypt", "u", "owner",
+                                     *opts, src, enc)
+                    self.assertEqual(rc, 0, err)
+                    kept = self.fitted(enc, "kept%d-%d" % (n, c), "u")
+                    self.assertEqual(encryption_facts(kept, "u"), encryption_facts(enc, "u"))
+                    self.assertEqual(self.facts(kept, "u"), want)
+                    plain = self.fitted(enc, "dec%d-%d" % (n, c), "u", "--decrypt")
+                    self.assertEqual(self.facts(plain, ""), want)
+
+    @staticmethod
+    def rc4(key, data):
+        s, j = list(range(256)), 0
+        for i in range(256):
+            j = (j + s[i] + key[i % len(key)]) & 255
+            s[i], s[j] = s[j], s[i]
+        out, i, j = bytearray(), 0, 0
+        for b in data:
+            i = (i + 1) & 255
+            j = (j + s[i]) & 255
+            s[i], s[j] = s[j], s[i]
+            out.append(b ^ s[(s[i] + s[j]) & 255])
+        return bytes(out)
+
+    def test_a_string_wider_plain_than_encrypted(self):
+        """An RC4 string written as raw bytes, whose plain text is all
+        backslashes and unpaired parentheses: escaped, it needs about twice
+        the room it took in the file."""
+        if not shutil.which("qpdf") or not shutil.which("pdftoppm"):
+            self.skipTest("qpdf or pdftoppm not installed")
+        sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+        import crypt_shapes
+        src = os.path.join(ARGS.source, "examples", "sample.pdf")
+        enc = self.path("rc4.pdf")
+        rc, _, err = run("qpdf", "--allow-weak-crypto", "--encrypt", "", "owner", "128",
+                         "--use-aes=n", "--", "--object-streams=disable", src, enc)
+        self.assertEqual(rc, 0, err)
+        key = crypt_shapes.file_key(enc, "")
+        with open(enc, "rb") as f:
+            pdf = crypt_shapes.Pdf(f.read())
+        info = int(re.search(rb"/Info (\d+) 0 R", pdf.trailer).group(1))
+        title = b"\\(" * 12 + b"))" + b"\r\n"
+        obj_key = hashlib.md5(key + info.to_bytes(3, "little") + b"\0\0").digest()[:min(16, len(key) + 5)]
+        cipher = self.rc4(obj_key, title)
+        literal = b"(" + re.sub(rb"([()\\\r])", lambda m: b"\\" + m.group(1), cipher) + b")"
+        obj = pdf.objects[info]
+        at = obj.index(b"<<") + 2
+        pdf.objects[info] = obj[:at] + b" /Keywords " + literal + obj[at:]
+        with open(enc, "wb") as f:
+            f.write(pdf.write())
+        # qpdf reads the fixture's title as it was meant.
+        self.assertIn(title, self.titles(enc))
+        for style in ([], ["--decrypt"]):
+            with self.subTest(style=style):
+                out = self.path("o%d.pdf" % len(style))
+                rc, _, err = vellix("fit", "--paper", "a4", *style, "-o", out, enc)
+                self.assertEqual(rc, 0, err)
+                rc, text, err = run("qpdf", "--check", out, timeout=120)
+                self.assertEqual(rc, 0, text + err)
+                self.assertEqual(self.titles(out), [title])
+                self.assertEqual(render(out, "", self.path("r%d" % len(style))),
+                                 render(self.fitted(src, "plain%d" % len(style), ""), "",
+                                        self.path("s%d" % len(style))))
+
+    @staticmethod
+    def titles(path):
+        """The bytes of each /Keywords string of path's objects."""
+        return [v[2:].encode("utf-8") if v.startswith("u:") else bytes.fromhex(v[2:])
+                for k, v in object_strings(path, "") if k == "/Keywords"]
 
 
 if __name__ == "__main__":
