@@ -636,7 +636,8 @@ class CiphersTest(Case):
         title = b"\\(" * 12 + b"))" + b"\r\n"
         obj_key = hashlib.md5(key + info.to_bytes(3, "little") + b"\0\0").digest()[:min(16, len(key) + 5)]
         cipher = self.rc4(obj_key, title)
-        literal = b"(" + re.sub(rb"([()\\\r])", lambda m: b"\\" + m.group(1), cipher) + b")"
+        # A backslash before a CR would join lines: the CR is written as \r.
+        literal = b"(" + re.sub(rb"([()\\])", rb"\\\1", cipher).replace(b"\r", b"\\r") + b")"
         obj = pdf.objects[info]
         at = obj.index(b"<<") + 2
         pdf.objects[info] = obj[:at] + b" /Keywords " + literal + obj[at:]
