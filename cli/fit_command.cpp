@@ -11,6 +11,7 @@
 #include "input.h"
 #include "interrupt.h"
 #include "job/job.h"
+#include "job_of.h"
 #include "json_lines.h"
 #include "ledger.h"
 #include "page_report.h"
@@ -21,24 +22,6 @@
 
 namespace vellix::cli {
 namespace {
-
-JobOptions fit_job(const Options& o) {
-    const PaperBox box = o.paper ? *o.paper : *o.size;
-    JobOptions job = o.job;
-    job.target = {JobTarget::Kind::fit, box.width_pt, box.height_pt, 100};
-    return job;
-}
-
-JobOptions sheets_job(const Options& o) {
-    JobOptions job = fit_job(o);
-    job.target.kind =
-        o.command == Command::booklet ? JobTarget::Kind::booklet : JobTarget::Kind::nup;
-    job.sheets = o.sheets;
-    // Sheets turn to suit the pages unless told otherwise.
-    if (job.scale.orientation == PaperOrientation::as_given)
-        job.scale.orientation = PaperOrientation::automatic;
-    return job;
-}
 
 const char* kRotations[] = {"0", "90", "180", "270"};
 
@@ -146,7 +129,7 @@ int dry_run(const Options& o, const JobOptions& job) {
 }  // namespace
 
 int run_fit(const Options& o) {
-    const JobOptions job = fit_job(o);
+    const JobOptions job = job_of(o);
     if (const Failure f = check_job(job)) {
         print_usage_error(f.words);
         return exit_status(f.kind);
@@ -156,7 +139,7 @@ int run_fit(const Options& o) {
 }
 
 int run_nup(const Options& o) {
-    const JobOptions job = sheets_job(o);
+    const JobOptions job = job_of(o);
     if (const Failure f = check_job(job)) {
         print_usage_error(f.words);
         return exit_status(f.kind);

@@ -20,6 +20,7 @@
 
 #include "base/fd.h"
 #include "bindings.h"
+#include "job_of.h"
 #include "option_table.h"
 #include "units.h"
 #include "write/atomic_write.h"
@@ -44,9 +45,10 @@ const cli::OptionRow* option_row(const std::string& name) {
 // results go, what it prints).
 bool module_option(std::string_view name) {
     for (const std::string_view n :
-         {"paper", "size", "percent", "orientation", "shrink-only", "no-scale", "align", "margin",
-          "box", "pages", "plain", "annotations", "drop", "password", "password-file", "decrypt",
-          "strict"})
+         {"paper", "size",     "percent",       "orientation", "shrink-only", "no-scale",
+          "align", "margin",   "box",           "pages",       "plain",       "annotations",
+          "drop",  "password", "password-file", "decrypt",     "strict",      "grid",
+          "gap",   "frame",    "order",         "duplex",      "binding",     "signature"})
         if (n == name) return true;
     return false;
 }
@@ -127,7 +129,21 @@ void apply_option(Options& o, unsigned command_bit, const std::string& key,
         o.percent = p;
         return;
     }
-    if (name == "pages" && py::isinstance<py::int_>(value) && !py::isinstance<py::bool_>(value)) {
+    if (name == "gap" && is_number(value)) {
+        o.sheets.gap_pt = length_of(key, value, value);
+        return;
+    }
+    if (name == "grid" && sequence) {
+        const auto seq = py::reinterpret_borrow<py::sequence>(value);
+        if (seq.size() != 2 || !py::isinstance<py::int_>(seq[0]) ||
+            !py::isinstance<py::int_>(seq[1]))
+            throw py::type_error(key + ": a grid is a text such as '2x1' or (columns, rows)");
+        apply_row(o, key, *row, value,
+                  py::str(seq[0]).cast<std::string>() + "x" + py::str(seq[1]).cast<std::string>());
+        return;
+    }
+    if ((name == "pages" || name == "signature") && py::isinstance<py::int_>(value) &&
+        !py::isinstance<py::bool_>(value)) {
         apply_row(o, key, *row, value, py::str(value).cast<std::string>());
         return;
     }
@@ -156,9 +172,12 @@ Options read_options(Command command, const py::dict& kwargs) {
         apply_option(o, bit, k.cast<std::string>(), v);
     }
     const JobOptions& j = o.job;
-    if (command == Command::fit) {
+    if (command == Command::fit || command == Command::nup || command == Command::booklet) {
+        if (command == Command::nup && !o.grid_given)
+            throw py::value_error("nup needs grid (such as '2x1')");
         if (o.paper && o.size) throw py::value_error("paper and size exclude each other");
-        if (!o.paper && !o.size) throw py::value_error("fit needs paper or size");
+        if (!o.paper && !o.size)
+            throw py::value_error(std::string(cli::command_name(command)) + " needs paper or size");
         if (j.scale.no_scale && j.scale.shrink_only)
             throw py::value_error("no_scale and shrink_only exclude each other");
     }
@@ -169,17 +188,6 @@ Options read_options(Command command, const py::dict& kwargs) {
             "plain keeps nothing beside the pages; it excludes annotations and "
             "drop");
     return o;
-}
-
-JobOptions job_of(const Options& o) {
-    JobOptions job = o.job;
-    if (o.command == Command::scale) {
-        job.target = {JobTarget::Kind::percent, 0.0, 0.0, *o.percent};
-        return job;
-    }
-    const cli::PaperBox box = o.paper ? *o.paper : *o.size;
-    job.target = {JobTarget::Kind::fit, box.width_pt, box.height_pt, 100};
-    return job;
 }
 
 // The input: a path (a str), or bytes of any buffer, copied before the job
@@ -261,13 +269,15 @@ struct RunOutcome {
 Command command_of(const std::string& command) {
     if (command == "fit") return Command::fit;
     if (command == "scale") return Command::scale;
-    throw py::value_error("command: fit or scale");
+    if (command == "nup") return Command::nup;
+    if (command == "booklet") return Command::booklet;
+    throw py::value_error("command: fit, scale, nup or booklet");
 }
 
 // The job the keywords ask for, refused (ValueError, TypeError) before any
 // work when the command would refuse its options.
 JobOptions checked_job(const std::string& command, const py::dict& kwargs) {
-    const JobOptions job = job_of(read_options(command_of(command), kwargs));
+    const JobOptions job = cli::job_of(read_options(command_of(command), kwargs));
     if (const Failure f = check_job(job)) throw py::value_error(f.words);
     return job;
 }
@@ -327,7 +337,8 @@ py::object pages(const py::handle& src, std::optional<long long> page, bool full
 
 void add_job(py::module_& m) {
     m.def("run", &run, py::arg("command"), py::arg("src"), py::arg("dst"), py::arg("options"),
-          "Runs a fit or a scale: src a path (str) or a buffer, dst a path (str) or None for "
+          "Runs a fit, a scale, an n-up or a booklet: src a path (str) or a buffer, dst a path "
+          "(str) or None for "
           "the bytes in the result. A dict of the report, or a failure (kind, words, errno).");
     m.def(
         "check",
@@ -335,7 +346,7 @@ void add_job(py::module_& m) {
             (void)checked_job(command, options);
         },
         py::arg("command"), py::arg("options"),
-        "Raises ValueError or TypeError when the options of a fit or a scale are refused.");
+        "Raises ValueError or TypeError when the options of a job are refused.");
     m.def("pages", &pages, py::arg("src"), py::arg("page"), py::arg("full"), py::arg("options"),
           "The page report of src: one page (1-based) or every page, with full every fact. A "
           "dict, or a failure (kind, words, errno).");

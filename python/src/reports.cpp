@@ -41,6 +41,10 @@ py::dict job_report_dict(JobReport& r, bool plain) {
     py::dict d;
     const KeepReport& k = r.kept;
     d["pages"] = r.pages;
+    d["sheets"] = r.sheets;
+    py::list placed;
+    for (const SheetPlaced& p : r.placed) placed.append(py::make_tuple(p.page, p.sheet, p.cell));
+    d["placed"] = placed;
     d["input_bytes"] = r.input_bytes;
     d["output_bytes"] = r.output_bytes;
     d["annotations"] = k.annotations;

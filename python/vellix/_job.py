@@ -1,4 +1,4 @@
-"""The jobs: fit and scale a PDF file, and report its pages."""
+"""The jobs: fit, scale, n-up and booklet of a PDF file, and its pages' report."""
 
 from __future__ import annotations
 
@@ -132,12 +132,7 @@ def fit(src: Source, dst: Destination, *, paper: Optional[Paper] = None,
     The same job writes the same bytes as the command, whichever form src
     and dst take. On failure an existing dst is left as it was.
     """
-    if policy is not None:
-        if policy not in _POLICIES:
-            raise ValueError(f"policy={policy!r}: expected one of fit, shrink-only, no-scale")
-        flags = _POLICIES[policy]
-        shrink_only = shrink_only or flags.get("shrink_only", False)
-        no_scale = no_scale or flags.get("no_scale", False)
+    shrink_only, no_scale = _placement(policy, shrink_only, no_scale)
     return _run("fit", src, dst, {
         "paper": paper, "size": size, "orientation": orientation, "shrink_only": shrink_only,
         "no_scale": no_scale, "align": align, "margin": margin, "box": box, "pages": pages,
@@ -159,6 +154,78 @@ def scale(src: Source, dst: Destination, percent: Union[float, str], *,
         "percent": percent, "box": box, "pages": pages, "plain": plain,
         "annotations": annotations, "drop": drop, "password": password,
         "password_file": password_file, "decrypt": decrypt, "strict": strict})
+
+
+def _placement(policy: Optional[str], shrink_only: bool, no_scale: bool) -> Tuple[bool, bool]:
+    if policy is not None:
+        if policy not in _POLICIES:
+            raise ValueError(f"policy={policy!r}: expected one of fit, shrink-only, no-scale")
+        flags = _POLICIES[policy]
+        shrink_only = shrink_only or flags.get("shrink_only", False)
+        no_scale = no_scale or flags.get("no_scale", False)
+    return shrink_only, no_scale
+
+
+# A grid as "2x1" or (columns, rows).
+Grid = Union[str, Tuple[int, int]]
+
+
+def nup(src: Source, dst: Destination, *, grid: Grid, paper: Optional[Paper] = None,
+        size: Optional[Paper] = None, orientation: Optional[str] = None,
+        policy: Optional[str] = None, shrink_only: bool = False, no_scale: bool = False,
+        align: Optional[str] = None, margin: Union[Length, Sequence[Length], None] = None,
+        gap: Optional[Length] = None, frame: bool = False, order: Optional[str] = None,
+        box: Optional[str] = None, pages: Union[str, int, None] = None, plain: bool = False,
+        annotations: Optional[str] = None, drop: Union[str, Sequence[str], None] = None,
+        password: Optional[str] = None, password_file: Optional[str] = None,
+        decrypt: bool = False, strict: bool = False) -> Report:
+    """Places ``grid`` (columns x rows) pages of src on each sheet of new
+    paper, each fitted into its cell, and writes the result to dst; links,
+    bookmarks, forms and the rest are kept per cell, as :func:`fit` keeps them.
+
+    The keywords are the options of ``vellix nup``: those of :func:`fit`, and
+    ``gap`` (room between cells, a length), ``frame`` (a thin line around each
+    cell), ``order`` "row-first" (default), "column-first" or "right-to-left".
+    ``orientation`` defaults to "auto": the sheet turned so the pages show
+    largest. The report's ``placed`` says which page went to which sheet and
+    cell.
+    """
+    shrink_only, no_scale = _placement(policy, shrink_only, no_scale)
+    return _run("nup", src, dst, {
+        "grid": grid, "paper": paper, "size": size, "orientation": orientation,
+        "shrink_only": shrink_only, "no_scale": no_scale, "align": align, "margin": margin,
+        "gap": gap, "frame": frame, "order": order, "box": box, "pages": pages, "plain": plain,
+        "annotations": annotations, "drop": drop, "password": password,
+        "password_file": password_file, "decrypt": decrypt, "strict": strict})
+
+
+def booklet(src: Source, dst: Destination, *, paper: Optional[Paper] = None,
+            size: Optional[Paper] = None, orientation: Optional[str] = None,
+            policy: Optional[str] = None, shrink_only: bool = False, no_scale: bool = False,
+            align: Optional[str] = None, margin: Union[Length, Sequence[Length], None] = None,
+            gap: Optional[Length] = None, frame: bool = False, duplex: Optional[str] = None,
+            binding: Optional[str] = None, signature: Optional[int] = None,
+            box: Optional[str] = None, pages: Union[str, int, None] = None, plain: bool = False,
+            annotations: Optional[str] = None, drop: Union[str, Sequence[str], None] = None,
+            password: Optional[str] = None, password_file: Optional[str] = None,
+            decrypt: bool = False, strict: bool = False) -> Report:
+    """Imposes src as a saddle-stitched booklet (two pages a side, padded with
+    blank pages to a multiple of 4) and writes the result to dst, keeping what
+    :func:`fit` keeps.
+
+    The keywords are the options of ``vellix booklet``: those of :func:`nup`
+    but ``grid`` and ``order``, and ``duplex`` "long" (default) or "short",
+    ``binding`` "left" (default) or "right", ``signature`` sheets per
+    signature.
+    """
+    shrink_only, no_scale = _placement(policy, shrink_only, no_scale)
+    return _run("booklet", src, dst, {
+        "paper": paper, "size": size, "orientation": orientation, "shrink_only": shrink_only,
+        "no_scale": no_scale, "align": align, "margin": margin, "gap": gap, "frame": frame,
+        "duplex": duplex, "binding": binding, "signature": signature, "box": box,
+        "pages": pages, "plain": plain, "annotations": annotations, "drop": drop,
+        "password": password, "password_file": password_file, "decrypt": decrypt,
+        "strict": strict})
 
 
 def _pages(src: Source, page: Optional[int], full: bool, options: Dict[str, Any]) -> Dict[str, Any]:

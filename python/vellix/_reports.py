@@ -18,7 +18,7 @@ class Encryption:
 
 @dataclass(frozen=True)
 class Report:
-    """What a fit or a scale did: the pages written, the sizes, the parts of
+    """What a fit, a scale, an n-up or a booklet did: the pages written, the sizes, the parts of
     the document kept (with counts) and left out (with the reason), the
     damage repaired on the way, and warnings."""
 
@@ -36,10 +36,14 @@ class Report:
     repairs: Tuple[str, ...] = ()
     warnings: Tuple[str, ...] = ()
     encryption: Optional[Encryption] = None
+    sheets: int = 0                             # nup and booklet: the sheets written
+    placed: Tuple[Tuple[int, int, int], ...] = ()  # nup and booklet: (page, sheet, cell)
 
     def __repr__(self) -> str:
         parts = [f"pages={self.pages}", f"input_bytes={self.input_bytes}",
                  f"output_bytes={self.output_bytes}"]
+        if self.sheets:
+            parts.append(f"sheets={self.sheets}")
         for name in ("annotations", "links", "destinations", "destinations_lost",
                      "outline_items", "fields"):
             if getattr(self, name):
@@ -111,7 +115,8 @@ def report_of(d: Dict[str, Any]) -> Report:
         destinations_lost=d["destinations_lost"], outline_items=d["outline_items"],
         fields=d["fields"], signed=d["signed"], dropped=tuple(d["dropped"]),
         repairs=tuple(d["repairs"]), warnings=tuple(d["warnings"]),
-        encryption=Encryption(**enc) if enc else None)
+        encryption=Encryption(**enc) if enc else None, sheets=d["sheets"],
+        placed=tuple(tuple(p) for p in d["placed"]))
 
 
 def page_size_of(d: Dict[str, Any]) -> PageSize:

@@ -107,6 +107,35 @@ def test_bad_arguments_are_refused_before_any_work(tmp_path, kw, exc):
     assert src.tell() == 0 and not dst.exists()
 
 
+# (function, keywords, exception) for the sheets' own options.
+BAD_SHEETS = [
+    (vellix.nup, {"grid": "0x2", "paper": "a4"}, ValueError),
+    (vellix.nup, {"grid": (2,), "paper": "a4"}, TypeError),
+    (vellix.nup, {"grid": "2x1"}, ValueError),
+    (vellix.nup, {"grid": "200x200", "paper": "a6"}, ValueError),  # cells under 1 pt
+    (vellix.nup, {"grid": "2x1", "paper": "a4", "gap": -3}, ValueError),
+    (vellix.nup, {"grid": "2x1", "paper": "a4", "order": "spiral"}, ValueError),
+    (vellix.booklet, {"paper": "a4", "duplex": "sideways"}, ValueError),
+    (vellix.booklet, {"paper": "a4", "signature": 0}, ValueError),
+]
+
+
+@pytest.mark.parametrize("fn,kw,exc", BAD_SHEETS, ids=[repr(k) for _, k, _ in BAD_SHEETS])
+def test_bad_sheet_arguments_are_refused_before_any_work(tmp_path, fn, kw, exc):
+    dst = tmp_path / "out.pdf"
+    with pytest.raises(exc):
+        fn(corpus("gen__fop-boxes.pdf"), dst, **kw)
+    assert not dst.exists()
+
+
+def test_a_signature_larger_than_the_document_is_a_usage_error(tmp_path):
+    dst = tmp_path / "out.pdf"
+    with pytest.raises(vellix.UsageError):
+        vellix.booklet(corpus("gen__pdflatex-4-pages-rotate-node.pdf"), dst, paper="a4",
+                       signature=5)
+    assert not dst.exists()
+
+
 @pytest.mark.parametrize("percent,exc", [(-5, ValueError), (0, ValueError), ("x", ValueError),
                                          (float("nan"), ValueError), ([50], TypeError)])
 def test_bad_percent(tmp_path, percent, exc):

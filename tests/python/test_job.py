@@ -35,11 +35,21 @@ JOBS = [
      ["fit", "--paper", "letter", "--plain", "--box", "media"]),
     ({"percent": 50}, ["scale", "--percent", "50"]),
     ({"percent": "141.4%", "pages": 1}, ["scale", "--percent", "141.4%", "--pages", "1"]),
+    ({"grid": "2x1", "paper": "a4"}, ["nup", "--grid", "2x1", "--paper", "a4"]),
+    ({"grid": (2, 2), "paper": "a3", "gap": 10, "frame": True, "order": "column-first"},
+     ["nup", "--grid", "2x2", "--paper", "a3", "--gap", "10pt", "--frame", "--order",
+      "column-first"]),
+    ({"booklet": True, "paper": "a4", "duplex": "short", "binding": "right"},
+     ["booklet", "--paper", "a4", "--duplex", "short", "--binding", "right"]),
 ]
 
 
 def run_module(src, dst, kwargs):
     kw = dict(kwargs)
+    if kw.pop("booklet", False):
+        return vellix.booklet(src, dst, **kw)
+    if "grid" in kw:
+        return vellix.nup(src, dst, **kw)
     if "percent" in kw:
         percent = kw.pop("percent")
         return vellix.scale(src, dst, percent, **kw)
@@ -78,6 +88,10 @@ def test_same_bytes_every_form_and_as_the_command(vellix_cli, tmp_path, name, kw
     qpdf_check(tmp_path / "str.pdf")
     # The report tells what the command's report line tells.
     assert report.pages == line["pages"]
+    assert report.sheets == line.get("sheets", 0)
+    if report.sheets:
+        assert [list(p) for p in report.placed] == [[c["page"], c["sheet"], c["cell"]]
+                                                    for c in line["cells"]]
     assert report.output_bytes == line["bytes"] == len(expected)
     assert report.input_bytes == line["input_bytes"]
     for key in ("annotations", "links", "destinations", "destinations_lost", "outline_items",
