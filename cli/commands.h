@@ -27,10 +27,9 @@ inline int sheets_status(const JobOptions& job, int status, std::size_t failed,
     return sheets && failed > 0 && misused == failed ? kExitUsage : status;
 }
 
-int run_fit(const Options& o);
+int run_fit(const Options& o);  // fit, nup and booklet
 int run_scale(const Options& o);
 int run_size(const Options& o);
 int run_info(const Options& o);
-int run_nup(const Options& o);  // nup and booklet
 
 }  // namespace vellix::cli

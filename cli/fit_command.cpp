@@ -138,14 +138,4 @@ int run_fit(const Options& o) {
     return run_writing(o, job);
 }
 
-int run_nup(const Options& o) {
-    const JobOptions job = job_of(o);
-    if (const Failure f = check_job(job)) {
-        print_usage_error(f.words);
-        return exit_status(f.kind);
-    }
-    if (o.dry_run) return dry_run(o, job);
-    return run_writing(o, job);
-}
-
 }  // namespace vellix::cli

@@ -18,16 +18,15 @@ using namespace vellix::cli;
 int run_command(const Options& o) {
     switch (o.command) {
         case Command::fit:
-            return run_fit(o);
+        case Command::nup:
+        case Command::booklet:
+            return run_fit(o);  // the job's target says which layout
         case Command::scale:
             return run_scale(o);
         case Command::size:
             return run_size(o);
         case Command::info:
             return run_info(o);
-        case Command::nup:
-        case Command::booklet:
-            return run_nup(o);
     }
     return kExitUsage;
 }
