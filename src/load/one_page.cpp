@@ -127,19 +127,8 @@ void PathWalker::add_page(std::int64_t num, const Facts& f, const Inherited* up)
                          : choose_box(f.crop, std::nullopt, f.media, std::nullopt);
     const Box media =
         choose_box(std::nullopt, std::nullopt, f.media, up ? up->media : std::optional<Box>());
-    PageInfo p;
-    p.obj_num = num;
-    p.rotate = up ? ((up->rotate % 360) + 360) % 360 : 0;
-    p.x0 = shown.x0;
-    p.y0 = shown.y0;
-    p.width = shown.width;
-    p.height = shown.height;
-    p.media_x0 = media.x0;
-    p.media_y0 = media.y0;
-    p.media_width = media.width;
-    p.media_height = media.height;
-    p.resources_owner = up ? up->resources_owner : -1;
-    doc_.pages.push_back(p);
+    doc_.pages.push_back(page_info(num, up ? ((up->rotate % 360) + 360) % 360 : 0, shown, media,
+                                   up ? up->resources_owner : -1));
 }
 
 bool PathWalker::walk(std::size_t index) {

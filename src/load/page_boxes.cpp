@@ -158,4 +158,21 @@ Box page_box(const PdfDoc& doc, const PageInfo& info, PageBoxKind kind) {
     return read_box(doc, *page, key).value_or(visible);
 }
 
+PageInfo page_info(std::int64_t num, std::int64_t rotate, const Box& shown, const Box& media,
+                   std::int64_t resources_owner) {
+    PageInfo p;
+    p.obj_num = num;
+    p.rotate = rotate;
+    p.x0 = shown.x0;
+    p.y0 = shown.y0;
+    p.width = shown.width;
+    p.height = shown.height;
+    p.media_x0 = media.x0;
+    p.media_y0 = media.y0;
+    p.media_width = media.width;
+    p.media_height = media.height;
+    p.resources_owner = resources_owner;
+    return p;
+}
+
 }  // namespace vellix

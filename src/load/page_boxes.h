@@ -2,6 +2,7 @@
 // dictionary, and choosing a page's box among its own and its ancestors'.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -36,6 +37,11 @@ std::optional<Box> read_box(const PdfDoc& doc, const ObjEntry& e, std::string_vi
 // the crop box as it stands when there is no media box; else the default.
 Box choose_box(const std::optional<Box>& own_crop, const std::optional<Box>& up_crop,
                const std::optional<Box>& own_media, const std::optional<Box>& up_media);
+
+// A page's entry: its number, rotation (0..359), visible and media boxes as
+// chosen, and the ancestor whose resources it uses (-1 for none).
+PageInfo page_info(std::int64_t num, std::int64_t rotate, const Box& shown, const Box& media,
+                   std::int64_t resources_owner);
 
 // The page's box of the kind: the visible box and the media box as the loader
 // recorded them; a trim, bleed or art box from the page's own dictionary (they

@@ -186,21 +186,10 @@ bool TreeWalker::add_page(const ObjEntry& e, std::int64_t rotate, const Frame* p
     };
     const Box box = parent ? choose_box(f.crop, up(parent->crop), f.media, up(parent->media))
                            : choose_box(f.crop, std::nullopt, f.media, std::nullopt);
-    PageInfo p;
-    p.obj_num = e.num;
-    p.rotate = normalised(rotate);
-    p.x0 = box.x0;
-    p.y0 = box.y0;
-    p.width = box.width;
-    p.height = box.height;
     const Box media =
         choose_box(std::nullopt, std::nullopt, f.media, parent ? up(parent->media) : std::nullopt);
-    p.media_x0 = media.x0;
-    p.media_y0 = media.y0;
-    p.media_width = media.width;
-    p.media_height = media.height;
-    p.resources_owner = parent ? parent->resources_owner : -1;
-    doc_.pages.push_back(p);
+    doc_.pages.push_back(
+        page_info(e.num, normalised(rotate), box, media, parent ? parent->resources_owner : -1));
     return true;
 }
 
