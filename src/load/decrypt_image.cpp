@@ -217,7 +217,8 @@ class InPlaceDecryptor {
             // Never longer than the encrypted data: RC4 keeps the length, AES
             // drops its IV and padding.
             const std::size_t n = std::min(plain.size(), data.size());
-            std::memcpy(img + e.data_off, plain.data(), n);
+            if (n > 0)
+                std::memcpy(img + e.data_off, plain.data(), n);  // empty data may have no buffer
             std::memset(img + e.data_off + n, ' ', data.size() - n);
             e.data_end = e.data_off + static_cast<std::int64_t>(n);
             std::string dict = text_of(doc_.image(), s.body, e.stream_kw_off);
