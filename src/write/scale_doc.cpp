@@ -199,6 +199,15 @@ class Assembler {
         out_.append_ld(num);
         add(" 0 obj\n");
     }
+    // Object num: a stream of text, stored without a filter.
+    void write_plain_stream(std::int64_t num, std::string_view text) {
+        start_object(num);
+        add("<< /Length ");
+        out_.append_ld(static_cast<std::int64_t>(text.size()));
+        add(" >>\nstream\n");
+        add(text);
+        add("endstream\nendobj\n");
+    }
     // Compact output only: a number whose object is shared from another.
     void leave_unused(std::int64_t num) { offsets_[static_cast<std::size_t>(num)] = kUnusedNumber; }
     // One new page: the form of input page i, made apart from where it goes,
@@ -477,12 +486,7 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
         leave_unused(own_c);
         return Build::Ok;
     }
-    start_object(own_c);
-    add("<< /Length ");
-    out_.append_ld(static_cast<std::int64_t>(op.size()));
-    add(" >>\nstream\n");
-    add(op);
-    add("endstream\nendobj\n");
+    write_plain_stream(own_c, op);
     return Build::Ok;
 }
 
@@ -558,12 +562,7 @@ Build Assembler::add_sheet(std::size_t k, const std::vector<std::size_t>& pages,
     if (claims_ && claims_->pdfx && options_.keep_document)
         add(" /TrimBox [0 0 " + fmt_f(layout.width) + " " + fmt_f(layout.height) + "]");
     add(" >>\nendobj\n");
-    start_object(sheet_num + 2);
-    add("<< /Length ");
-    out_.append_ld(static_cast<std::int64_t>(ops.size()));
-    add(" >>\nstream\n");
-    add(ops);
-    add("endstream\nendobj\n");
+    write_plain_stream(sheet_num + 2, ops);
     return Build::Ok;
 }
 
