@@ -1,14 +1,16 @@
 """fit and scale: the same bytes whichever form input and output take, the
 same bytes and report as the command, and the report's fields."""
 
+import hashlib
 import io
 import json
+import subprocess
 import threading
 
 import pytest
 
 import vellix
-from conftest import corpus, qpdf_check, run_cli
+from conftest import corpus, make_pdf, qpdf_check, run_cli
 
 # Corpus files of different shapes: links and an outline, an object-stream
 # file, a damaged one that is repaired, boxes and rotation, a form.
@@ -129,6 +131,38 @@ def test_encrypted_input_keeps_or_drops_its_encryption(tmp_path):
     qpdf_check(tmp_path / "plain.pdf")
     assert vellix.info(tmp_path / "kept.pdf", password="user-pw").encrypted
     assert not vellix.info(tmp_path / "plain.pdf").encrypted
+
+
+def test_encrypted_output_in_memory_is_the_file_written(vellix_cli, tmp_path, have_qpdf):
+    """Image data long enough to be encrypted on its way out (not copied
+    first) gives the same bytes in memory as in a file and as the command."""
+    pixels = b"".join(hashlib.sha256(b"%d" % i).digest() for i in range(2048)).hex() + ">"
+    plain = tmp_path / "image.pdf"
+    plain.write_bytes(make_pdf({
+        3: "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Contents 4 0 R "
+           "/Resources << /XObject << /Im 5 0 R >> >> >>",
+        4: "<< /Length 32 >>\nstream\nq 200 0 0 200 50 100 cm /Im Do Q\nendstream",
+        5: "<< /Type /XObject /Subtype /Image /Width 256 /Height 256 /ColorSpace /DeviceGray "
+           f"/BitsPerComponent 8 /Filter /ASCIIHexDecode /Length {len(pixels)} >>\nstream\n"
+           f"{pixels}\nendstream",
+    }))
+    src = tmp_path / "enc.pdf"
+    got = subprocess.run(["qpdf", "--stream-data=preserve", "--encrypt", "u", "o", "128",
+                          "--use-aes=y", "--", str(plain), str(src)], capture_output=True, text=True)
+    assert got.returncode == 0, got.stderr
+    expected, line = command_output(vellix_cli, ["fit", "--paper", "a4", "--password", "u"], src,
+                                    tmp_path)
+    buf = io.BytesIO()
+    report = vellix.fit(src, buf, paper="a4", password="u")
+    assert buf.getvalue() == expected
+    assert report.output_bytes == line["bytes"] == len(expected)
+    assert pixels[:2000].encode() not in expected
+    out = tmp_path / "out.pdf"
+    out.write_bytes(buf.getvalue())
+    got = subprocess.run(["qpdf", "--password=u", "--decrypt", "--stream-data=preserve", str(out), str(tmp_path / "d.pdf")],
+                         capture_output=True, text=True)
+    assert got.returncode == 0, got.stderr
+    assert pixels.encode() in (tmp_path / "d.pdf").read_bytes()
 
 
 def test_threads_write_identical_bytes():
