@@ -57,10 +57,16 @@ def one_page_pdf(path, media_box, rotate=0):
             b"<< /Type /Page /Parent 2 0 R /MediaBox [%s] /Rotate %d /Contents 4 0 R >>"
             % (" ".join(pdf_number(v) for v in media_box).encode(), rotate),
             b"<< /Length 0 >>\nstream\n\nendstream"]
-    out, offsets = b"%PDF-1.7\n", []
+    return write_pdf(path, objs)
+
+
+def write_pdf(path, objs):
+    """objs (bodies of objects 1, 2, ..; object 1 the catalog) written to path
+    with a correct classic table."""
+    out, offsets = bytearray(b"%PDF-1.7\n"), []
     for num, body in enumerate(objs, 1):
         offsets.append(len(out))
-        out += b"%d 0 obj\n%s\nendobj\n" % (num, body)
+        out += b"%d 0 obj\n" % num + body + b"\nendobj\n"
     xref = len(out)
     out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1)
     out += b"".join(b"%010d 00000 n \n" % o for o in offsets)

@@ -616,16 +616,7 @@ class CiphersTest(Case):
             objs.append(b"<< /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace "
                         b"/DeviceGray /BitsPerComponent 8 /Length %d >>\nstream\n"
                         % (w, h, len(data)) + data + b"\nendstream")
-        out, offsets = bytearray(b"%PDF-1.7\n"), []
-        for n, body in enumerate(objs, 1):
-            offsets.append(len(out))
-            out += b"%d 0 obj\n" % n + body + b"\nendobj\n"
-        xref = len(out)
-        out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1)
-        out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
-        out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, xref)
-        with open(path, "wb") as f:
-            f.write(out)
+        cli_support.write_pdf(path, objs)
 
     def test_large_stream_data_is_encrypted_as_it_is_written(self):
         """Image data long enough to stay where it lies in the input is
