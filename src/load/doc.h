@@ -42,6 +42,10 @@ struct PageInfo {
     // Nearest /Pages ancestor that carries /Resources, or -1: the page uses
     // its resources when it has none of its own.
     std::int64_t resources_owner = -1;
+    // The page's own /Rotate as its dictionary gives it (none when it has
+    // none), when the page tree's walk read it with the page's boxes.
+    bool own_rotate_read = false;
+    std::optional<std::int64_t> own_rotate;
 };
 
 // Heap blocks for decoded object-stream data. Blocks never move, so member

@@ -6,6 +6,7 @@
 namespace vellix {
 
 std::int64_t effective_rotation(const PdfDoc& doc, const ObjEntry* page, const PageInfo& info) {
+    if (info.own_rotate_read) return effective_rotation(info.own_rotate, info);
     return effective_rotation(page ? obj_rotate_own(doc, *page) : std::nullopt, info);
 }
 

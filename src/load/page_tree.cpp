@@ -33,6 +33,7 @@ constexpr std::int64_t kFixedKids = 4096;
 struct Facts {
     std::optional<ObjType> type;  // with the boxes, read from one parse
     std::optional<Box> crop, media;
+    std::optional<std::int64_t> rotate;  // its own /Rotate
     // Read for the repairing walk only.
     bool dict = false, has_kids = false;
     std::int64_t parent = -1;  // the number its /Parent names, or -1
@@ -141,20 +142,22 @@ std::optional<ObjType> TreeWalker::type_of(const ObjEntry& e) {
     if (!f.type) {
         if (!pay(e)) return std::nullopt;
         const TextSpan r = dict_range(doc_, e);
-        static constexpr std::string_view kKeys[] = {"Type", "CropBox", "MediaBox", "Kids",
-                                                     "Parent"};
+        static constexpr std::string_view kKeys[] = {"Type",   "CropBox", "MediaBox",
+                                                     "Rotate", "Kids",    "Parent"};
         TextSpan v[std::size(kKeys)];
-        // The calls' walk reads the first three only.
-        own_entries(r, std::span(kKeys).first(repair_ ? 5 : 3), std::span(v).first(repair_ ? 5 : 3),
-                    values_);
+        // The calls' walk reads the first four only. A page's own /Rotate is
+        // read here too, so that nothing reads its dictionary again for it.
+        const std::size_t n = repair_ ? 6 : 4;
+        own_entries(r, std::span(kKeys).first(n), std::span(v).first(n), values_);
         f.type = type_of_value(v[0].view());
         f.crop = box_value(doc_, r, v[1]);
         f.media = box_value(doc_, r, v[2]);
+        f.rotate = turn_of_value(v[3]);
         if (repair_) {
             // A stream is no dictionary of the tree, whatever its own one says.
             f.dict = !e.is_stream && !r.empty() && r.buf[static_cast<std::size_t>(r.from)] == '<';
-            f.has_kids = !v[3].empty();
-            const TextSpan parent = v[4];
+            f.has_kids = !v[4].empty();
+            const TextSpan parent = v[5];
             if (!parent.empty()) f.parent = referenced_number(parent);
         }
     }
@@ -190,6 +193,8 @@ bool TreeWalker::add_page(const ObjEntry& e, std::int64_t rotate, const Frame* p
         choose_box(std::nullopt, std::nullopt, f.media, parent ? up(parent->media) : std::nullopt);
     doc_.pages.push_back(
         page_info(e.num, normalised(rotate), box, media, parent ? parent->resources_owner : -1));
+    doc_.pages.back().own_rotate_read = true;
+    doc_.pages.back().own_rotate = f.rotate;
     return true;
 }
 

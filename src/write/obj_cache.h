@@ -58,6 +58,11 @@ class ObjCache {
 
     // obj_rotate_own(doc, e), read once per object.
     std::optional<std::int64_t> rotate_own(const ObjEntry& e);
+    // The same for page e shown as info: what the page tree's walk read,
+    // when it read it.
+    std::optional<std::int64_t> rotate_own(const ObjEntry& e, const PageInfo& info) {
+        return info.own_rotate_read ? info.own_rotate : rotate_own(e);
+    }
 
   private:
     struct Index;

@@ -311,7 +311,8 @@ ResourcePlan ResourcePlan::collect(ObjCache& cache, std::int64_t first_num,
         x.group = read->second.group;
         const TextSpan annots = read->second.annots;
         if (x.group.empty() && annots.empty()) continue;
-        const std::int64_t rotation = effective_rotation(cache.rotate_own(*page), doc.pages[i]);
+        const std::int64_t rotation =
+            effective_rotation(cache.rotate_own(*page, doc.pages[i]), doc.pages[i]);
         const ExtraKey key{x.group.empty() ? nullptr : x.group.buf.data() + x.group.from,
                            annots.empty() ? nullptr : annots.buf.data() + annots.from, rotation,
                            p.page_text[i]};

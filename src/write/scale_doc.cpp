@@ -352,7 +352,7 @@ std::vector<std::optional<PageGeometry>> Assembler::page_geometries() {
         const ObjEntry* page = doc_.find(doc_.pages[i].obj_num);
         if (!page) continue;
         const PageInfo info = with_box(doc_, doc_.pages[i], options_.box);
-        const std::int64_t rotation = effective_rotation(cache_.rotate_own(*page), info);
+        const std::int64_t rotation = effective_rotation(cache_.rotate_own(*page, info), info);
         if (const auto placed = placement_of(i, *page, info, rotation))
             out[i] = PageGeometry{placement_matrix(info, *placed),
                                   placed->rotation,
@@ -478,7 +478,7 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
     if (!page) return Build::Damaged;
     // The placed box stands for the page's visible box in everything below.
     const PageInfo info = with_box(doc_, doc_.pages[i], options_.box);
-    const std::int64_t rotation = effective_rotation(cache_.rotate_own(*page), info);
+    const std::int64_t rotation = effective_rotation(cache_.rotate_own(*page, info), info);
     const auto placed = placement_of(i, *page, info, rotation);
     if (!placed) return Build::Damaged;
 
@@ -543,7 +543,7 @@ Build Assembler::add_sheet(std::size_t k, const std::vector<std::size_t>& pages,
         const ObjEntry* page = doc_.find(doc_.pages[i].obj_num);
         if (!page) return Build::Damaged;
         const PageInfo info = with_box(doc_, doc_.pages[i], options_.box);
-        const std::int64_t own_turn = effective_rotation(cache_.rotate_own(*page), info);
+        const std::int64_t own_turn = effective_rotation(cache_.rotate_own(*page, info), info);
         const auto placed = placement_of(i, *page, info, own_turn);
         if (!placed) return Build::Damaged;
         const std::int64_t slot = kSheetStride * static_cast<std::int64_t>(i);
