@@ -131,8 +131,8 @@ std::vector<std::int64_t> embedded_files(const PdfDoc& doc) {
             }
             if (!v.is_dict()) continue;
             for (const ValueView::Entry& entry : v.entries()) {
-                const std::string_view key = entry.key.text();
-                if (key != "/EF" && key != "/RF") {
+                const std::string_view key = entry.name();
+                if (key != "EF" && key != "RF") {
                     stack.push_back(entry.value);
                     continue;
                 }
@@ -209,7 +209,7 @@ CatalogParts read_catalog_parts(const PdfDoc& doc, const ScaleOptions& options) 
             bool had_files = false;
             (void)names_tree.parse_top_level(names);
             for (const ValueView::Entry& e : names_tree.root().entries()) {
-                if (e.key.text() == "/EmbeddedFiles") {
+                if (e.name() == "EmbeddedFiles") {
                     had_files = true;
                     continue;
                 }
@@ -221,7 +221,7 @@ CatalogParts read_catalog_parts(const PdfDoc& doc, const ScaleOptions& options) 
             value = TextSpan{as_bytes(*text), 0, ssize(as_bytes(*text))};
             out.made.push_back(std::move(text));
         }
-        out.entries.emplace_back("/" + std::string(part.key), value);
+        out.entries.emplace_back(part.key, value);
         out.roots.push_back(value);
     }
     if (out.info_num > 0) {

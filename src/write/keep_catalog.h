@@ -19,7 +19,7 @@ namespace vellix {
 struct CatalogParts {
     std::int64_t catalog_num = -1;
     std::int64_t info_num = -1;  // the trailer's /Info object, or -1
-    // Entries for the new catalog: key with its slash, value text.
+    // Entries for the new catalog: key without its slash, value text.
     std::vector<std::pair<std::string, TextSpan>> entries;
     // Texts whose references must be copied.
     std::vector<TextSpan> roots;
