@@ -9,14 +9,13 @@
 #include "lex/byte_search.h"
 #include "lex/string_bytes.h"
 #include "load/classify.h"
+#include "load/limits.h"
 #include "load/object_text.h"
 #include "write/annotations.h"
 
 namespace vellix {
 namespace {
 
-// References followed from a destination to the page it names; a loop ends here.
-constexpr int kMaxTargetHops = 8;
 // The longest object text read as a destination or an action.
 constexpr std::int64_t kMaxTargetText = 4096;
 
@@ -41,7 +40,7 @@ std::optional<std::string> KeptTargets::name_key(const EditableValue& v) {
 }
 
 KeptTargets::Target KeptTargets::target_of(const EditableValue& v, int depth) {
-    if (depth > kMaxTargetHops) return Target::Written;
+    if (depth > kMaxRefHops) return Target::Written;
     if (v.is(ValueKind::Ref))
         return v.ref_is_new ? Target::Written : target_of_object(v.ref, depth);
     if (!dead_names.empty() && (v.is(ValueKind::String) || v.is(ValueKind::Name))) {
