@@ -28,10 +28,6 @@ struct CatalogParts {
     std::vector<std::unique_ptr<std::string>> made;
 };
 
-// The value of key in the newest trailer (a classic one, or a cross-reference
-// stream's) that names it; empty when none does.
-TextSpan find_trailer_entry(const PdfDoc& doc, std::string_view key);
-
 CatalogParts read_catalog_parts(const PdfDoc& doc, const ScaleOptions& options);
 
 // Whether the input's object num belongs to a part that is never carried
