@@ -92,3 +92,7 @@ share kids-repeat 250000
 
 rm -f text.ps tiny.ps
 ls -l
+# The same files protected with AES-256 and an empty user password, for the
+# cost of writing an encrypted output.
+[ -f images-50-aes256.pdf ] || qpdf --encrypt '' owner 256 -- images-50.pdf images-50-aes256.pdf
+[ -f text-2000-aes256.pdf ] || qpdf --encrypt '' owner 256 -- text-2000.gs.pdf text-2000-aes256.pdf

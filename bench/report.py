@@ -220,6 +220,25 @@ def main():
         bound = size_of[label] + out_sizes[label] + 32 * MIB
         L.append("| %s peak memory ≤ input + output + 32 MiB | %.1f MiB vs %.1f MiB | %s |" % (
             label, peak / MIB, bound / MIB, verdict(peak <= bound)))
+    for name, text, other, bound in (
+            ("images-aes256", "images-50 with AES-256, fit A4: ≤ 1.0x qpdf rewriting it",
+             "qpdf rewrite", 1.0),
+            ("text-aes256", "text-2000 with AES-256, fit A4: ≤ 1.3x the same fit of the plain file",
+             "vellix fit a4, plain input", 1.3),
+            ("text-copy", "text-2000 fit A4 (compact): ≤ 2.5x reading and writing its bytes with "
+             "fsync", "read+write+fsync", 2.5),
+            ("tiny", "tiny-20000-objstm fit A4 (compact): ≤ 0.5x mutool clean", "mutool clean",
+             0.5)):
+        g = medians(os.path.join(js, "goal.%s.json" % name))
+        goal(text, g.get("vellix fit a4"), g.get(other), bound)
+    m = memory.get(("images-50-aes256", "vellix fit a4"))
+    size = dict((r[0], int(r[1])) for r in read_tsv(os.path.join(res, "goal_sizes.tsv"))
+                if len(r) == 2).get("images-50-aes256")
+    if m and m != "failed" and size:
+        peak = int(m.split()[0]) * 1024
+        L.append("| images-50 with AES-256, fit A4: peak memory ≤ input + 64 MiB | %.1f MiB vs "
+                 "%.1f MiB | %s |" % (peak / MIB, (size + 64 * MIB) / MIB,
+                                      verdict(peak <= size + 64 * MIB)))
     lin = medians(os.path.join(js, "linearity.json"))
     if all(k in lin for k in ("1x", "2x", "4x", "8x")):
         # The cost of the added pages: the process's fixed cost drops out.

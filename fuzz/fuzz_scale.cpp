@@ -9,8 +9,9 @@
 // lengths differ and mutations change them); the last byte (bit 1, set for most
 // files' final line feed or "F") the command's kept document (live
 // annotations, destinations, outlines, forms, the catalog's parts), loaded
-// as the command loads (damaged page trees repaired), instead of the calls'
-// pages only.
+// as the command loads (damaged page trees repaired, an encrypted file opened
+// with the empty password and written encrypted again, each object as it is
+// written), instead of the calls' pages only.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool keep = size > 0 && (data[size - 1] & 2);
     vellix::LoadOptions load;
     load.repair_page_tree = keep;
+    load.decrypt = keep;
     vellix::PdfDoc doc;
     if (!vellix::doc_load_image(std::vector<std::uint8_t>(data, data + size), "fuzz", doc, load))
         return 0;
@@ -44,9 +46,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vellix::ByteBuf out;
     // A bound well below the fuzzer's memory limit; the real one is tested apart.
     if (vellix::build_output(doc, target, options, out, std::uint64_t{256} << 20)) {
-        const std::string problem = options.compact ? vfuzz::compact_output_problem(out.view())
-                                                    : vfuzz::output_problem(out.view());
+        const bool encrypted = doc.security != nullptr;
+        const std::string problem = options.compact
+                                        ? vfuzz::compact_output_problem(out.view(), encrypted)
+                                        : vfuzz::output_problem(out.view(), encrypted);
         vfuzz::check(problem.empty(), "a built image is sound");
+        if (encrypted) {
+            // It opens with the password the input opened with, every page there.
+            vellix::PdfDoc again;
+            vellix::LoadOptions reload;
+            reload.decrypt = true;
+            reload.repair_page_tree = true;
+            const std::string_view v = out.view();
+            vfuzz::check(vellix::doc_load_image(std::vector<std::uint8_t>(v.begin(), v.end()),
+                                                "again", again, reload) &&
+                             again.pages.size() == doc.pages.size(),
+                         "an encrypted output opens with its input's password");
+        }
         static const bool roundtrip = std::getenv("VELLIX_FUZZ_ROUNDTRIP") != nullptr;
         if (roundtrip) vfuzz::check_roundtrip(doc, target, out);
     }

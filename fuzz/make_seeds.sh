@@ -38,6 +38,8 @@ if command -v qpdf >/dev/null && [ -f "$root/examples/sample.pdf" ]; then
     name=$(echo "$enc" | tr -c 'a-zA-Z0-9\n' '_')
     qpdf --allow-weak-crypto --encrypt "" fuzz $enc -- "$root/examples/sample.pdf" \
       "$out/load/encrypted-$name.pdf" || true
+    # Written again encrypted by the scaling target's kept document.
+    cp "$out/load/encrypted-$name.pdf" "$out/scale/" 2>/dev/null || true
   done
   # The unusual shapes of the encrypted path (streams plain with strings
   # encrypted, a string that reads like an object, R6 without /Perms, crypt

@@ -18,8 +18,15 @@ inline bool read_u64(std::string_view s, std::size_t at, std::uint64_t& v) {
 }
 
 // Empty when the image is sound, else what is wrong with it.
-inline std::string output_problem(std::string_view out) {
-    if (out.substr(0, 9) != "%PDF-1.4\n") return "no PDF 1.4 header";
+// The header an output starts with: 1.4 (1.5 compact), or, encrypted, the
+// version its cipher needs (up to 1.7).
+inline bool header_ok(std::string_view out, char minor, bool encrypted) {
+    if (out.substr(0, 7) != "%PDF-1." || out.size() < 9 || out[8] != '\n') return false;
+    return encrypted ? out[7] >= minor && out[7] <= '7' : out[7] == minor;
+}
+
+inline std::string output_problem(std::string_view out, bool encrypted = false) {
+    if (!header_ok(out, '4', encrypted)) return "no PDF 1.4 header";
     if (out.size() < 6 || out.substr(out.size() - 6) != "%%EOF\n") return "no end marker";
     const std::size_t sx = out.rfind("\nstartxref\n");
     std::uint64_t xref = 0, size = 0;
@@ -49,8 +56,8 @@ inline bool number_after(std::string_view text, std::string_view key, std::uint6
 // Empty when a compact image is sound: the header, the end marker, and a
 // cross-reference stream whose every row of type 1 points at its own object
 // header and whose every row of type 2 names an object stream listed in it.
-inline std::string compact_output_problem(std::string_view out) {
-    if (out.substr(0, 9) != "%PDF-1.5\n") return "no PDF 1.5 header";
+inline std::string compact_output_problem(std::string_view out, bool encrypted = false) {
+    if (!header_ok(out, '5', encrypted)) return "no PDF 1.5 header";
     if (out.size() < 6 || out.substr(out.size() - 6) != "%%EOF\n") return "no end marker";
     const std::size_t sx = out.rfind("\nstartxref\n");
     std::uint64_t xref = 0, self = 0, size = 0, len = 0, w1 = 0, w2 = 0, w3 = 0;

@@ -111,6 +111,18 @@ bool rc4(Bytes key, std::span<std::uint8_t> data) {
     return true;
 }
 
+Rc4Stream::Rc4Stream(Bytes key) {
+    if (key.size() < ARCFOUR_MIN_KEY_SIZE || key.size() > ARCFOUR_MAX_KEY_SIZE) return;
+    ctx_ = std::make_unique<arcfour_ctx>();
+    arcfour_set_key(ctx_.get(), key.size(), key.data());
+}
+
+Rc4Stream::~Rc4Stream() = default;
+
+void Rc4Stream::crypt(std::span<std::uint8_t> data) {
+    if (ctx_) arcfour_crypt(ctx_.get(), data.size(), data.data(), data.data());
+}
+
 bool aes_cbc_encrypt(Bytes key, const std::array<std::uint8_t, 16>& iv,
                      std::span<std::uint8_t> data) {
     return aes_cbc(key, iv, data, true);

@@ -5,10 +5,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "lex/bytes.h"
+
+struct arcfour_ctx;
 
 namespace vellix {
 
@@ -24,6 +27,22 @@ std::vector<std::uint8_t> sha2(int bits, std::span<const Bytes> pieces);
 // RC4 with a key of 1 to 256 bytes over data in place; false for another
 // key length.
 bool rc4(Bytes key, std::span<std::uint8_t> data);
+
+// RC4 over data given a piece at a time, the key stream running on from one
+// piece to the next.
+class Rc4Stream {
+  public:
+    // ok() is false for a key of another length than 1 to 256 bytes.
+    explicit Rc4Stream(Bytes key);
+    ~Rc4Stream();
+    Rc4Stream(const Rc4Stream&) = delete;
+    Rc4Stream& operator=(const Rc4Stream&) = delete;
+    bool ok() const { return ctx_ != nullptr; }
+    void crypt(std::span<std::uint8_t> data);
+
+  private:
+    std::unique_ptr<arcfour_ctx> ctx_;
+};
 
 // AES-128 or AES-256 (by the key's length, 16 or 32 bytes) in CBC mode over
 // data in place, whose length must be a multiple of 16. False for another key

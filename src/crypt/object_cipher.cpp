@@ -28,6 +28,19 @@ std::vector<std::uint8_t> ObjectCipher::object_key(CryptMethod m, std::int64_t n
     return std::vector<std::uint8_t>(h.begin(), h.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
+std::array<std::uint8_t, 16> ObjectCipher::iv_for(std::int64_t num, std::int64_t gen,
+                                                  std::uint64_t seq) const {
+    std::vector<std::uint8_t> seed = key_;
+    for (int i = 0; i < 8; ++i) seed.push_back(static_cast<std::uint8_t>(num >> (8 * i)));
+    for (int i = 0; i < 8; ++i) seed.push_back(static_cast<std::uint8_t>(gen >> (8 * i)));
+    for (int i = 0; i < 8; ++i) seed.push_back(static_cast<std::uint8_t>(seq >> (8 * i)));
+    const std::array<Bytes, 1> piece = {Bytes(seed.data(), seed.size())};
+    const auto digest = sha2(256, piece);
+    std::array<std::uint8_t, kBlock> iv{};
+    std::copy_n(digest.begin(), kBlock, iv.begin());
+    return iv;
+}
+
 AesDamage ObjectCipher::decrypt(CryptMethod m, std::int64_t num, std::int64_t gen, Bytes in,
                                 std::vector<std::uint8_t>& out) const {
     out.assign(in.begin(), in.end());
@@ -78,14 +91,7 @@ bool ObjectCipher::encrypt(CryptMethod m, std::int64_t num, std::int64_t gen, st
         out.clear();
         return false;
     }
-    std::vector<std::uint8_t> seed = key_;
-    for (int i = 0; i < 8; ++i) seed.push_back(static_cast<std::uint8_t>(num >> (8 * i)));
-    for (int i = 0; i < 8; ++i) seed.push_back(static_cast<std::uint8_t>(gen >> (8 * i)));
-    for (int i = 0; i < 8; ++i) seed.push_back(static_cast<std::uint8_t>(seq >> (8 * i)));
-    const std::array<Bytes, 1> piece = {Bytes(seed.data(), seed.size())};
-    const auto digest = sha2(256, piece);
-    std::array<std::uint8_t, kBlock> iv{};
-    std::copy_n(digest.begin(), kBlock, iv.begin());
+    const std::array<std::uint8_t, kBlock> iv = iv_for(num, gen, seq);
     const std::size_t pad = kBlock - in.size() % kBlock;
     out.assign(iv.begin(), iv.end());
     out.insert(out.end(), in.begin(), in.end());

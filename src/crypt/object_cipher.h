@@ -2,6 +2,7 @@
 // file key and the object's number and generation, then RC4 or AES-CBC.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -39,9 +40,13 @@ class ObjectCipher {
     [[nodiscard]] bool encrypt(CryptMethod m, std::int64_t num, std::int64_t gen, std::uint64_t seq,
                                Bytes in, std::vector<std::uint8_t>& out) const;
 
-  private:
+    // The key of object (num, gen) for m, and the IV encrypt gives its
+    // string or stream seq: what an encryption a piece at a time starts from.
     std::vector<std::uint8_t> object_key(CryptMethod m, std::int64_t num, std::int64_t gen) const;
+    std::array<std::uint8_t, 16> iv_for(std::int64_t num, std::int64_t gen,
+                                        std::uint64_t seq) const;
 
+  private:
     EncryptionParams params_;
     std::vector<std::uint8_t> key_;
 };

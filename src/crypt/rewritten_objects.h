@@ -1,6 +1,6 @@
-// What the decrypting and the encrypting passes share about the objects they
-// write again: the header each is read from, and the classic
-// cross-reference table written after them.
+// Objects written again by a pass over their text: the header each is read
+// from (decryption and the writer's encryption both read it), and the classic
+// cross-reference table a decrypted whole image is given after them.
 #pragma once
 
 #include <cstdint>

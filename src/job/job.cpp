@@ -204,9 +204,12 @@ Failure write_output(const JobOutput& output, const std::vector<ByteSlice>& slic
                      JobReport& report) {
     if (std::holds_alternative<JobOutput::Memory>(output.to)) {
         report.bytes.reserve(report.output_bytes);
-        for (const ByteSlice& s : slices)
-            report.bytes.insert(report.bytes.end(), s.data, s.data + s.size);
-        return {};
+        const auto keep = [&](Bytes b) {
+            report.bytes.insert(report.bytes.end(), b.begin(), b.end());
+            return true;
+        };
+        if (for_each_piece(slices, keep)) return {};
+        return {ErrorKind::internal, "failed to encrypt the output"};
     }
     if (const auto* d = std::get_if<JobOutput::Descriptor>(&output.to)) {
         errno = 0;
@@ -301,7 +304,7 @@ JobResult run_job(const JobOptions& o, InputSource input, const JobOutput& outpu
         got.encryption =
             JobEncryption{describe_encryption(p), describe_permissions(p), o.scale.decrypt_output};
     }
-    for (const ByteSlice& slice : slices) got.output_bytes += slice.size;
+    for (const ByteSlice& slice : slices) got.output_bytes += written_size(slice);
     const auto built = Clock::now();
     got.timings.build = built - loaded;
     // Every repair is known once the output is built, before it is written.

@@ -98,9 +98,13 @@ std::optional<ObjectText> read_object(Bytes b, std::int64_t num, const CompactRu
 
 }  // namespace
 
+bool will_pack(Bytes text, std::int64_t num, const CompactRules& rules) {
+    const auto t = read_object(text, num, rules);
+    return t && t->packable && static_cast<std::size_t>(t->body.size()) <= kObjStmMemberMax;
+}
+
 Compacted compact_objects(OutputImage& out, const std::vector<std::int64_t>& offsets,
-                          std::string_view trailer_entries, const CompactRules& rules,
-                          std::vector<WrittenObject>* written, std::int64_t* xref_at) {
+                          std::string_view trailer_entries, const CompactRules& rules) {
     if (out.failed()) return Compacted::Lost;
     std::vector<Placed> order;
     order.reserve(offsets.size());
@@ -132,7 +136,8 @@ Compacted compact_objects(OutputImage& out, const std::vector<std::int64_t>& off
     // the object streams are written apart and appended after the last
     // file object.
     ByteBuf streams;
-    ObjectStreamWriter packer(static_cast<std::int64_t>(offsets.size()), streams, xref);
+    ObjectStreamWriter packer(static_cast<std::int64_t>(offsets.size()), streams, xref,
+                              rules.sealer);
     std::vector<std::pair<std::uint64_t, std::uint64_t>> dropped;
     std::uint64_t dropped_len = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
@@ -143,7 +148,10 @@ Compacted compact_objects(OutputImage& out, const std::vector<std::int64_t>& off
         // An object with a slice inside is a stream whose data stays where it
         // lies; its header is the assembler's, in the buffer.
         const Bytes text = out.run_at(from, to);
-        if (text.empty()) {
+        const bool file_object = rules.file_objects &&
+                                 static_cast<std::size_t>(num) < rules.file_objects->size() &&
+                                 (*rules.file_objects)[static_cast<std::size_t>(num)] != 0;
+        if (text.empty() || file_object) {
             const ObjectHead object_head(num);
             const std::string_view head = object_head.view();
             const Bytes h = out.run_at(from, from + head.size());
@@ -178,14 +186,6 @@ Compacted compact_objects(OutputImage& out, const std::vector<std::int64_t>& off
     if (out.failed() || !append_xref_stream(xref, self, trailer_entries, tail))
         return Compacted::Lost;
     out.append(tail.data(), tail.len());
-    if (written) {
-        written->clear();
-        for (std::size_t n = 0; n < xref.size(); ++n)
-            if (xref[n].kind == XrefEntry::Kind::InFile)
-                written->push_back(
-                    {static_cast<std::int64_t>(n), 0, static_cast<std::int64_t>(xref[n].where)});
-    }
-    if (xref_at) *xref_at = static_cast<std::int64_t>(xref[static_cast<std::size_t>(self)].where);
     return out.failed() ? Compacted::Lost : Compacted::Ok;
 }
 

@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "crypt/rewritten_objects.h"
+#include "lex/bytes.h"
+
 #include "write/output_image.h"
 
 namespace vellix {
@@ -27,18 +28,25 @@ inline constexpr std::int64_t kUnusedNumber = -2;
 // numbers left out), and nothing else yet; slices in it lie inside streams.
 // Appends the object streams, the cross-reference stream with
 // trailer_entries (" /Root 1 0 R .."), startxref and the end marker.
+class ObjectSealer;
+
 struct CompactRules {
     // False keeps every object holding a string a file object: for an
     // output whose object streams are left plain while its strings are
     // encrypted.
     bool pack_strings = true;
+    // Numbers (indexes) marked non-zero stay file objects whatever their
+    // text: objects already encrypted as they were written.
+    const std::vector<std::uint8_t>* file_objects = nullptr;
+    // Encrypts each object stream's data under its number.
+    const ObjectSealer* sealer = nullptr;
 };
-// When written is given, it receives every file object of the result (the
-// object streams and the cross-reference stream among them) and where the
-// cross-reference stream starts.
+
+// Whether text, the whole text of object num as written, would go into an
+// object stream.
+bool will_pack(Bytes text, std::int64_t num, const CompactRules& rules);
+
 Compacted compact_objects(OutputImage& out, const std::vector<std::int64_t>& offsets,
-                          std::string_view trailer_entries, const CompactRules& rules = {},
-                          std::vector<WrittenObject>* written = nullptr,
-                          std::int64_t* xref_at = nullptr);
+                          std::string_view trailer_entries, const CompactRules& rules = {});
 
 }  // namespace vellix

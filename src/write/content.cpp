@@ -297,7 +297,8 @@ PageContent inline_stream(ObjCache& cache, const ValueView& dict, Bytes buf, std
 }  // namespace
 
 void DecodedStreams::remember(const PageContent& content, std::uint64_t off) {
-    if (content.decoded_num >= 0) at_.try_emplace(content.decoded_num, off, content.data.size());
+    if (reuse_ && content.decoded_num >= 0)
+        at_.try_emplace(content.decoded_num, off, content.data.size());
 }
 
 std::optional<std::pair<std::uint64_t, std::uint64_t>> DecodedStreams::find(

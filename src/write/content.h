@@ -49,7 +49,9 @@ struct PageContent {
 // call; the bytes are read from the output itself, so no copy is kept.
 class DecodedStreams {
   public:
-    explicit DecodedStreams(const ByteBuf& out) : out_(out) {}
+    // reuse false: the output's bytes are not the data as decoded (they are
+    // encrypted as they are written), so every page decodes its own.
+    DecodedStreams(const ByteBuf& out, bool reuse) : out_(out), reuse_(reuse) {}
     // The page's data, just written at [off, off + len) of the output.
     void remember(const PageContent& content, std::uint64_t off);
     // Where in the output the decoded data of stream num lies: offset and length.
@@ -62,6 +64,7 @@ class DecodedStreams {
 
   private:
     const ByteBuf& out_;
+    bool reuse_;
     std::unordered_map<std::int64_t, std::pair<std::uint64_t, std::uint64_t>> at_;
     std::unordered_set<std::int64_t> checked_;
 };

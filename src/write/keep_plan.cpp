@@ -24,6 +24,7 @@
 #include "write/keep_geometry.h"
 #include "write/keep_struct_tree.h"
 #include "write/keep_targets.h"
+#include "write/object_sink.h"
 #include "write/placement_matrix.h"
 #include "write/tree_links.h"
 
@@ -849,16 +850,13 @@ std::string KeepPlan::page_entries(std::size_t i) {
     return out;
 }
 
-void KeepPlan::append_made_objects(const PdfDoc&, OutputImage& out,
-                                   std::vector<std::int64_t>& offsets) {
+void KeepPlan::append_made_objects(ObjectSink& sink) {
     Impl& p = *impl_;
     for (std::size_t k = 0; k < p.made.size(); ++k) {
         const std::int64_t num = p.first_made + static_cast<std::int64_t>(k);
         if (num < 0) continue;
-        const auto idx = static_cast<std::size_t>(num);
-        if (offsets.size() <= idx) offsets.resize(idx + 1, -1);
-        offsets[idx] = static_cast<std::int64_t>(out.len());
-        out.append(fmt_ld(num) + " 0 obj\n" + p.made[k] + "\nendobj\n");
+        sink.begin(num);
+        sink.out().append(p.made[k] + "\nendobj\n");
     }
 }
 

@@ -22,6 +22,8 @@
 
 namespace vellix {
 
+class ObjectSink;
+
 class KeepPlan {
   public:
     // Whether options ask for more than the calls write.
@@ -66,9 +68,8 @@ class KeepPlan {
     const BodyRewriter& rewriter() const;
     // Appends the objects made while rewriting (turned appearance wrappers,
     // /Annots arrays shared by several pages), numbered after the copies,
-    // setting their offsets.
-    void append_made_objects(const PdfDoc& doc, OutputImage& out,
-                             std::vector<std::int64_t>& offsets);
+    // through the output's object sink.
+    void append_made_objects(ObjectSink& sink);
 
     // Counts and dropped parts into the options' report, if any.
     void finish_report();

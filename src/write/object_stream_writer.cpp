@@ -4,6 +4,7 @@
 
 #include "base/format_number.h"
 #include "write/flate_writer.h"
+#include "write/object_sealer.h"
 
 namespace vellix {
 namespace {
@@ -37,17 +38,22 @@ bool ObjectStreamWriter::flush() {
     if (open_num_ < 0) return true;
     ByteBuf& packed = packed_;
     packed.set_len(0);
-    const bool packed_ok =
-        deflate_parts({as_bytes(offsets_), as_bytes(bodies_)}, packed, Effort::Fast);
+    bool packed_ok = deflate_parts({as_bytes(offsets_), as_bytes(bodies_)}, packed, Effort::Fast);
+    Bytes data(packed.data(), packed.data() ? packed.len() : 0);
+    if (sealer_ && packed_ok) {
+        sealed_.clear();
+        packed_ok = sealer_->seal_data(open_num_, data, sealed_);
+        data = Bytes(sealed_.data(), sealed_.size());
+    }
     const auto at = static_cast<std::size_t>(open_num_);
     if (xref_.size() <= at) xref_.resize(at + 1);
     xref_[at] = {XrefEntry::Kind::InFile, out_.len(), 0};
     out_.append(fmt_ld(open_num_) + " 0 obj\n<< /Type /ObjStm /N " +
                 fmt_ld(static_cast<std::int64_t>(members_)) + " /First " +
                 fmt_ld(static_cast<std::int64_t>(offsets_.size())) +
-                " /Filter /FlateDecode /Length " + fmt_ld(static_cast<std::int64_t>(packed.len())) +
+                " /Filter /FlateDecode /Length " + fmt_ld(static_cast<std::int64_t>(data.size())) +
                 " >>\nstream\n");
-    if (packed.data() != nullptr) out_.append(packed.data(), packed.len());
+    if (!data.empty()) out_.append(data.data(), data.size());
     out_.append("\nendstream\nendobj\n");
     open_num_ = -1;
     offsets_.clear();

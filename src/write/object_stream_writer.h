@@ -12,6 +12,8 @@
 
 namespace vellix {
 
+class ObjectSealer;
+
 // Members per object stream, and their bytes: a reader decodes a whole
 // stream to reach one member, so streams stay small.
 inline constexpr std::size_t kObjStmMembers = 160;
@@ -23,8 +25,10 @@ class ObjectStreamWriter {
   public:
     // Streams are numbered from first_num on and written to out, each one's
     // position (in out) set in the entries of xref.
-    ObjectStreamWriter(std::int64_t first_num, ByteBuf& out, std::vector<XrefEntry>& xref)
-        : next_num_(first_num), out_(out), xref_(xref) {}
+    // With a sealer, each stream's data is encrypted under its number.
+    ObjectStreamWriter(std::int64_t first_num, ByteBuf& out, std::vector<XrefEntry>& xref,
+                       const ObjectSealer* sealer = nullptr)
+        : next_num_(first_num), out_(out), xref_(xref), sealer_(sealer) {}
 
     // Puts the value text of object num into the open stream (opening one
     // when needed) and records where it is in xref[num].
@@ -41,11 +45,13 @@ class ObjectStreamWriter {
     std::int64_t next_num_;
     ByteBuf& out_;
     std::vector<XrefEntry>& xref_;
+    const ObjectSealer* sealer_;
     std::int64_t open_num_ = -1;
     std::string offsets_;  // "num offset " pairs
     std::string bodies_;
     std::size_t members_ = 0;
     ByteBuf packed_;  // one stream's compressed data, storage reused
+    std::vector<std::uint8_t> sealed_;
     bool ok_ = true;
 };
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "crypt/piecewise_encryptor.h"
+
 namespace vellix {
 
 OutputImage::OutputImage(ByteBuf& buf, bool sliced) : buf_(buf), sliced_(sliced) {}
@@ -19,7 +21,8 @@ bool OutputImage::room_for(std::uint64_t n) {
     return true;
 }
 
-void OutputImage::add_piece(const std::uint8_t* stable, std::uint64_t off, std::uint64_t n) {
+void OutputImage::add_piece(const std::uint8_t* stable, std::uint64_t off, std::uint64_t n,
+                            std::int64_t seal) {
     if (n == 0) return;
     tail_open_ = stable == nullptr && off + n == buf_.len() && !failed();
     if (!pieces_.empty()) {
@@ -30,7 +33,7 @@ void OutputImage::add_piece(const std::uint8_t* stable, std::uint64_t off, std::
             return;
         }
     }
-    pieces_.push_back(Piece{stable, off, n});
+    pieces_.push_back(Piece{stable, off, n, seal});
     len_ += n;
 }
 
@@ -70,6 +73,92 @@ void OutputImage::append_again(std::uint64_t off, std::uint64_t n) {
     add_piece(nullptr, off, n);
 }
 
+bool OutputImage::append_sealed(Bytes plain, const SliceSeal& seal) {
+    if (seal.method == CryptMethod::Identity || seal.cipher == nullptr) {
+        append_stable(plain);
+        return seal.cipher != nullptr;
+    }
+    if (!sliced_ || plain.size() < kMinSlice) {
+        PiecewiseEncryptor enc(*seal.cipher, seal.method, seal.num, seal.gen, seal.seq);
+        std::vector<std::uint8_t> out;
+        if (!enc.next(plain, true, out)) {
+            failed_ = true;
+            tail_open_ = false;
+            return false;
+        }
+        append(out.data(), out.size());
+        return true;
+    }
+    const std::uint64_t n = encrypted_size(seal.method, plain.size());
+    if (!room_for(n)) return false;
+    seals_.push_back(Sealed{seal, plain.size()});
+    add_piece(plain.data(), 0, n, static_cast<std::int64_t>(seals_.size() - 1));
+    return true;
+}
+
+std::optional<std::vector<OutputImage::Run>> OutputImage::runs_from(std::uint64_t from) const {
+    std::vector<Run> runs;
+    if (failed() || from > len()) return std::nullopt;
+    if (!sliced_) {
+        if (buf_.data() == nullptr) return std::nullopt;
+        runs.push_back(Run{Bytes(buf_.data() + from, static_cast<std::size_t>(buf_.len() - from))});
+        return runs;
+    }
+    // The tail's pieces, found from the end; the buffer's ones must be the
+    // buffer's last bytes, in order, for cut_to to give them back.
+    std::uint64_t at = len_;
+    std::size_t i = pieces_.size();
+    while (i > 0 && at > from) at -= pieces_[--i].len;
+    std::uint64_t buffer_next = 0;
+    bool buffer_seen = false;
+    for (; i < pieces_.size(); ++i) {
+        const Piece& p = pieces_[i];
+        const std::uint64_t skip = at < from ? from - at : 0;
+        at += p.len;
+        if (p.seal >= 0) return std::nullopt;
+        if (p.stable != nullptr) {
+            runs.push_back(
+                Run{Bytes(p.stable + skip, static_cast<std::size_t>(p.len - skip)), false});
+            continue;
+        }
+        if (buffer_seen && p.off != buffer_next) return std::nullopt;
+        buffer_seen = true;
+        buffer_next = p.off + p.len;
+        runs.push_back(
+            Run{Bytes(buf_.data() + p.off + skip, static_cast<std::size_t>(p.len - skip))});
+    }
+    if (buffer_seen && buffer_next != buf_.len()) return std::nullopt;
+    return runs;
+}
+
+void OutputImage::cut_to(std::uint64_t from) {
+    cursor_ = 0;
+    cursor_at_ = 0;
+    if (failed() || from > len()) return;
+    if (!sliced_) {
+        buf_.set_len(from);
+        return;
+    }
+    std::uint64_t buffer_end = buf_.len();
+    while (!pieces_.empty() && len_ > from) {
+        Piece& p = pieces_.back();
+        const std::uint64_t start = len_ - p.len;
+        if (start >= from) {
+            if (p.stable == nullptr) buffer_end = p.off;
+            len_ = start;
+            pieces_.pop_back();
+            continue;
+        }
+        const std::uint64_t keep = from - start;
+        if (p.stable == nullptr) buffer_end = p.off + keep;
+        p.len = keep;
+        len_ = from;
+    }
+    buf_.set_len(buffer_end);
+    tail_open_ = !pieces_.empty() && pieces_.back().stable == nullptr &&
+                 pieces_.back().off + pieces_.back().len == buf_.len();
+}
+
 std::vector<ByteSlice> OutputImage::slices() const {
     std::vector<ByteSlice> out;
     if (!sliced_) {
@@ -78,6 +167,11 @@ std::vector<ByteSlice> OutputImage::slices() const {
     }
     out.reserve(pieces_.size());
     for (const Piece& p : pieces_) {
+        if (p.seal >= 0) {
+            const Sealed& s = seals_[static_cast<std::size_t>(p.seal)];
+            out.push_back(ByteSlice{p.stable, static_cast<std::size_t>(s.plain_len), s.seal});
+            continue;
+        }
         const std::uint8_t* start = p.stable ? p.stable : buf_.data() + p.off;
         out.push_back(ByteSlice{start, static_cast<std::size_t>(p.len)});
     }
@@ -125,6 +219,18 @@ void OutputImage::drop(const std::vector<std::pair<std::uint64_t, std::uint64_t>
     for (const Piece& p : old) {
         std::uint64_t from = at;
         const std::uint64_t end = at + p.len;
+        if (p.seal >= 0) {
+            // Encrypted as a whole: kept whole, or dropped whole.
+            while (r < ranges.size() && ranges[r].second <= from) ++r;
+            const bool touched = r < ranges.size() && ranges[r].first < end;
+            if (!touched) {
+                add_piece(p.stable, 0, p.len, p.seal);
+            } else if (ranges[r].first > from || ranges[r].second < end) {
+                failed_ = true;
+            }
+            at = end;
+            continue;
+        }
         while (from < end) {
             while (r < ranges.size() && ranges[r].second <= from) ++r;
             // [from, stop) is kept, then the range at stop is skipped.

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -60,6 +62,24 @@ class OutputImage {
     void append_stable(Bytes b);
     // The n bytes the buffer holds at [off, off + n), once more.
     void append_again(std::uint64_t off, std::uint64_t n);
+    // Stable bytes as seal encrypts them: in a sliced output they stay
+    // where they lie and are encrypted as the file is written; otherwise
+    // (and when short) their encryption is appended now. False (the output
+    // failed) when the cipher refuses its key.
+    bool append_sealed(Bytes plain, const SliceSeal& seal);
+
+    // One run of the output's last bytes: in the buffer, or lying elsewhere.
+    struct Run {
+        Bytes bytes;
+        bool in_buffer = true;
+    };
+    // The output from from on, as runs in order; nothing when a part of it
+    // is sealed or repeats earlier bytes of the buffer, which cut_to could
+    // not give back.
+    std::optional<std::vector<Run>> runs_from(std::uint64_t from) const;
+    // Takes the output from from on away (runs_from must have answered for
+    // from): what is appended next starts at from.
+    void cut_to(std::uint64_t from);
 
     // The output's length so far, slices included.
     std::uint64_t len() const { return sliced_ ? len_ : buf_.len(); }
@@ -83,13 +103,20 @@ class OutputImage {
     void append_slow(const void* p, std::uint64_t n);
     // False (and the output failed) when n more bytes would pass the limit.
     bool room_for(std::uint64_t n);
-    void add_piece(const std::uint8_t* stable, std::uint64_t off, std::uint64_t n);
+    void add_piece(const std::uint8_t* stable, std::uint64_t off, std::uint64_t n,
+                   std::int64_t seal = -1);
 
     struct Piece {
         const std::uint8_t* stable;  // null: the buffer's bytes from off
         std::uint64_t off;
-        std::uint64_t len;
+        std::uint64_t len;       // in the file (a sealed piece's encrypted length)
+        std::int64_t seal = -1;  // an index into seals_: stable holds its plain bytes
     };
+    struct Sealed {
+        SliceSeal seal;
+        std::uint64_t plain_len;
+    };
+    std::deque<Sealed> seals_;
     ByteBuf& buf_;
     bool sliced_;
     bool failed_ = false;

@@ -19,6 +19,7 @@
 #include "load/page_rotation.h"
 #include "write/annotations.h"
 #include "write/obj_cache.h"
+#include "write/object_sink.h"
 #include "write/placement.h"
 #include "write/xobject_merge.h"
 
@@ -470,25 +471,23 @@ void ResourcePlan::append_copies(const PdfDoc& doc, ByteBuf& out,
                                  std::vector<std::int64_t>& offsets,
                                  const BodyRewriter* rewrite) const {
     OutputImage image(out, false);
-    append_copies(doc, image, offsets, rewrite);
+    ObjectSink sink(image, offsets, nullptr, false, CompactRules{});
+    append_copies(doc, sink, rewrite);
 }
 
-void ResourcePlan::append_copies(const PdfDoc& doc, OutputImage& out,
-                                 std::vector<std::int64_t>& offsets,
+void ResourcePlan::append_copies(const PdfDoc& doc, ObjectSink& sink,
                                  const BodyRewriter* rewrite) const {
     if (!impl_) return;
+    OutputImage& out = sink.out();
     const Impl& p = *impl_;
     const auto replace = [&](std::int64_t n) { return p.replacement(n); };
     std::string text;
     ValueTree tree;  // for the stream dictionaries copied
     for (std::size_t j = 0; j < p.copies.size(); ++j) {
         const std::int64_t m = p.first_num + static_cast<std::int64_t>(j);
-        if (m >= 0) {
-            const auto idx = static_cast<std::size_t>(m);
-            if (offsets.size() <= idx) offsets.resize(idx + 1, -1);
-            offsets[idx] = static_cast<std::int64_t>(out.len());
-        }
-        text = fmt_ld(m) + " 0 obj\n";
+        sink.begin(m);
+        text.clear();
+        if (m < 0) text = fmt_ld(m) + " 0 obj\n";  // no number to record
         const ObjEntry* e = doc.find(p.copies[j]);
         if (e != nullptr && e->is_stream && !e->in_objstm) {
             const TextSpan d = stream_dict(doc, *e);

@@ -18,6 +18,8 @@
 
 namespace vellix {
 
+class ObjectSink;
+
 // What a kept document adds to the copy: further roots, whose references are
 // copied after all the pages reach, and references that lead elsewhere than
 // to a copy (a page to its new page, the catalog to the new one).
@@ -82,8 +84,9 @@ class ResourcePlan {
     // A rewriter may write the bodies of objects that are not streams.
     void append_copies(const PdfDoc& doc, ByteBuf& out, std::vector<std::int64_t>& offsets,
                        const BodyRewriter* rewrite = nullptr) const;
-    // The same into an output that may keep stream data where it lies.
-    void append_copies(const PdfDoc& doc, OutputImage& out, std::vector<std::int64_t>& offsets,
+    // The same through the output's object sink (which may keep stream data
+    // where it lies, and encrypt each copy).
+    void append_copies(const PdfDoc& doc, ObjectSink& sink,
                        const BodyRewriter* rewrite = nullptr) const;
 
   private:

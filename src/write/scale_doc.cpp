@@ -25,10 +25,11 @@
 #include "write/content.h"
 #include "write/content_state.h"
 #include "write/doc_standards.h"
-#include "write/encrypt_output.h"
 #include "write/flate_writer.h"
 #include "write/keep_geometry.h"
 #include "write/keep_plan.h"
+#include "write/object_sealer.h"
+#include "write/object_sink.h"
 #include "write/output_image.h"
 #include "write/placement_matrix.h"
 #include "write/resources.h"
@@ -42,6 +43,7 @@ enum class Build {
     Damaged,   // a page without an object, or one that cannot be placed
     Lost,      // the image reached its limit or lost its storage
     TooLarge,  // a page's content decodes to more than the call may hold
+    Failed,    // the message is set
 };
 
 // "q <placement> cm <form matrix> cm <form box> re W n\n<ops>\nQ\n": the
@@ -89,9 +91,13 @@ struct HeldForm {
     double x0, y0, width, height;
     std::int64_t rotation;
     std::int64_t next = -1;
+    // The dictionary's text itself, for an output whose buffer holds it
+    // encrypted.
+    std::string text;
 
     // The dictionary's text, or empty when the buffer no longer holds it.
     std::string_view header(const ByteBuf& buf) const {
+        if (!text.empty()) return text;
         if (buf.data() == nullptr || header_at > buf.len() || header_len > buf.len() - header_at)
             return {};
         return std::string_view(reinterpret_cast<const char*>(buf.data()) + header_at, header_len);
@@ -176,21 +182,36 @@ class Assembler {
           claims_(claims),
           out_(out),
           limit_(limit),
+          sealer_(sealer_for(doc, options)),
+          sink_(out, offsets_, sealer_ ? &*sealer_ : nullptr, options.compact, compact_rules()),
           cache_(doc),
-          decoded_(out.buf()) {}
+          decoded_(out.buf(), !sealer_) {}
 
     Build run();
-    // Where each file object went, once run has finished.
-    const WrittenLayout& layout() const { return layout_; }
 
   private:
     void add(std::string_view s) { out_.append(s); }
     void add(Bytes b) { out_.append(b); }
-    void start_object(std::int64_t num) {
-        offsets_[static_cast<std::size_t>(num)] = static_cast<std::int64_t>(out_.len());
-        out_.append_ld(num);
-        add(" 0 obj\n");
+    void start_object(std::int64_t num) { sink_.begin(num); }
+    // The output is encrypted as the input was, unless it is to be decrypted.
+    static std::optional<ObjectSealer> sealer_for(const PdfDoc& doc, const ScaleOptions& options) {
+        if (!doc.security || options.decrypt_output) return std::nullopt;
+        return std::optional<ObjectSealer>(std::in_place, *doc.security);
     }
+    // What compact output packs: strings go into object streams only where
+    // those protect them as the input did.
+    CompactRules compact_rules() const {
+        CompactRules rules;
+        if (sealer_) {
+            rules.pack_strings =
+                object_streams_keep_strings_protected(sealer_->security().cipher.params());
+            rules.sealer = &*sealer_;
+        }
+        return rules;
+    }
+    // The encryption dictionary, as one more object, and the trailer's
+    // entries naming it and the /ID its key was made with.
+    void add_encryption_dict();
     // Object num: a stream of text, stored without a filter.
     void write_plain_stream(std::int64_t num, std::string_view text) {
         start_object(num);
@@ -255,9 +276,13 @@ class Assembler {
     // What the trailer (or the cross-reference stream) names besides /Size.
     std::string trailer_entries() const { return " /Root 1 0 R" + trailer_extra_ + id_; }
     // The header's version: the input's, at least what the output's
-    // structure needs.
+    // structure and its cipher need.
     int version() const {
-        const int needed = options_.compact ? 15 : 14;
+        int needed = options_.compact ? 15 : 14;
+        if (sealer_) {
+            const int v = sealer_->security().cipher.params().v;
+            needed = std::max(needed, v == 5 ? 17 : v == 4 ? 16 : 14);
+        }
         return claims_ ? std::max(needed, claims_->version) : needed;
     }
     // " /ID [<first> <second>]": the input's first string (the document's
@@ -272,6 +297,8 @@ class Assembler {
     OutputImage& out_;
     std::uint64_t limit_;
     std::vector<std::int64_t> offsets_;
+    std::optional<ObjectSealer> sealer_;
+    ObjectSink sink_;
     // What content gathering drew around or left undrawn, for the report.
     std::vector<std::string> content_repaired_;
     std::vector<std::pair<std::string, std::string>> content_undrawn_;
@@ -287,7 +314,6 @@ class Assembler {
     ByteBuf scratch_;  // each page's gathered content in turn
     std::string trailer_extra_;
     std::string id_;
-    WrittenLayout layout_;
 };
 
 std::optional<PagePlacement> Assembler::placement_of(std::size_t i, const ObjEntry& page,
@@ -366,7 +392,7 @@ Build Assembler::run() {
 
     // The binary comment tells transfer programs the file is not text.
     // Object streams and cross-reference streams came with PDF 1.5.
-    if (claims_) {
+    if (claims_ || sealer_) {
         add("%PDF-" + version_text(version()) + "\n");
     } else {
         add(options_.compact ? "%PDF-1.5\n" : "%PDF-1.4\n");
@@ -413,9 +439,9 @@ Build Assembler::run() {
         // Stop at the limit rather than assemble the rest in vain.
         if (out_.failed()) return Build::Lost;
     }
-    plan.append_copies(doc_, out_, offsets_, keep ? &keep->rewriter() : nullptr);
+    plan.append_copies(doc_, sink_, keep ? &keep->rewriter() : nullptr);
     if (keep) {
-        keep->append_made_objects(doc_, out_, offsets_);
+        keep->append_made_objects(sink_);
         trailer_extra_ = keep->trailer_entries();
         keep->finish_report();
     }
@@ -425,7 +451,17 @@ Build Assembler::run() {
     }
     if (sheets) fill_unused(first_copy);
     // An encrypted output keeps the /ID its key was made with.
-    if (claims_ && !(doc_.security && !options_.decrypt_output)) id_ = id_entry();
+    if (sealer_) {
+        add_encryption_dict();
+    } else if (claims_) {
+        id_ = id_entry();
+    }
+    if (!sink_.close()) {
+        if (out_.failed()) return Build::Lost;
+        set_error(ErrorKind::internal,
+                  "failed to encrypt the output: an object is not as it was written");
+        return Build::Failed;
+    }
     return options_.compact ? add_compact_index() : add_xref_and_trailer();
 }
 
@@ -662,10 +698,13 @@ void Assembler::write_form(const PageForm& form) {
     start_object(form.own_num);
     const std::uint64_t header_at = out_.buf().len();
     add(form.header);
-    if (form.hold)
-        list_held(data, HeldForm{form.own_num, data.size(), header_at, form.header.size(),
-                                 form.extra.size(), form.info.x0, form.info.y0, form.info.width,
-                                 form.info.height, form.rotation});
+    if (form.hold) {
+        HeldForm held{form.own_num,      data.size(),   header_at,    form.header.size(),
+                      form.extra.size(), form.info.x0,  form.info.y0, form.info.width,
+                      form.info.height,  form.rotation, -1,           {}};
+        if (sealer_) held.text = form.header;  // the buffer will hold it encrypted
+        list_held(data, held);
+    }
     if (!form.repack) decoded_.remember(form.content, out_.buf().len());
     // Data taken from the output is read from there once it stops growing.
     if (form.content.output_off >= 0 && !form.repack) {
@@ -679,10 +718,20 @@ void Assembler::write_form(const PageForm& form) {
     add("\nendstream\nendobj\n");
 }
 
+void Assembler::add_encryption_dict() {
+    const DocSecurity& sec = sealer_->security();
+    const auto num = static_cast<std::int64_t>(offsets_.size());
+    sink_.begin(num, true);
+    add(encryption_dict_text(sec.cipher.params()));
+    add("\nendobj\n");
+    const std::vector<std::uint8_t>& id0 = sec.cipher.params().id0;
+    id_ = " /Encrypt " + fmt_ld(num) + " 0 R /ID [" + hex_string(id0) + " " +
+          hex_string(sec.id1.empty() ? id0 : sec.id1) + "]";
+}
+
 Build Assembler::add_xref_and_trailer() {
     const auto size = static_cast<std::int64_t>(offsets_.size());
     const auto xref = static_cast<std::int64_t>(out_.len());
-    layout_.xref = xref;
     add("xref\n0 ");
     out_.append_ld(size);
     add("\n0000000000 65535 f \n");
@@ -695,7 +744,6 @@ Build Assembler::add_xref_and_trailer() {
         const std::int64_t off = offsets_[num];
         if (off < 0) return Build::Damaged;
         if (off > 9999999999) return Build::Lost;
-        layout_.objects.push_back({static_cast<std::int64_t>(num), 0, off});
         auto v = static_cast<std::uint64_t>(off);
         for (int d = 9; d >= 0; --d, v /= 10) row[d] = static_cast<char>('0' + v % 10);
         add(std::string_view(row, sizeof row - 1));
@@ -710,13 +758,9 @@ Build Assembler::add_xref_and_trailer() {
 }
 
 Build Assembler::add_compact_index() {
-    // Strings go into object streams only where those protect them as the
-    // input did.
-    CompactRules rules;
-    if (doc_.security && !options_.decrypt_output)
-        rules.pack_strings = object_streams_keep_strings_protected(doc_.security->cipher.params());
-    const Compacted c =
-        compact_objects(out_, offsets_, trailer_entries(), rules, &layout_.objects, &layout_.xref);
+    CompactRules rules = compact_rules();
+    rules.file_objects = &sink_.file_objects();
+    const Compacted c = compact_objects(out_, offsets_, trailer_entries(), rules);
     return c == Compacted::Ok ? Build::Ok : c == Compacted::Gap ? Build::Damaged : Build::Lost;
 }
 
@@ -745,9 +789,9 @@ bool build_into(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions
     Assembler assembler(doc, target, options, out, limit, claims ? &*claims : nullptr);
     switch (assembler.run()) {
         case Build::Ok:
-            if (doc.security && !options.decrypt_output)
-                return encrypt_output(*doc.security, assembler.layout(), out.flat());
             return true;
+        case Build::Failed:
+            return false;
         case Build::Damaged:
             set_error(ErrorKind::damaged,
                       UserWords{"damaged PDF: a page or its drawing cannot be read"},
@@ -791,13 +835,6 @@ bool start_buffer(ByteBuf& buf, std::uint64_t limit, std::uint64_t size) {
     return false;
 }
 
-// Whether the output may keep stream data where it lies: not when a pass
-// over the finished image (encryption) needs it in one piece. Compact output
-// regroups its objects around the slices.
-bool may_slice(const PdfDoc& doc, const ScaleOptions& options) {
-    return !(doc.security && !options.decrypt_output);
-}
-
 }  // namespace
 
 bool build_output(const PdfDoc& doc, const ScaleTarget& target, const ScaleOptions& options,
@@ -811,7 +848,7 @@ bool build_output_slices(const PdfDoc& doc, const ScaleTarget& target, const Sca
                          ByteBuf& buf, std::vector<ByteSlice>& slices, std::uint64_t limit) {
     slices.clear();
     if (!check_scale_target(doc, target) || !start_buffer(buf, limit, presize(doc))) return false;
-    OutputImage image(buf, may_slice(doc, options));
+    OutputImage image(buf, true);
     if (!build_into(doc, target, options, image, limit)) return false;
     slices = image.slices();
     return true;

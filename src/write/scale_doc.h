@@ -5,12 +5,16 @@
 #include <vector>
 
 #include "base/bytebuf.h"
+#include "base/error.h"
 #include "load/doc.h"
 #include "write/placement.h"
 #include "write/scale_options.h"
 #include "write/slice_write.h"
 
 namespace vellix {
+
+// The words for an output that outgrew its limit (or the memory it needed).
+inline constexpr UserWords kOutputTooLarge{"the new file would be too large (or memory ran out)"};
 
 // The output image may grow to this many bytes, or to kOutputInputMultiple
 // times the input's size when that is more; past it the call fails with

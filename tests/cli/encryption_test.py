@@ -603,6 +603,63 @@ class CiphersTest(Case):
                     self.assertEqual(self.facts(plain, ""), want)
 
     @staticmethod
+    def image_pdf(path, images):
+        """A one-page file drawing each of images (width, height, gray bytes), unfiltered."""
+        objs = [b"<< /Type /Catalog /Pages 2 0 R >>",
+                b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>", None, None]
+        names = b" ".join(b"/Im%d %d 0 R" % (i, 5 + i) for i in range(len(images)))
+        objs[2] = (b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents 4 0 R "
+                   b"/Resources << /XObject << " + names + b" >> >> >>")
+        ops = b"".join(b"q 100 0 0 100 %d 0 cm /Im%d Do Q " % (110 * i, i) for i in range(len(images)))
+        objs[3] = b"<< /Length %d >>\nstream\n" % len(ops) + ops + b"\nendstream"
+        for w, h, data in images:
+            objs.append(b"<< /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace "
+                        b"/DeviceGray /BitsPerComponent 8 /Length %d >>\nstream\n"
+                        % (w, h, len(data)) + data + b"\nendstream")
+        out, offsets = bytearray(b"%PDF-1.7\n"), []
+        for n, body in enumerate(objs, 1):
+            offsets.append(len(out))
+            out += b"%d 0 obj\n" % n + body + b"\nendobj\n"
+        xref = len(out)
+        out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1)
+        out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+        out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, xref)
+        with open(path, "wb") as f:
+            f.write(out)
+
+    def test_large_stream_data_is_encrypted_as_it_is_written(self):
+        """Image data long enough to stay where it lies in the input is
+        encrypted on its way to the file, several blocks at a time: decrypted
+        by qpdf, the output holds it byte for byte, for every cipher and both
+        cross-reference styles; a short image beside it too."""
+        if not shutil.which("qpdf"):
+            self.skipTest("qpdf not installed")
+        big = bytes(os.urandom(3001 * 3001))  # past two encryption steps, no multiple of 16
+        small = bytes(os.urandom(30 * 30))
+        src = self.path("images.pdf")
+        self.image_pdf(src, [(3001, 3001, big), (30, 30, small)])
+        for c, (cipher, args) in enumerate(self.CIPHERS):
+            for style in ([], ["--plain"]):
+                with self.subTest(cipher, style=style):
+                    enc = self.path("in%d.pdf" % c)
+                    opts = args if "--" in args else args + ["--"]
+                    rc, _, err = run("qpdf", "--allow-weak-crypto", "--encrypt", "u", "owner",
+                                     *opts, src, enc)
+                    self.assertEqual(rc, 0, err)
+                    kept = self.fitted(enc, "kept%d%d" % (c, len(style)), "u", *style)
+                    self.assertEqual(encryption_facts(kept, "u"), encryption_facts(enc, "u"))
+                    with open(kept, "rb") as f:
+                        self.assertNotIn(big[:4096], f.read())
+                    plain = self.path("dec%d%d.pdf" % (c, len(style)))
+                    rc, _, err = run("qpdf", "--password=u", "--decrypt",
+                                     "--stream-data=uncompress", kept, plain)
+                    self.assertEqual(rc, 0, err)
+                    with open(plain, "rb") as f:
+                        text = f.read()
+                    self.assertIn(big, text)
+                    self.assertIn(small, text)
+
+    @staticmethod
     def rc4(key, data):
         s, j = list(range(256)), 0
         for i in range(256):
