@@ -37,6 +37,19 @@ constexpr Matrix concat(const Matrix& first, const Matrix& second) {
             first.e * second.b + first.f * second.d + second.f};
 }
 
+// The inverse of m, which must be invertible (a turn, a scale other than
+// zero). Zeros come out positive, so that they print as "0".
+constexpr Matrix inverted(const Matrix& m) {
+    const double det = m.a * m.d - m.b * m.c;
+    const auto z = [](double v) { return v + 0.0; };
+    return {z(m.d / det),
+            z(-m.b / det),
+            z(-m.c / det),
+            z(m.a / det),
+            z((m.c * m.f - m.d * m.e) / det),
+            z((m.b * m.e - m.a * m.f) / det)};
+}
+
 constexpr Point map_point(const Matrix& m, Point p) {
     return {m.a * p.x + m.c * p.y + m.e, m.b * p.x + m.d * p.y + m.f};
 }

@@ -19,26 +19,13 @@
 namespace vellix {
 namespace {
 
-constexpr int kMaxHops = 16;
 // Outline items and fields counted at most; a larger count is reported as this.
 constexpr std::size_t kMaxTreeItems = 1'000'000;
 
-// A value with references to non-stream objects followed; absent when
-// there is none.
-ValueView resolve(ObjCache& cache, ValueView v) {
-    for (int hop = 0; hop <= kMaxHops; ++hop) {
-        const auto ref = v.ref();
-        if (!ref) return v;
-        const ObjEntry* e = cache.doc().find(ref->num);
-        if (e == nullptr || e->is_stream) return {};
-        v = cache.read(cache.body(*e));
-    }
-    return {};
-}
-
-// The value of key in the dictionary d, references followed.
+// The value of key in the dictionary d, references followed; absent when it
+// leads to a stream or nowhere.
 ValueView entry(ObjCache& cache, const ValueView& d, std::string_view key) {
-    return d.is_dict() ? resolve(cache, cache.get(d.span(), key)) : ValueView();
+    return d.is_dict() ? cache.resolve(cache.get(d.span(), key)).value : ValueView();
 }
 
 ValueView catalog(ObjCache& cache) {

@@ -139,26 +139,17 @@ void write_value(const ValueView& v, std::string& out) {
             out += " R";
             return;
         }
-        case ValueKind::Array: {
-            out += '[';
-            bool first = true;
-            for (const ValueView item : v.items()) {
-                if (!first) out += ' ';
-                first = false;
-                write_value(item, out);
-            }
-            out += ']';
+        case ValueKind::Array:
+            write_array_of(v.items(), out,
+                           [&out](const ValueView item) { write_value(item, out); });
             return;
-        }
         case ValueKind::Dict:
-            out += "<<";
+            out += kDictOpen;
             for (const ValueView::Entry& e : v.entries()) {
-                out += ' ';
-                out += e.key.text();
-                out += ' ';
+                write_key(e.name(), out);
                 write_value(e.value, out);
             }
-            out += " >>";
+            out += kDictClose;
             return;
         case ValueKind::Name:
         case ValueKind::String:

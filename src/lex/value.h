@@ -250,4 +250,28 @@ TextSpan find_own_entry(const TextSpan& dict, std::string_view key, ValueTree& s
 // "N G R". An absent value writes nothing.
 void write_value(const ValueView& v, std::string& out);
 
+// The framing of the canonical form, shared by the writer of an editable
+// copy (editable_value.h): an array's items, each written by write_item,
+// between brackets and one space apart.
+template <class Items, class WriteItem>
+void write_array_of(const Items& items, std::string& out, WriteItem write_item) {
+    out += '[';
+    bool first = true;
+    for (const auto& item : items) {
+        if (!first) out += ' ';
+        first = false;
+        write_item(item);
+    }
+    out += ']';
+}
+inline constexpr std::string_view kDictOpen = "<<";
+inline constexpr std::string_view kDictClose = " >>";
+// A dictionary entry's key (given without its slash) with the spaces around
+// it; its value follows.
+inline void write_key(std::string_view name, std::string& out) {
+    out += " /";
+    out += name;
+    out += ' ';
+}
+
 }  // namespace vellix

@@ -50,6 +50,10 @@ inline constexpr std::int64_t kMaxMembers = kMaxObjNum + 1;
 // Entries in the object list: positions in it are 32-bit.
 inline constexpr std::size_t kMaxEntries = 0x7FFFFFFE;
 
+// References followed from one value to the value they lead to (a reference
+// to a reference to ..): a longer chain, or a loop, leads nowhere.
+inline constexpr int kMaxRefHops = 8;
+
 // Levels of a structure tree a kept document follows below its root; deeper
 // elements are left out (and the cut reported), so a hostile chain of
 // elements costs its length once and no reader meets a tree deeper than this.

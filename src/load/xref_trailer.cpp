@@ -1,7 +1,13 @@
 // The trailer facts: the file's last startxref, the chain of cross-reference
 // sections through /Prev, and the trailer dictionaries after a classic table.
 // Only /Root and /Encrypt are read, each at the dictionary's own keys;
-// objects are found by the scan instead.
+// objects are found by the scan instead. Further entries of the newest
+// trailer are read here too, for the writer (trailer.h).
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "lex/byte_search.h"
 #include "lex/dict.h"
 #include "lex/reference.h"
 #include "lex/tokens.h"
@@ -11,6 +17,7 @@
 #include "load/limits.h"
 #include "load/object_text.h"
 #include "load/steps.h"
+#include "load/trailer.h"
 
 namespace vellix {
 
@@ -117,6 +124,51 @@ bool read_trailer(PdfDoc& doc) {
         x = read_chain_object(doc, tree, from);
     }
     return reached;
+}
+
+TextSpan find_trailer_entry(const PdfDoc& doc, std::string_view key) {
+    const Bytes b = doc.image();
+    std::int64_t best_pos = -1;
+    TextSpan found;
+    ValueTree tree;
+    // d starts a trailer dictionary, which counts when it closes.
+    const auto consider = [&](const TextSpan& d) {
+        if (!tree.parse_top_level(d).ok()) return;
+        const ValueView v = tree.root().get(key);
+        if (v && d.from > best_pos) {
+            best_pos = d.from;
+            found = v.span();
+        }
+    };
+    // Trailers lie between objects: the search passes over stream data
+    // (which in an image-heavy file is nearly all of it), one gap at a time.
+    std::vector<std::pair<std::int64_t, std::int64_t>> data;
+    for (const ObjEntry& e : doc.objs)
+        if (e.is_stream && !e.in_objstm && e.data_off >= 0 && e.data_end > e.data_off)
+            data.emplace_back(e.data_off, e.data_end);
+    std::sort(data.begin(), data.end());
+    data.emplace_back(ssize(b), ssize(b));
+    std::int64_t from = 0;
+    for (const auto& [data_from, data_to] : data) {
+        const Bytes gap = b.first(static_cast<std::size_t>(std::clamp(data_from, from, ssize(b))));
+        for (std::int64_t at = find_kw(gap, from, "trailer"); at >= 0;
+             at = find_kw(gap, at + 7, "trailer")) {
+            // A keyword at the gap's end must end there in the file too.
+            if (at + 7 < ssize(b) && is_alnum(b[static_cast<std::size_t>(at + 7)])) continue;
+            const Token t = next_token(b, at + 7, ssize(b));
+            if (t.kind == TokKind::DictOpen) consider(TextSpan{b, t.start, ssize(b)});
+        }
+        from = std::max(from, data_to);
+    }
+    for (const ObjEntry& e : doc.objs) {
+        if (!e.is_stream || e.in_objstm) continue;
+        // Only a dictionary whose text names /XRef can say it is one.
+        const TextSpan r = dict_range(doc, e);
+        if (search_bytes(r.buf, r.from, r.to, "/XRef") < 0) continue;
+        const TextSpan d = stream_dict(doc, e);
+        if (!d.empty() && find_own_entry(d, "Type", tree).view() == "/XRef") consider(d);
+    }
+    return found;
 }
 
 }  // namespace vellix

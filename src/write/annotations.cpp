@@ -32,8 +32,6 @@ struct PlacedAnnot {
 
 namespace {
 
-// A reference to a reference is followed this far; a loop ends here.
-constexpr int kMaxRefHops = 8;
 // Numbers at or past this size print cut or as "inf" (as in placement).
 constexpr double kMaxPrintable = 1e50;
 
@@ -42,30 +40,11 @@ AnnotBox normalised(const double* v) {
                     std::max(v[1], v[3])};
 }
 
-// A value with references followed: the value, or the stream it names.
-struct Resolved {
-    ValueView value;
-    const ObjEntry* stream = nullptr;
-};
-
-// v is one parsed value (a dictionary entry's, an array element's): each
-// object it leads to is parsed once per call.
-Resolved resolve(ObjCache& cache, ValueView v) {
-    for (int hop = 0; hop <= kMaxRefHops; ++hop) {
-        if (!v) return {};  // absent, or a body of blanks and comments
-        const std::optional<ObjRef> ref = v.ref();
-        if (!ref) return Resolved{v, nullptr};
-        const ObjEntry* e = cache.doc().find(ref->num);
-        if (e == nullptr) return {};
-        if (e->is_stream) return e->in_objstm ? Resolved{} : Resolved{ValueView(), e};
-        v = cache.read(cache.body(*e));
-    }
-    return {};
-}
+using Resolved = ObjCache::Resolved;
 
 // The value of key in the dictionary d, references followed.
 Resolved entry(ObjCache& cache, const TextSpan& d, std::string_view key) {
-    return resolve(cache, cache.get(d, key));
+    return cache.resolve(cache.get(d, key));
 }
 
 bool is_dict(const Resolved& r) {
@@ -138,7 +117,7 @@ int hex_value(std::uint8_t c) {
 }  // namespace
 
 TextSpan find_page_annots(ObjCache& cache, const ObjEntry& page) {
-    const Resolved annots = resolve(cache, cache.get(page, "Annots"));
+    const Resolved annots = cache.resolve(cache.get(page, "Annots"));
     if (annots.stream != nullptr || !annots.value.is_array()) return {};
     return annots.value.span();
 }
@@ -167,7 +146,7 @@ const ObjEntry* AnnotationFinder::normal_appearance(const TextSpan& annot) {
     const Resolved as = entry(objs_, annot, "AS");
     if (as.stream != nullptr || !as.value.is(ValueKind::Name)) return nullptr;
     const ValueView v = objs_.get_decoded(n.value.span(), decode_name(as.value.name()));
-    return v ? resolve(objs_, v).stream : nullptr;
+    return v ? objs_.resolve(v).stream : nullptr;
 }
 
 // The bounding box of the appearance's /BBox transformed by its /Matrix.
@@ -228,7 +207,7 @@ std::optional<PlacedAnnot> AnnotationFinder::place(const TextSpan& annot) {
     p.draw.m[5] = rect.y0 - sy * t->y0;
     // Only a dictionary can name a layer; any other /OC is no layer at all.
     if (const ValueView oc = objs_.get(annot, "OC"))
-        if (is_dict(resolve(objs_, oc))) p.draw.oc = oc.span();
+        if (is_dict(objs_.resolve(oc))) p.draw.oc = oc.span();
     p.no_rotate = (flags & kAnnotNoRotate) != 0;
     p.px = rect.x0;
     p.py = rect.y1;
@@ -238,7 +217,7 @@ std::optional<PlacedAnnot> AnnotationFinder::place(const TextSpan& annot) {
 std::vector<AnnotDraw> AnnotationFinder::draws(const TextSpan& annots, std::int64_t rotation) {
     std::vector<AnnotDraw> out;
     for (const ValueView el : objs_.read(annots).items()) {
-        const Resolved a = resolve(objs_, el);
+        const Resolved a = objs_.resolve(el);
         if (!is_dict(a)) continue;
         if (auto d = draw_of(a.value.span(), rotation)) out.push_back(*d);
     }

@@ -15,6 +15,7 @@
 #include "lex/value.h"
 #include "load/decoded_stream.h"
 #include "load/object_text.h"
+#include "load/trailer.h"
 #include "write/keep_catalog.h"
 
 namespace vellix {

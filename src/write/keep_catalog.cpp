@@ -13,18 +13,18 @@
 #include "lex/token.h"
 #include "lex/tokens.h"
 #include "lex/value.h"
+#include "load/limits.h"
 #include "load/object_text.h"
+#include "load/trailer.h"
 
 namespace vellix {
 namespace {
 
-// References followed to reach a dictionary; a loop ends here.
-constexpr int kMaxHops = 8;
-
-// The value's text with references to non-stream objects followed, while it
-// is one reference.
+// The value's text with references to non-stream objects followed (as many
+// as ObjCache::resolve follows), while it is one reference: the whole text
+// of the value reached, to be copied.
 TextSpan resolved(const PdfDoc& doc, TextSpan v, ValueTree& tree) {
-    for (int hop = 0; hop < kMaxHops; ++hop) {
+    for (int hop = 0; hop <= kMaxRefHops; ++hop) {
         (void)tree.parse_top_level(v);
         const ValueView value = tree.root();
         if (!value) return {};
@@ -37,55 +37,6 @@ TextSpan resolved(const PdfDoc& doc, TextSpan v, ValueTree& tree) {
     }
     return {};
 }
-
-}  // namespace
-
-TextSpan find_trailer_entry(const PdfDoc& doc, std::string_view key) {
-    const Bytes b = doc.image();
-    std::int64_t best_pos = -1;
-    TextSpan found;
-    ValueTree tree;
-    // d starts a trailer dictionary, which counts when it closes.
-    const auto consider = [&](const TextSpan& d) {
-        if (!tree.parse_top_level(d).ok()) return;
-        const ValueView v = tree.root().get(key);
-        if (v && d.from > best_pos) {
-            best_pos = d.from;
-            found = v.span();
-        }
-    };
-    // Trailers lie between objects: the search passes over stream data
-    // (which in an image-heavy file is nearly all of it), one gap at a time.
-    std::vector<std::pair<std::int64_t, std::int64_t>> data;
-    for (const ObjEntry& e : doc.objs)
-        if (e.is_stream && !e.in_objstm && e.data_off >= 0 && e.data_end > e.data_off)
-            data.emplace_back(e.data_off, e.data_end);
-    std::sort(data.begin(), data.end());
-    data.emplace_back(ssize(b), ssize(b));
-    std::int64_t from = 0;
-    for (const auto& [data_from, data_to] : data) {
-        const Bytes gap = b.first(static_cast<std::size_t>(std::clamp(data_from, from, ssize(b))));
-        for (std::int64_t at = find_kw(gap, from, "trailer"); at >= 0;
-             at = find_kw(gap, at + 7, "trailer")) {
-            // A keyword at the gap's end must end there in the file too.
-            if (at + 7 < ssize(b) && is_alnum(b[static_cast<std::size_t>(at + 7)])) continue;
-            const Token t = next_token(b, at + 7, ssize(b));
-            if (t.kind == TokKind::DictOpen) consider(TextSpan{b, t.start, ssize(b)});
-        }
-        from = std::max(from, data_to);
-    }
-    for (const ObjEntry& e : doc.objs) {
-        if (!e.is_stream || e.in_objstm) continue;
-        // Only a dictionary whose text names /XRef can say it is one.
-        const TextSpan r = dict_range(doc, e);
-        if (search_bytes(r.buf, r.from, r.to, "/XRef") < 0) continue;
-        const TextSpan d = stream_dict(doc, e);
-        if (!d.empty() && find_own_entry(d, "Type", tree).view() == "/XRef") consider(d);
-    }
-    return found;
-}
-
-namespace {
 
 // The /Info of the last trailer that names one.
 std::int64_t find_info(const PdfDoc& doc) {
@@ -131,8 +82,8 @@ std::vector<std::int64_t> embedded_files(const PdfDoc& doc) {
             }
             if (!v.is_dict()) continue;
             for (const ValueView::Entry& entry : v.entries()) {
-                const std::string_view key = entry.key.text();
-                if (key != "/EF" && key != "/RF") {
+                const std::string_view key = entry.name();
+                if (key != "EF" && key != "RF") {
                     stack.push_back(entry.value);
                     continue;
                 }
@@ -209,7 +160,7 @@ CatalogParts read_catalog_parts(const PdfDoc& doc, const ScaleOptions& options) 
             bool had_files = false;
             (void)names_tree.parse_top_level(names);
             for (const ValueView::Entry& e : names_tree.root().entries()) {
-                if (e.key.text() == "/EmbeddedFiles") {
+                if (e.name() == "EmbeddedFiles") {
                     had_files = true;
                     continue;
                 }
@@ -221,7 +172,7 @@ CatalogParts read_catalog_parts(const PdfDoc& doc, const ScaleOptions& options) 
             value = TextSpan{as_bytes(*text), 0, ssize(as_bytes(*text))};
             out.made.push_back(std::move(text));
         }
-        out.entries.emplace_back("/" + std::string(part.key), value);
+        out.entries.emplace_back(part.key, value);
         out.roots.push_back(value);
     }
     if (out.info_num > 0) {

@@ -19,7 +19,7 @@ namespace vellix {
 struct CatalogParts {
     std::int64_t catalog_num = -1;
     std::int64_t info_num = -1;  // the trailer's /Info object, or -1
-    // Entries for the new catalog: key with its slash, value text.
+    // Entries for the new catalog: key without its slash, value text.
     std::vector<std::pair<std::string, TextSpan>> entries;
     // Texts whose references must be copied.
     std::vector<TextSpan> roots;
@@ -27,10 +27,6 @@ struct CatalogParts {
     // Texts made here (a /Names without its attachments) that spans point into.
     std::vector<std::unique_ptr<std::string>> made;
 };
-
-// The value of key in the newest trailer (a classic one, or a cross-reference
-// stream's) that names it; empty when none does.
-TextSpan find_trailer_entry(const PdfDoc& doc, std::string_view key);
 
 CatalogParts read_catalog_parts(const PdfDoc& doc, const ScaleOptions& options);
 

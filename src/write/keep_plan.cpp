@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "base/format_number.h"
+#include "lex/editable_value.h"
 #include "lex/string_bytes.h"
 #include "load/classify.h"
 #include "load/object_text.h"
@@ -23,7 +24,6 @@
 #include "write/keep_geometry.h"
 #include "write/keep_struct_tree.h"
 #include "write/keep_targets.h"
-#include "write/keep_value.h"
 #include "write/object_sink.h"
 #include "write/placement_matrix.h"
 #include "write/tree_links.h"
@@ -102,8 +102,8 @@ struct KeepPlan::Impl {
         return first_made + static_cast<std::int64_t>(made.size()) - 1;
     }
     KeepReport counts;
-    // Per page: its own entries a reader acts on (/AA, /Tabs, ..), key with
-    // its slash and value.
+    // Per page: its own entries a reader acts on (/AA, /Tabs, ..), key
+    // without its slash and value.
     std::vector<std::vector<std::pair<std::string, TextSpan>>> page_parts;
     // The text each page entry's value is written as, by where it lies
     // (empty until written).
@@ -119,20 +119,20 @@ struct KeepPlan::Impl {
     // The output's page (or sheet) that shows page i.
     std::int64_t page_num(std::size_t i) const { return new_page_number(i, options.sheets); }
 
-    bool link_leads_off(const Value& annot) {
-        const Value* sub = annot.get("/Subtype");
-        return sub && sub->is_name("/Link") && targets.leads_to_page_left_out(annot);
+    bool link_leads_off(const EditableValue& annot) {
+        const EditableValue* sub = annot.get("Subtype");
+        return sub && sub->is_name("Link") && targets.leads_to_page_left_out(annot);
     }
 
     // Whether the annotation lies wholly outside the placed box of its page:
     // a reader draws nothing there. Popups open beside their parent wherever
     // the viewer puts them, and an annotation of no area shows nothing.
-    bool outside_box(const Value& annot, std::size_t page) const {
+    bool outside_box(const EditableValue& annot, std::size_t page) const {
         const auto& g = geometry[page];
         if (!g || !(g->box.x1 > g->box.x0)) return false;
-        const Value* sub = annot.get("/Subtype");
-        if (sub && sub->is_name("/Popup")) return false;
-        const auto r = numbers_of(annot.get("/Rect"));
+        const EditableValue* sub = annot.get("Subtype");
+        if (sub && sub->is_name("Popup")) return false;
+        const auto r = numbers_of(annot.get("Rect"));
         if (!r || r->size() != 4) return false;
         const Rect a = normalised({(*r)[0], (*r)[1], (*r)[2], (*r)[3]});
         if (!(a.x1 > a.x0) || !(a.y1 > a.y0)) return false;
@@ -141,10 +141,10 @@ struct KeepPlan::Impl {
     }
 
     // Whether page i's /Annots keeps the annotation.
-    bool keeps_annotation(const Value& annot, std::size_t i) {
+    bool keeps_annotation(const EditableValue& annot, std::size_t i) {
         if (!options.keep_attachments) {
-            const Value* sub = annot.get("/Subtype");
-            if (sub && sub->is_name("/FileAttachment")) {
+            const EditableValue* sub = annot.get("Subtype");
+            if (sub && sub->is_name("FileAttachment")) {
                 attachments_gone = true;
                 return false;
             }
@@ -164,7 +164,7 @@ struct KeepPlan::Impl {
         const ObjEntry* e = doc.find(num);
         if (!e || e->is_stream) return true;
         const TextSpan body = complete_body(doc, *e);
-        const auto v = parse_value(body.buf, body.from, body.to);
+        const auto v = parse_editable(body.buf, body.from, body.to);
         return !v || keeps_annotation(*v, i);
     }
 
@@ -182,12 +182,12 @@ struct KeepPlan::Impl {
         if (!e || !e->is_stream || e->in_objstm || ref_text(ap) == "null") return std::nullopt;
         const TextSpan d = stream_dict(doc, *e);
         if (d.empty()) return std::nullopt;
-        const auto dict = parse_value(d.buf, d.from, d.to);
-        if (!dict || !dict->is(Value::Kind::Dict)) return std::nullopt;
-        const auto bbox = numbers_of(dict->get("/BBox"));
+        const auto dict = parse_editable(d.buf, d.from, d.to);
+        if (!dict || !dict->is_dict()) return std::nullopt;
+        const auto bbox = numbers_of(dict->get("BBox"));
         if (!bbox || bbox->size() != 4) return std::nullopt;
         Matrix m;
-        if (const auto mv = numbers_of(dict->get("/Matrix")); mv && mv->size() == 6)
+        if (const auto mv = numbers_of(dict->get("Matrix")); mv && mv->size() == 6)
             m = {(*mv)[0], (*mv)[1], (*mv)[2], (*mv)[3], (*mv)[4], (*mv)[5]};
         Rect box = map_rect(m, normalised({(*bbox)[0], (*bbox)[1], (*bbox)[2], (*bbox)[3]}));
         if (clip) {
@@ -213,20 +213,20 @@ struct KeepPlan::Impl {
         return num;
     }
 
-    void wrap_appearances(Value& annot, std::int64_t rotation,
+    void wrap_appearances(EditableValue& annot, std::int64_t rotation,
                           const std::optional<Rect>& clip = std::nullopt, const Rect& rect = {}) {
-        Value* ap = annot.get("/AP");
-        if (!ap || !ap->is(Value::Kind::Dict)) return;
-        const auto wrap = [&](Value& v) {
-            if (!v.is(Value::Kind::Ref) || v.ref_is_new) return;
+        EditableValue* ap = annot.get("AP");
+        if (!ap || !ap->is_dict()) return;
+        const auto wrap = [&](EditableValue& v) {
+            if (!v.is(ValueKind::Ref) || v.ref_is_new) return;
             if (const auto n = wrapper(v.ref, rotation, clip, rect)) v = make_new_ref(*n);
         };
         for (std::size_t i = 0; i < ap->keys.size(); ++i) {
             const std::string& key = ap->keys[i];
-            if (key != "/N" && key != "/R" && key != "/D") continue;
-            Value& v = ap->items[i];
-            if (v.is(Value::Kind::Dict)) {
-                for (Value& state : v.items) wrap(state);
+            if (key != "N" && key != "R" && key != "D") continue;
+            EditableValue& v = ap->items[i];
+            if (v.is_dict()) {
+                for (EditableValue& state : v.items) wrap(state);
             } else {
                 wrap(v);
             }
@@ -237,16 +237,16 @@ struct KeepPlan::Impl {
     // when only a part lies inside. A NoRotate or NoZoom annotation is drawn
     // at its own size from its corner, so its rectangle says nothing of
     // where it shows; a popup opens wherever the viewer puts it.
-    std::optional<std::pair<Rect, Rect>> partly_visible(const Value& annot,
+    std::optional<std::pair<Rect, Rect>> partly_visible(const EditableValue& annot,
                                                         const PageGeometry& g) const {
         if (!(g.box.x1 > g.box.x0)) return std::nullopt;
-        const Value* sub = annot.get("/Subtype");
-        if (sub && sub->is_name("/Popup")) return std::nullopt;
-        if (const Value* f = annot.get("/F");
-            f && f->is(Value::Kind::Number) && f->number >= 0 && f->number < 4e9 &&
+        const EditableValue* sub = annot.get("Subtype");
+        if (sub && sub->is_name("Popup")) return std::nullopt;
+        if (const EditableValue* f = annot.get("F");
+            f && f->is_number() && f->number >= 0 && f->number < 4e9 &&
             (static_cast<std::uint32_t>(f->number) & (kFlagNoRotate | kFlagNoZoom)) != 0)
             return std::nullopt;
-        const auto r = numbers_of(annot.get("/Rect"));
+        const auto r = numbers_of(annot.get("Rect"));
         if (!r || r->size() != 4) return std::nullopt;
         const Rect a = normalised({(*r)[0], (*r)[1], (*r)[2], (*r)[3]});
         const Rect& b = g.box;
@@ -260,21 +260,21 @@ struct KeepPlan::Impl {
 
     // The page an annotation dictionary lies on: the page whose /Annots
     // names it, else the page its /P names.
-    std::optional<std::size_t> annotation_page(std::int64_t self, const Value& v) const {
+    std::optional<std::size_t> annotation_page(std::int64_t self, const EditableValue& v) const {
         if (const auto it = annot_of.find(self); self > 0 && it != annot_of.end())
             return it->second;
-        const Value* p = v.get("/P");
-        if (!p || !p->is(Value::Kind::Ref) || !v.get("/Rect") || !v.get("/Subtype"))
+        const EditableValue* p = v.get("P");
+        if (!p || !p->is(ValueKind::Ref) || !v.get("Rect") || !v.get("Subtype"))
             return std::nullopt;
         const auto it = page_of.find(p->ref);
         if (it == page_of.end()) return std::nullopt;
         return it->second;
     }
 
-    void rewrite_annotation(Value& annot, std::size_t page) {
+    void rewrite_annotation(EditableValue& annot, std::size_t page) {
         ++counts.annotations;
-        if (const Value* s = annot.get("/Subtype"); s && s->is_name("/Link")) ++counts.links;
-        annot.set("/P", make_new_ref(page_num(page)));
+        if (const EditableValue* s = annot.get("Subtype"); s && s->is_name("Link")) ++counts.links;
+        annot.set("P", make_new_ref(page_num(page)));
         const auto& g = geometry[page];
         if (!g) return;
         scale_font_size(annot, g->scale);
@@ -283,12 +283,8 @@ struct KeepPlan::Impl {
         if (visible) {
             // Cut to the page's box: the rectangle, and the appearance.
             clipped = true;
-            const Rect r = map_rect(g->m, visible->first);
-            Value v;
-            v.kind = Value::Kind::Array;
-            v.items = {make_number(r.x0), make_number(r.y0), make_number(r.x1), make_number(r.y1)};
-            annot.set("/Rect", std::move(v));
-            annot.erase("/RD");
+            annot.set("Rect", rect_value(map_rect(g->m, visible->first)));
+            annot.erase("RD");
             wrap_appearances(annot, turns ? g->rotation : 0, visible->first, visible->second);
         } else if (turns) {
             wrap_appearances(annot, g->rotation);
@@ -300,15 +296,15 @@ struct KeepPlan::Impl {
     // parser. True when v itself leads to a page the output does not have:
     // its container leaves it out (a name tree its name with it), so that
     // nothing points at a page not written.
-    bool rewrite_inside(Value& v, bool names_array = false) {
-        if (v.is(Value::Kind::Ref)) {
+    bool rewrite_inside(EditableValue& v, bool names_array = false) {
+        if (v.is(ValueKind::Ref)) {
             if (v.ref_is_new) return false;
             if (targets.gone.contains(v.ref)) return true;
             if (!targets.dead_object(v.ref)) return false;
             ++counts.destinations_lost;
             return true;
         }
-        if (v.is(Value::Kind::Array)) {
+        if (v.is_array()) {
             if (is_explicit_destination(v)) {
                 const auto it = page_of.find(v.items[0].ref);
                 if (it == page_of.end() || !geometry[it->second]) {
@@ -320,7 +316,7 @@ struct KeepPlan::Impl {
                 v.items[0] = make_new_ref(page_num(it->second));
                 return false;
             }
-            std::vector<Value> kept;
+            std::vector<EditableValue> kept;
             kept.reserve(v.items.size());
             for (std::size_t k = 0; k < v.items.size(); ++k) {
                 if (rewrite_inside(v.items[k])) {
@@ -333,31 +329,31 @@ struct KeepPlan::Impl {
             v.items = std::move(kept);
             return false;
         }
-        if (!v.is(Value::Kind::Dict)) return false;
+        if (!v.is_dict()) return false;
         // An outline item's structure element stays when the tree keeps it.
-        if (v.get("/Title"))
-            if (const Value* se = v.get("/SE");
-                se && !(se->is(Value::Kind::Ref) && tree && tree->kept(se->ref)))
-                v.erase("/SE");
+        if (v.get("Title"))
+            if (const EditableValue* se = v.get("SE");
+                se && !(se->is(ValueKind::Ref) && tree && tree->kept(se->ref)))
+                v.erase("SE");
         if (!options.keep_attachments) {
-            for (const std::string_view key : {"/AF", "/EF", "/RF"}) {
+            for (const std::string_view key : {"AF", "EF", "RF"}) {
                 if (!v.get(key)) continue;
                 v.erase(key);
                 attachments_gone = true;
             }
         }
-        const bool go_to = v.get("/D") && (!v.get("/S") || v.get("/S")->is_name("/GoTo"));
+        const bool go_to = v.get("D") && (!v.get("S") || v.get("S")->is_name("GoTo"));
         bool lost_target = false;
         for (std::size_t k = 0; k < v.items.size();) {
-            const bool names = v.keys[k] == "/Names" && v.items[k].is(Value::Kind::Array);
+            const bool names = v.keys[k] == "Names" && v.items[k].is_array();
             // A destination by name, to a page not written.
             const bool named =
-                ((v.keys[k] == "/D" && go_to) || v.keys[k] == "/Dest") &&
-                (v.items[k].is(Value::Kind::String) || v.items[k].is(Value::Kind::Name)) &&
+                ((v.keys[k] == "D" && go_to) || v.keys[k] == "Dest") &&
+                (v.items[k].is(ValueKind::String) || v.items[k].is(ValueKind::Name)) &&
                 targets.leads_off(v.items[k]);
             if (named) ++counts.destinations_lost;
             if (named || rewrite_inside(v.items[k], names)) {
-                lost_target = lost_target || v.keys[k] == "/D";
+                lost_target = lost_target || v.keys[k] == "D";
                 v.erase(v.keys[k]);
                 continue;
             }
@@ -368,34 +364,34 @@ struct KeepPlan::Impl {
 
     // The font size of /DA ("/Helv 12 Tf") scaled with the page; 0 (auto)
     // stays.
-    static void scale_font_size(Value& dict, double s) {
-        Value* da = dict.get("/DA");
-        if (!da || !da->is(Value::Kind::String) || s == 1) return;
+    static void scale_font_size(EditableValue& dict, double s) {
+        EditableValue* da = dict.get("DA");
+        if (!da || !da->is(ValueKind::String) || s == 1) return;
         if (auto text = scaled_font_size(da->text, s)) da->text = std::move(*text);
     }
 
     // A free text annotation's /Rotate is counter-clockwise relative to its
     // page, which now stands upright.
-    static void turn_free_text(Value& annot, std::int64_t rotation) {
-        const Value* sub = annot.get("/Subtype");
-        if (!sub || !sub->is_name("/FreeText") || rotation == 0) return;
-        const Value* r = annot.get("/Rotate");
-        const double own = r && r->is(Value::Kind::Number) ? r->number : 0;
+    static void turn_free_text(EditableValue& annot, std::int64_t rotation) {
+        const EditableValue* sub = annot.get("Subtype");
+        if (!sub || !sub->is_name("FreeText") || rotation == 0) return;
+        const EditableValue* r = annot.get("Rotate");
+        const double own = r && r->is_number() ? r->number : 0;
         double turned = std::fmod(own - static_cast<double>(rotation), 360.0);
         if (turned < 0) turned += 360;
-        annot.set("/Rotate", make_number(turned));
+        annot.set("Rotate", make_number(turned));
     }
 
-    void count_object(const Value& v) {
-        if (!v.is(Value::Kind::Dict)) return;
-        if (v.get("/Title") && v.get("/Parent")) ++counts.outline_items;
-        const Value* t = v.get("/T");
-        const Value* sub = v.get("/Subtype");
-        if (t && t->is(Value::Kind::String) && (!sub || sub->is_name("/Widget"))) {
+    void count_object(const EditableValue& v) {
+        if (!v.is_dict()) return;
+        if (v.get("Title") && v.get("Parent")) ++counts.outline_items;
+        const EditableValue* t = v.get("T");
+        const EditableValue* sub = v.get("Subtype");
+        if (t && t->is(ValueKind::String) && (!sub || sub->is_name("Widget"))) {
             ++counts.fields;
-            const Value* ft = v.get("/FT");
-            const Value* val = v.get("/V");
-            if (ft && ft->is_name("/Sig") && val && !val->is(Value::Kind::Null))
+            const EditableValue* ft = v.get("FT");
+            const EditableValue* val = v.get("V");
+            if (ft && ft->is_name("Sig") && val && !val->is(ValueKind::Null))
                 counts.signed_fields = true;
         }
     }
@@ -403,12 +399,12 @@ struct KeepPlan::Impl {
     // The whole rewrite of one value: self is its object number, or 0 for a
     // direct value; page is the page it lies on when it is an annotation.
     // With a placement, references to annotations copied for it name the copies.
-    std::string rewritten(Value v, std::int64_t self, std::optional<std::size_t> page,
+    std::string rewritten(EditableValue v, std::int64_t self, std::optional<std::size_t> page,
                           std::optional<std::size_t> placed = std::nullopt) {
-        if (v.is(Value::Kind::Dict)) {
+        if (v.is_dict()) {
             if (info_without_pdfx && self > 0 && self == catalog.info_num) {
-                v.erase("/GTS_PDFXVersion");
-                v.erase("/GTS_PDFXConformance");
+                v.erase("GTS_PDFXVersion");
+                v.erase("GTS_PDFXConformance");
             }
             // Loops cut first, then the links around what went.
             if (links) links->apply(self, v);
@@ -462,7 +458,7 @@ struct KeepPlan::Impl {
         const KeepReport counted = counts;
         for (const auto& [num, slot] : pending) {
             const TextSpan body = complete_body(doc, *doc.find(num));
-            auto v = parse_value(body.buf, body.from, body.to);
+            auto v = parse_editable(body.buf, body.from, body.to);
             made[slot] = v ? rewritten(std::move(*v), 0, i, placement[i]) : std::string("null");
         }
         counts = counted;
@@ -510,15 +506,15 @@ KeepPlan::KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geo
     p.links.emplace(doc, p.catalog);
     // Named destinations first: the outline and the links name them.
     {
-        std::optional<Value> names, dests;
+        std::optional<EditableValue> names, dests;
         for (const auto& [key, span] : p.catalog.entries) {
-            if (key == "/Names") names = parse_value(span.buf, span.from, span.to);
-            if (key == "/Dests") dests = parse_value(span.buf, span.from, span.to);
+            if (key == "Names") names = parse_editable(span.buf, span.from, span.to);
+            if (key == "Dests") dests = parse_editable(span.buf, span.from, span.to);
         }
-        if (names && names->is(Value::Kind::Ref)) names = p.targets.object_value(names->ref);
-        const Value* tree = names && names->is(Value::Kind::Dict) ? names->get("/Dests") : nullptr;
+        if (names && names->is(ValueKind::Ref)) names = p.targets.object_value(names->ref);
+        const EditableValue* tree = names && names->is_dict() ? names->get("Dests") : nullptr;
         if (tree || dests)
-            p.targets.find_dead_names(tree ? *tree : Value{}, dests ? &*dests : nullptr);
+            p.targets.find_dead_names(tree ? *tree : EditableValue{}, dests ? &*dests : nullptr);
     }
     for (std::size_t i = 0; i < n; ++i) {
         const PageInfo& info = doc.pages[i];
@@ -531,7 +527,7 @@ KeepPlan::KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geo
                     p.attachments_gone = true;
                     continue;
                 }
-                p.page_parts[i].emplace_back("/" + std::string(key), v.span());
+                p.page_parts[i].emplace_back(key, v.span());
                 // Pages that share the value (one page object listed many
                 // times) give one root.
                 if (p.page_entry_text.emplace(v.span().buf.data() + v.span().from, "").second)
@@ -549,9 +545,9 @@ KeepPlan::KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geo
         // The array's own references; those inside a direct annotation name
         // its field, popup or page, not annotations of this page.
         // An annotation the page does not keep is never copied.
-        if (const auto arr = parse_value(a.buf, a.from, a.to))
-            for (const Value& item : arr->items) {
-                if (!item.is(Value::Kind::Ref)) continue;
+        if (const auto arr = parse_editable(a.buf, a.from, a.to))
+            for (const EditableValue& item : arr->items) {
+                if (!item.is(ValueKind::Ref)) continue;
                 if (p.keeps_annotation(item.ref, i)) {
                     p.annot_of.emplace(item.ref, i);
                 } else {
@@ -561,13 +557,13 @@ KeepPlan::KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geo
         p.hooks.roots.push_back(a);
     }
     for (const auto& [key, span] : p.catalog.entries) {
-        const auto v = parse_value(span.buf, span.from, span.to);
+        const auto v = parse_editable(span.buf, span.from, span.to);
         if (!v) continue;
-        if (key == "/Outlines" && v->is(Value::Kind::Ref)) p.targets.prune_outline(v->ref);
-        if (key == "/AcroForm") {
-            if (v->is(Value::Kind::Dict)) p.targets.prune_fields(*v, p.annot_of);
+        if (key == "Outlines" && v->is(ValueKind::Ref)) p.targets.prune_outline(v->ref);
+        if (key == "AcroForm") {
+            if (v->is_dict()) p.targets.prune_fields(*v, p.annot_of);
             if (const auto form =
-                    v->is(Value::Kind::Ref) ? p.targets.object_value(v->ref) : std::nullopt)
+                    v->is(ValueKind::Ref) ? p.targets.object_value(v->ref) : std::nullopt)
                 p.targets.prune_fields(*form, p.annot_of);
         }
     }
@@ -587,13 +583,12 @@ KeepPlan::KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geo
         cx.page_num = [&p](std::size_t i) { return p.page_num(i); };
         cx.ref_text = [&p](std::int64_t ref) { return p.ref_text(ref); };
         cx.make = [&p](std::string body) { return p.make(std::move(body)); };
-        cx.map_box = [&p](std::size_t i, Value& box) {
+        cx.map_box = [&p](std::size_t i, EditableValue& box) {
             const auto& g = p.geometry[i];
             const auto v = numbers_of(&box);
             if (!g || !v || v->size() != 4) return;
             const Rect r = map_rect(g->m, normalised({(*v)[0], (*v)[1], (*v)[2], (*v)[3]}));
-            box.items = {make_number(r.x0), make_number(r.y0), make_number(r.x1),
-                         make_number(r.y1)};
+            box = rect_value(r);
         };
         p.tree.emplace(cache, std::move(cx));
         if (p.tree->absent()) p.tree.reset();
@@ -610,7 +605,7 @@ KeepPlan::KeepPlan(ObjCache& cache, std::vector<std::optional<PageGeometry>> geo
         return p.targets.dead_object(num) ? 0 : -1;
     };
     p.rewrite = [&p](std::int64_t old_num, const TextSpan& body, std::string& out) {
-        auto v = parse_value(body.buf, body.from, body.to);
+        auto v = parse_editable(body.buf, body.from, body.to);
         if (!v) return false;
         if (p.tree && p.tree->owns(old_num)) {
             p.tree->rewrite(old_num, *v);
@@ -659,7 +654,7 @@ void KeepPlan::keep_claims(const DocStandards& claims) {
     // The catalog names a new metadata stream; the old one is not copied.
     auto& entries = p.catalog.entries;
     const auto it = std::find_if(entries.begin(), entries.end(),
-                                 [](const auto& e) { return e.first == "/Metadata"; });
+                                 [](const auto& e) { return e.first == "Metadata"; });
     if (it == entries.end()) return;
     const TextSpan old = it->second;
     entries.erase(it);
@@ -698,10 +693,10 @@ std::string KeepPlan::catalog_entries() {
     Impl& p = *impl_;
     std::string out;
     for (const auto& [key, span] : p.catalog.entries) {
-        auto v = parse_value(span.buf, span.from, span.to);
+        auto v = parse_editable(span.buf, span.from, span.to);
         if (!v) continue;
         std::string text;
-        if (key == "/StructTreeRoot" && p.tree && v->is(Value::Kind::Dict)) {
+        if (key == "StructTreeRoot" && p.tree && v->is_dict()) {
             p.tree->rewrite(0, *v);  // a root written inside the catalog
             write_value(
                 *v, [&p](std::int64_t ref) { return p.ref_text(ref); }, text);
@@ -710,9 +705,7 @@ std::string KeepPlan::catalog_entries() {
             text = p.rewritten(std::move(*v), 0, std::nullopt);
         }
         if (text == "null") continue;
-        out += ' ';
-        out += key;
-        out += ' ';
+        write_key(key, out);
         out += text;
     }
     if (p.claimless_xmp) {
@@ -767,22 +760,23 @@ std::string KeepPlan::page_annots(std::size_t i) {
             if (auto text = shared_ref(home)) return *text;
         }
     }
-    const auto arr = parse_value(a.buf, a.from, a.to);
-    if (!arr || !arr->is(Value::Kind::Array)) {
+    const auto arr = parse_editable(a.buf, a.from, a.to);
+    if (!arr || !arr->is_array()) {
         if (shared) p.array_num.emplace(std::make_pair(key, placed), 0);
         return {};
     }
     // A second written array counts nothing the first did not.
     const KeepReport counted = p.counts;
     std::vector<std::pair<std::int64_t, std::size_t>> pending;
-    std::vector<std::pair<std::size_t, const Value*>> direct;  // filled once copies are reserved
+    std::vector<std::pair<std::size_t, const EditableValue*>>
+        direct;  // filled once copies are reserved
     std::vector<std::string> texts;
-    for (const Value& item : arr->items) {
-        if (item.is(Value::Kind::Ref)) {
+    for (const EditableValue& item : arr->items) {
+        if (item.is(ValueKind::Ref)) {
             std::string text = p.annotation_ref(item.ref, i, pending);
             if (text == "null") continue;
             texts.push_back(std::move(text));
-        } else if (item.is(Value::Kind::Dict)) {
+        } else if (item.is_dict()) {
             if (!p.keeps_annotation(item, i)) continue;
             direct.emplace_back(texts.size(), &item);
             texts.emplace_back();
@@ -844,15 +838,13 @@ std::string KeepPlan::page_entries(std::size_t i) {
         const std::uint8_t* at = span.buf.data() + span.from;
         auto it = p.page_entry_text.find(at);
         if (it == p.page_entry_text.end() || it->second.empty()) {
-            auto v = parse_value(span.buf, span.from, span.to);
+            auto v = parse_editable(span.buf, span.from, span.to);
             std::string text = v ? p.rewritten(std::move(*v), 0, std::nullopt) : "null";
             if (text.size() > kMaxInlineEntry) text = fmt_ld(p.make(std::move(text))) + " 0 R";
             it = p.page_entry_text.insert_or_assign(at, std::move(text)).first;
         }
         if (it->second == "null") continue;
-        out += ' ';
-        out += key;
-        out += ' ';
+        write_key(key, out);
         out += it->second;
     }
     return out;

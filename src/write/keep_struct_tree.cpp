@@ -32,39 +32,18 @@ struct PageRef {
 // already, this keeps the recursion's bound visible here.
 constexpr int kMaxDirectDepth = 64;
 
-Value make_name(const char* name) {
-    Value v;
-    v.kind = Value::Kind::Name;
-    v.text = name;
-    return v;
-}
-
-Value make_array(std::vector<Value> items) {
-    Value v;
-    v.kind = Value::Kind::Array;
-    v.items = std::move(items);
-    return v;
-}
-
-Value make_old_ref(std::int64_t num) {
-    Value v;
-    v.kind = Value::Kind::Ref;
-    v.ref = num;
-    return v;
-}
-
-std::string_view type_of(const Value& d) {
-    const Value* t = d.get("/Type");
-    return t && t->is(Value::Kind::Name) ? std::string_view(t->text) : std::string_view();
+std::string_view type_of(const EditableValue& d) {
+    const EditableValue* t = d.get("Type");
+    return t ? t->name() : std::string_view();
 }
 
 // A structure element: a dictionary of that type, or of none with a role.
 // Anything else a /K names (a page, an annotation, a font) is no element
 // and is never rewritten as one.
-bool is_element(const Value& d) {
-    if (!d.is(Value::Kind::Dict)) return false;
+bool is_element(const EditableValue& d) {
+    if (!d.is_dict()) return false;
     const std::string_view type = type_of(d);
-    return type == "/StructElem" || (type.empty() && d.get("/S"));
+    return type == "StructElem" || (type.empty() && d.get("S"));
 }
 
 }  // namespace
@@ -114,12 +93,12 @@ struct StructTree::Impl {
 
     Impl(ObjCache& c, StructTreeContext x) : doc(c.doc()), cache(c), cx(std::move(x)) {}
 
-    std::optional<Value> object_value(std::int64_t num) const {
+    std::optional<EditableValue> object_value(std::int64_t num) const {
         const ObjEntry* e = num > 0 ? doc.find(num) : nullptr;
         if (!e || (e->is_stream && !e->in_objstm)) return std::nullopt;
         const TextSpan body = complete_body(doc, *e);
         if (body.empty()) return std::nullopt;
-        return parse_value(body.buf, body.from, body.to);
+        return parse_editable(body.buf, body.from, body.to);
     }
 
     std::string_view type_of_object(std::int64_t num) {
@@ -128,8 +107,8 @@ struct StructTree::Impl {
         return find_own_entry(dict_range(doc, *e), "Type", scratch).view();
     }
 
-    PageRef page_ref(const Value* pg, const PageRef& inherited) {
-        if (!pg || !pg->is(Value::Kind::Ref)) return inherited;
+    PageRef page_ref(const EditableValue* pg, const PageRef& inherited) {
+        if (!pg || !pg->is(ValueKind::Ref)) return inherited;
         PageRef out;
         out.num = pg->ref;
         if (const auto it = cx.page_of->find(pg->ref); it != cx.page_of->end()) {
@@ -148,12 +127,12 @@ struct StructTree::Impl {
     // A marked-content or object reference with its page: written (with the
     // new page, and the form for marked content without a stream of its
     // own), kept as it is (its page unknown), or dropped.
-    std::optional<Value> content_ref(Value d, const PageRef& inherited) {
-        const PageRef page = page_ref(d.get("/Pg"), inherited);
+    std::optional<EditableValue> content_ref(EditableValue d, const PageRef& inherited) {
+        const PageRef page = page_ref(d.get("Pg"), inherited);
         if (page.fate == PageFate::Unwritten) return std::nullopt;
-        if (type_of(d) == "/OBJR") {
-            const Value* obj = d.get("/Obj");
-            if (obj && obj->is(Value::Kind::Ref) && !cx.annotation_kept(obj->ref)) {
+        if (type_of(d) == "OBJR") {
+            const EditableValue* obj = d.get("Obj");
+            if (obj && obj->is(ValueKind::Ref) && !cx.annotation_kept(obj->ref)) {
                 const ObjEntry* e = doc.find(obj->ref);
                 // An annotation that is not kept is not copied for the tree.
                 const TextSpan r = e ? dict_range(doc, *e) : TextSpan{};
@@ -165,37 +144,37 @@ struct StructTree::Impl {
             }
         }
         if (page.fate == PageFate::Written) {
-            d.set("/Pg", make_new_ref(cx.page_num(page.index)));
-            if (type_of(d) == "/MCR" && !d.get("/Stm"))
-                d.set("/Stm", make_new_ref(form_num[page.index]));
+            d.set("Pg", make_new_ref(cx.page_num(page.index)));
+            if (type_of(d) == "MCR" && !d.get("Stm"))
+                d.set("Stm", make_new_ref(form_num[page.index]));
         }
         return d;
     }
 
     // One kid of an element as written, or nothing when it is dropped. In
     // the walk (frame given) element kids are listed in the frame instead.
-    std::optional<Value> kid(const Value& k, const PageRef& page, std::int64_t owner, Frame* walk,
-                             int depth) {
+    std::optional<EditableValue> kid(const EditableValue& k, const PageRef& page,
+                                     std::int64_t owner, Frame* walk, int depth) {
         if (walk) walk->had_kids = true;
-        std::optional<Value> out;
-        if (k.is(Value::Kind::Number)) {
+        std::optional<EditableValue> out;
+        if (k.is_number()) {
             if (page.fate == PageFate::Written) {
-                Value mcr;
-                mcr.kind = Value::Kind::Dict;
-                mcr.set("/Type", make_name("/MCR"));
-                mcr.set("/Pg", make_new_ref(cx.page_num(page.index)));
-                mcr.set("/Stm", make_new_ref(form_num[page.index]));
-                mcr.set("/MCID", k);
+                EditableValue mcr;
+                mcr.kind = ValueKind::Dict;
+                mcr.set("Type", make_name("MCR"));
+                mcr.set("Pg", make_new_ref(cx.page_num(page.index)));
+                mcr.set("Stm", make_new_ref(form_num[page.index]));
+                mcr.set("MCID", k);
                 out = std::move(mcr);
             } else if (page.fate == PageFate::Unknown) {
                 out = k;
             }
-        } else if (k.is(Value::Kind::Ref)) {
+        } else if (k.is(ValueKind::Ref)) {
             const std::string_view type = type_of_object(k.ref);
-            if (type == "/MCR" || type == "/OBJR") {
+            if (type == "MCR" || type == "OBJR") {
                 // Written inline; the object is still copied, the copy
                 // reaching what it names.
-                if (auto d = object_value(k.ref); d && d->is(Value::Kind::Dict))
+                if (auto d = object_value(k.ref); d && d->is_dict())
                     out = content_ref(std::move(*d), page);
             } else if (walk) {
                 walk->children.push_back(k.ref);
@@ -208,20 +187,20 @@ struct StructTree::Impl {
                     n.listed = true;
                 }
             }
-        } else if (k.is(Value::Kind::Dict)) {
+        } else if (k.is_dict()) {
             const std::string_view type = type_of(k);
-            if (type == "/MCR" || type == "/OBJR") {
+            if (type == "MCR" || type == "OBJR") {
                 out = content_ref(k, page);
             } else if (depth < kMaxDirectDepth) {
                 // An element written inside its parent: its kids count as
                 // its parent's in the walk.
-                Value e = k;
-                const PageRef own = page_ref(k.get("/Pg"), page);
-                const bool had = e.get("/K") != nullptr;
+                EditableValue e = k;
+                const PageRef own = page_ref(k.get("Pg"), page);
+                const bool had = e.get("K") != nullptr;
                 kids(e, own, owner, walk, depth + 1);
                 if (walk) return std::nullopt;
                 set_page(e, own);
-                if (!had || e.get("/K")) out = std::move(e);
+                if (!had || e.get("K")) out = std::move(e);
             }
         } else {
             out = k;
@@ -231,28 +210,27 @@ struct StructTree::Impl {
     }
 
     // Rewrites the /K of the element e, or lists its kids in the walk.
-    void kids(Value& e, const PageRef& page, std::int64_t owner, Frame* walk, int depth) {
-        Value* k = e.get("/K");
+    void kids(EditableValue& e, const PageRef& page, std::int64_t owner, Frame* walk, int depth) {
+        EditableValue* k = e.get("K");
         if (!k) return;
         // A /K array written as an object of its own is written inline (the
         // object is still copied: the copy reaches the kids through it).
-        if (k->is(Value::Kind::Ref) && !node_of.count(k->ref) && type_of_object(k->ref).empty())
-            if (auto arr = object_value(k->ref); arr && arr->is(Value::Kind::Array))
-                *k = std::move(*arr);
-        std::vector<Value> out;
-        const auto one = [&](const Value& item) {
+        if (k->is(ValueKind::Ref) && !node_of.count(k->ref) && type_of_object(k->ref).empty())
+            if (auto arr = object_value(k->ref); arr && arr->is_array()) *k = std::move(*arr);
+        std::vector<EditableValue> out;
+        const auto one = [&](const EditableValue& item) {
             if (auto v = kid(item, page, owner, walk, depth)) out.push_back(std::move(*v));
         };
-        if (k->is(Value::Kind::Array)) {
-            for (const Value& item : k->items) one(item);
+        if (k->is_array()) {
+            for (const EditableValue& item : k->items) one(item);
         } else {
             one(*k);
         }
         if (walk) return;
-        k = e.get("/K");
+        k = e.get("K");
         if (out.empty()) {
-            e.erase("/K");
-        } else if (out.size() == 1 && !k->is(Value::Kind::Array)) {
+            e.erase("K");
+        } else if (out.size() == 1 && !k->is_array()) {
             *k = std::move(out[0]);
         } else {
             *k = make_array(std::move(out));
@@ -260,44 +238,44 @@ struct StructTree::Impl {
     }
 
     // A layout attribute's /BBox lies in its page's coordinates.
-    void map_layout(Value& d, std::size_t page) const {
-        const Value* owner = d.get("/O");
-        Value* box = d.get("/BBox");
-        if (owner && owner->is_name("/Layout") && box && numbers_of(box) &&
-            box->items.size() == 4 && cx.map_box)
+    void map_layout(EditableValue& d, std::size_t page) const {
+        const EditableValue* owner = d.get("O");
+        EditableValue* box = d.get("BBox");
+        if (owner && owner->is_name("Layout") && box && numbers_of(box) && box->items.size() == 4 &&
+            cx.map_box)
             cx.map_box(page, *box);
     }
 
     // The element's attributes (/A: a dictionary, an object, or an array of
     // them with revision numbers): direct ones mapped here, objects noted
     // in the walk for their own rewrite.
-    void attributes(Value& e, const PageRef& page, bool walking) {
-        Value* a = e.get("/A");
+    void attributes(EditableValue& e, const PageRef& page, bool walking) {
+        EditableValue* a = e.get("A");
         if (!a || page.fate != PageFate::Written) return;
-        const auto one = [&](Value& v) {
-            if (v.is(Value::Kind::Dict) && !walking) map_layout(v, page.index);
-            if (v.is(Value::Kind::Ref) && walking) {
+        const auto one = [&](EditableValue& v) {
+            if (v.is_dict() && !walking) map_layout(v, page.index);
+            if (v.is(ValueKind::Ref) && walking) {
                 const ObjEntry* o = doc.find(v.ref);
                 if (o && !o->is_stream &&
                     find_own_entry(dict_range(doc, *o), "O", scratch).view() == "/Layout")
                     attribute_page.emplace(v.ref, page.index);
             }
         };
-        if (a->is(Value::Kind::Array)) {
-            for (Value& v : a->items) one(v);
+        if (a->is_array()) {
+            for (EditableValue& v : a->items) one(v);
         } else {
             one(*a);
         }
     }
 
-    void set_page(Value& e, const PageRef& own) const {
-        const Value* pg = e.get("/Pg");
-        if (!pg || !pg->is(Value::Kind::Ref)) return;
-        if (own.fate == PageFate::Written) e.set("/Pg", make_new_ref(cx.page_num(own.index)));
-        if (own.fate == PageFate::Unwritten) e.erase("/Pg");
+    void set_page(EditableValue& e, const PageRef& own) const {
+        const EditableValue* pg = e.get("Pg");
+        if (!pg || !pg->is(ValueKind::Ref)) return;
+        if (own.fate == PageFate::Written) e.set("Pg", make_new_ref(cx.page_num(own.index)));
+        if (own.fate == PageFate::Unwritten) e.erase("Pg");
     }
 
-    void walk(Value& root) {
+    void walk(EditableValue& root) {
         nodes.push_back(Node{root_num, -1, PageRef{}, true, true});
         node_of.emplace(root_num, 0);
         std::vector<Frame> stack;
@@ -324,10 +302,10 @@ struct StructTree::Impl {
                 node_of.emplace(c, idx);
                 Frame next{idx, {}};
                 {
-                    const Value* p = v->get("/P");
-                    if (p && (!p->is(Value::Kind::Ref) || p->ref != parent)) wrong_parent = true;
-                    nodes[idx].page = page_ref(v->get("/Pg"), inherited);
-                    if (nodes[idx].page.fate == PageFate::Unwritten && !v->get("/K"))
+                    const EditableValue* p = v->get("P");
+                    if (p && (!p->is(ValueKind::Ref) || p->ref != parent)) wrong_parent = true;
+                    nodes[idx].page = page_ref(v->get("Pg"), inherited);
+                    if (nodes[idx].page.fate == PageFate::Unwritten && !v->get("K"))
                         next.had_kids = true;  // an element of a page not written
                     kids(*v, nodes[idx].page, c, &next, 0);
                     attributes(*v, nodes[idx].page, true);
@@ -410,23 +388,23 @@ struct StructTree::Impl {
     // The parent tree's value as written: a kept element, or an array of
     // them with null for the others; empty when it names none.
     std::string entry_value(const TextSpan& s, bool& is_array) {
-        auto v = parse_value(s.buf, s.from, s.to);
+        auto v = parse_editable(s.buf, s.from, s.to);
         if (!v) return {};
-        if (v->is(Value::Kind::Ref)) {
+        if (v->is(ValueKind::Ref)) {
             if (kept_node(v->ref)) return cx.ref_text(v->ref);
             if (node_of.count(v->ref)) return {};
             auto target = object_value(v->ref);
-            if (!target || !target->is(Value::Kind::Array)) return {};
+            if (!target || !target->is_array()) return {};
             left.insert(v->ref);
             v = std::move(target);
         }
-        if (!v->is(Value::Kind::Array)) return {};
+        if (!v->is_array()) return {};
         is_array = true;
         std::string out;
         bool any = false;
-        for (const Value& item : v->items) {
+        for (const EditableValue& item : v->items) {
             if (!out.empty()) out += ' ';
-            const bool k = item.is(Value::Kind::Ref) && kept_node(item.ref);
+            const bool k = item.is(ValueKind::Ref) && kept_node(item.ref);
             out += k ? cx.ref_text(item.ref) : std::string("null");
             any = any || k;
         }
@@ -497,9 +475,9 @@ StructTree::StructTree(ObjCache& cache, StructTreeContext context)
     } else {
         return;
     }
-    auto root = parse_value(p.root_span.buf, p.root_span.from, p.root_span.to);
-    if (!root || !root->is(Value::Kind::Dict)) return;
-    if (const std::string_view type = type_of(*root); !type.empty() && type != "/StructTreeRoot")
+    auto root = parse_editable(p.root_span.buf, p.root_span.from, p.root_span.to);
+    if (!root || !root->is_dict()) return;
+    if (const std::string_view type = type_of(*root); !type.empty() && type != "StructTreeRoot")
         return;
     p.present = true;
     p.walk(*root);
@@ -508,7 +486,7 @@ StructTree::StructTree(ObjCache& cache, StructTreeContext context)
     // Each written page keeps its key into the parent tree; its form takes
     // a new one past all others, naming the same elements.
     std::int64_t next = p.entries.empty() ? 0 : p.entries.back().first + 1;
-    if (const Value* k = root->get("/ParentTreeNextKey"); k && k->is(Value::Kind::Number))
+    if (const EditableValue* k = root->get("ParentTreeNextKey"); k && k->is_number())
         next = std::max(next, static_cast<std::int64_t>(k->number));
     std::unordered_set<std::int64_t> has_entry;
     for (const auto& e : p.entries) has_entry.insert(e.first);
@@ -564,17 +542,17 @@ bool StructTree::owns(std::int64_t num) const {
     return p.present && (num == p.root_num || kept(num) || p.attribute_page.count(num));
 }
 
-void StructTree::rewrite(std::int64_t self, Value& v) {
+void StructTree::rewrite(std::int64_t self, EditableValue& v) {
     Impl& p = *impl_;
-    if (!p.present || !v.is(Value::Kind::Dict)) return;
+    if (!p.present || !v.is_dict()) return;
     if (self == p.root_num) {
         p.kids(v, PageRef{}, p.root_num, nullptr, 0);
-        v.set("/ParentTree", make_new_ref(p.parent_tree()));
-        Value next;
-        next.kind = Value::Kind::Number;
+        v.set("ParentTree", make_new_ref(p.parent_tree()));
+        EditableValue next;
+        next.kind = ValueKind::Integer;
         next.number = static_cast<double>(p.next_key);
         next.text = fmt_ld(p.next_key);
-        v.set("/ParentTreeNextKey", std::move(next));
+        v.set("ParentTreeNextKey", std::move(next));
         return;
     }
     const auto it = p.node_of.find(self);
@@ -586,11 +564,11 @@ void StructTree::rewrite(std::int64_t self, Value& v) {
     const Impl::Node& n = p.nodes[it->second];
     p.kids(v, n.page, self, nullptr, 0);
     p.attributes(v, n.page, false);
-    p.set_page(v, p.page_ref(v.get("/Pg"), n.page));
+    p.set_page(v, p.page_ref(v.get("Pg"), n.page));
     if (n.parent > 0) {
-        v.set("/P", make_old_ref(n.parent));
+        v.set("P", make_old_ref(n.parent));
     } else if (n.parent == 0) {
-        v.erase("/P");  // the root is written inside the catalog
+        v.erase("P");  // the root is written inside the catalog
     }
 }
 

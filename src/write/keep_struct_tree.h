@@ -14,8 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "lex/editable_value.h"
 #include "load/doc.h"
-#include "write/keep_value.h"
 #include "write/obj_cache.h"
 
 namespace vellix {
@@ -33,7 +33,7 @@ struct StructTreeContext {
     // Numbers an object made by the writer (its body given later, once).
     std::function<std::int64_t(std::string)> make;
     // Maps a rectangle [x0 y0 x1 y1] of input page i onto new page i.
-    std::function<void(std::size_t, Value&)> map_box;
+    std::function<void(std::size_t, EditableValue&)> map_box;
 };
 
 class StructTree {
@@ -57,7 +57,7 @@ class StructTree {
     bool owns(std::int64_t num) const;
     // Rewrites the root, an element or a layout attribute object (self its
     // object number, 0 for the catalog's direct root) for the output.
-    void rewrite(std::int64_t self, Value& v);
+    void rewrite(std::int64_t self, EditableValue& v);
 
     // The new page's entries (" /StructParents 4"), and its form's.
     std::string page_entries(std::size_t i) const;

@@ -9,42 +9,41 @@
 #include "lex/byte_search.h"
 #include "lex/string_bytes.h"
 #include "load/classify.h"
+#include "load/limits.h"
 #include "load/object_text.h"
 #include "write/annotations.h"
 
 namespace vellix {
 namespace {
 
-// References followed from a destination to the page it names; a loop ends here.
-constexpr int kMaxTargetHops = 8;
 // The longest object text read as a destination or an action.
 constexpr std::int64_t kMaxTargetText = 4096;
 
 }  // namespace
 
-std::optional<Value> KeptTargets::object_value(std::int64_t num) const {
+std::optional<EditableValue> KeptTargets::object_value(std::int64_t num) const {
     const ObjEntry* e = doc.find(num);
     if (!e || e->is_stream) return std::nullopt;
     const TextSpan body = complete_body(doc, *e);
     if (body.empty()) return std::nullopt;
-    return parse_value(body.buf, body.from, body.to);
+    return parse_editable(body.buf, body.from, body.to);
 }
 
-std::optional<std::string> KeptTargets::name_key(const Value& v) {
-    if (v.is(Value::Kind::String)) {
+std::optional<std::string> KeptTargets::name_key(const EditableValue& v) {
+    if (v.is(ValueKind::String)) {
         std::vector<std::uint8_t> bytes;
         if (!decode_string(as_bytes(v.text), bytes)) return std::nullopt;
         return "(" + std::string(bytes.begin(), bytes.end());
     }
-    if (v.is(Value::Kind::Name)) return "/" + decode_name(v.text);
+    if (v.is(ValueKind::Name)) return "/" + decode_name(v.text);
     return std::nullopt;
 }
 
-KeptTargets::Target KeptTargets::target_of(const Value& v, int depth) {
-    if (depth > kMaxTargetHops) return Target::Written;
-    if (v.is(Value::Kind::Ref))
+KeptTargets::Target KeptTargets::target_of(const EditableValue& v, int depth) {
+    if (depth > kMaxRefHops) return Target::Written;
+    if (v.is(ValueKind::Ref))
         return v.ref_is_new ? Target::Written : target_of_object(v.ref, depth);
-    if (!dead_names.empty() && (v.is(Value::Kind::String) || v.is(Value::Kind::Name))) {
+    if (!dead_names.empty() && (v.is(ValueKind::String) || v.is(ValueKind::Name))) {
         const auto key = name_key(v);
         const auto it = key ? dead_names.find(*key) : dead_names.end();
         return it == dead_names.end() ? Target::Written : it->second;
@@ -56,10 +55,10 @@ KeptTargets::Target KeptTargets::target_of(const Value& v, int depth) {
         const ObjEntry* e = doc.find(page);
         return e && obj_type(doc, *e) == ObjType::Page ? Target::PageLeftOut : Target::NoPage;
     }
-    if (!v.is(Value::Kind::Dict)) return Target::Written;
-    const Value* d = v.get("/D");
-    const Value* s = v.get("/S");
-    return d && (!s || s->is_name("/GoTo")) ? target_of(*d, depth + 1) : Target::Written;
+    if (!v.is_dict()) return Target::Written;
+    const EditableValue* d = v.get("D");
+    const EditableValue* s = v.get("S");
+    return d && (!s || s->is_name("GoTo")) ? target_of(*d, depth + 1) : Target::Written;
 }
 
 KeptTargets::Target KeptTargets::target_of_object(std::int64_t num, int depth) {
@@ -76,16 +75,16 @@ KeptTargets::Target KeptTargets::target_of_object(std::int64_t num, int depth) {
         search_bytes(body.buf, body.from, body.to, "/Fit") < 0 &&
         search_bytes(body.buf, body.from, body.to, "/XYZ") < 0)
         return Target::Written;
-    const auto v = parse_value(body.buf, body.from, body.to);
+    const auto v = parse_editable(body.buf, body.from, body.to);
     const Target t = v ? target_of(*v, depth + 1) : Target::Written;
     dead[num] = t;
     return t;
 }
 
-bool KeptTargets::leads_to_page_left_out(const Value& holder) {
+bool KeptTargets::leads_to_page_left_out(const EditableValue& holder) {
     if (!page_selection_) return false;
-    const Value* d = holder.get("/Dest");
-    const Value* a = holder.get("/A");
+    const EditableValue* d = holder.get("Dest");
+    const EditableValue* a = holder.get("A");
     return (d && target_of(*d) == Target::PageLeftOut) ||
            (a && target_of(*a) == Target::PageLeftOut);
 }
@@ -109,20 +108,19 @@ void KeptTargets::prune_outline(std::int64_t root) {
         stack.pop_back();
         if (index.contains(num)) continue;
         auto v = object_value(num);
-        if (!v || !v->is(Value::Kind::Dict)) continue;
+        if (!v || !v->is_dict()) continue;
         index.emplace(num, nodes.size());
         Node node{num, {}, std::nullopt, false};
-        if (const Value* c = v->get("/Count"); c && c->is(Value::Kind::Number))
-            node.count = c->number;
+        if (const EditableValue* c = v->get("Count"); c && c->is_number()) node.count = c->number;
         if (num != root) {
             node.lost_target = leads_to_page_left_out(*v);
         }
         std::unordered_set<std::int64_t> seen;
-        for (auto kid = ref_of(v->get("/First")); kid && !seen.contains(*kid);) {
+        for (auto kid = ref_of(v->get("First")); kid && !seen.contains(*kid);) {
             seen.insert(*kid);
             node.kids.push_back(*kid);
             const auto next = object_value(*kid);
-            kid = next ? ref_of(next->get("/Next")) : std::nullopt;
+            kid = next ? ref_of(next->get("Next")) : std::nullopt;
         }
         for (auto it = node.kids.rbegin(); it != node.kids.rend(); ++it) stack.push_back(*it);
         nodes.push_back(std::move(node));
@@ -168,7 +166,7 @@ void KeptTargets::prune_outline(std::int64_t root) {
     }
 }
 
-void KeptTargets::apply_outline_links(Value& item, std::int64_t self) const {
+void KeptTargets::apply_outline_links(EditableValue& item, std::int64_t self) const {
     const auto it = outline_links.find(self);
     if (self <= 0 || it == outline_links.end()) return;
     const OutlineLinks& links = it->second;
@@ -177,20 +175,17 @@ void KeptTargets::apply_outline_links(Value& item, std::int64_t self) const {
             item.erase(key);
             return;
         }
-        Value v;
-        v.kind = Value::Kind::Ref;
-        v.ref = *num;
-        item.set(key, std::move(v));
+        item.set(key, make_old_ref(*num));
     };
-    put("/First", links.first);
-    put("/Last", links.last);
-    put("/Prev", links.prev);
-    put("/Next", links.next);
-    if (links.count && item.get("/Count")) {
+    put("First", links.first);
+    put("Last", links.last);
+    put("Prev", links.prev);
+    put("Next", links.next);
+    if (links.count && item.get("Count")) {
         if (*links.count == 0) {
-            item.erase("/Count");
+            item.erase("Count");
         } else {
-            item.set("/Count", make_number(*links.count));
+            item.set("Count", make_number(*links.count));
         }
     }
 }
@@ -199,42 +194,42 @@ void KeptTargets::apply_outline_links(Value& item, std::int64_t self) const {
 // a widget lies on a page written when that page's /Annots lists it or its
 // /P names it; one that names no page, in a selection of pages, lay on
 // another. A field that holds a kept field stays.
-void KeptTargets::prune_fields(const Value& acroform,
+void KeptTargets::prune_fields(const EditableValue& acroform,
                                const std::unordered_map<std::int64_t, std::size_t>& annot_of) {
-    const Value* fields = acroform.get("/Fields");
-    if (!fields || !fields->is(Value::Kind::Array)) return;
+    const EditableValue* fields = acroform.get("Fields");
+    if (!fields || !fields->is_array()) return;
     std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>> nodes;
     std::unordered_map<std::int64_t, bool> on_page;  // the node itself is a widget shown
     std::unordered_set<std::int64_t> met;
     std::vector<std::int64_t> stack;
     for (auto it = fields->items.rbegin(); it != fields->items.rend(); ++it)
-        if (it->is(Value::Kind::Ref)) stack.push_back(it->ref);
+        if (it->is(ValueKind::Ref)) stack.push_back(it->ref);
     while (!stack.empty()) {
         const std::int64_t num = stack.back();
         stack.pop_back();
         if (!met.insert(num).second) continue;
         const auto v = object_value(num);
-        if (!v || !v->is(Value::Kind::Dict)) {
+        if (!v || !v->is_dict()) {
             on_page[num] = true;  // nothing known: kept
             continue;
         }
-        const Value* sub = v->get("/Subtype");
-        const Value* kids = v->get("/Kids");
-        const bool widget = (sub && sub->is_name("/Widget")) || !kids;
+        const EditableValue* sub = v->get("Subtype");
+        const EditableValue* kids = v->get("Kids");
+        const bool widget = (sub && sub->is_name("Widget")) || !kids;
         // A field of kids shows where they do; one with none stays as it was.
-        bool shown = !widget && (!kids->is(Value::Kind::Array) || kids->items.empty());
+        bool shown = !widget && (!kids->is_array() || kids->items.empty());
         if (widget) {
-            const auto p = ref_of(v->get("/P"));
+            const auto p = ref_of(v->get("P"));
             shown =
                 annot_of.contains(num) || (p && page_of_.contains(*p)) || (!p && !page_selection_);
             // A field without widgets or kids of its own stays as it was.
-            if (!sub && !kids && !v->get("/Rect")) shown = true;
+            if (!sub && !kids && !v->get("Rect")) shown = true;
         }
         on_page[num] = shown;
         std::vector<std::int64_t> kid_nums;
-        if (kids && kids->is(Value::Kind::Array))
-            for (const Value& k : kids->items)
-                if (k.is(Value::Kind::Ref)) kid_nums.push_back(k.ref);
+        if (kids && kids->is_array())
+            for (const EditableValue& k : kids->items)
+                if (k.is(ValueKind::Ref)) kid_nums.push_back(k.ref);
         for (auto it = kid_nums.rbegin(); it != kid_nums.rend(); ++it) stack.push_back(*it);
         nodes.emplace_back(num, std::move(kid_nums));
     }
@@ -253,31 +248,31 @@ void KeptTargets::prune_fields(const Value& acroform,
 // The names of the destinations tree (the catalog's /Names /Dests) and of
 // the older /Dests dictionary whose destinations lead off: what names them
 // leads off too. Each node is read once; a loop ends at the repeat.
-void KeptTargets::find_dead_names(const Value& names_dests, const Value* dests) {
-    const auto deref = [this](const Value& v) -> std::optional<Value> {
-        if (v.is(Value::Kind::Ref)) return object_value(v.ref);
+void KeptTargets::find_dead_names(const EditableValue& names_dests, const EditableValue* dests) {
+    const auto deref = [this](const EditableValue& v) -> std::optional<EditableValue> {
+        if (v.is(ValueKind::Ref)) return object_value(v.ref);
         return v;
     };
-    std::vector<Value> stack;
+    std::vector<EditableValue> stack;
     if (auto root = deref(names_dests)) stack.push_back(std::move(*root));
     std::unordered_set<std::int64_t> met;
     while (!stack.empty()) {
-        const Value node = std::move(stack.back());
+        const EditableValue node = std::move(stack.back());
         stack.pop_back();
-        if (!node.is(Value::Kind::Dict)) continue;
-        if (const Value* n = node.get("/Names"); n && n->is(Value::Kind::Array))
+        if (!node.is_dict()) continue;
+        if (const EditableValue* n = node.get("Names"); n && n->is_array())
             for (std::size_t k = 0; k + 1 < n->items.size(); k += 2)
                 if (const Target t = target_of(n->items[k + 1]); t != Target::Written)
                     if (auto key = name_key(n->items[k])) dead_names.emplace(std::move(*key), t);
-        if (const Value* kids = node.get("/Kids"); kids && kids->is(Value::Kind::Array))
-            for (const Value& kid : kids->items) {
-                if (kid.is(Value::Kind::Ref) && !met.insert(kid.ref).second) continue;
+        if (const EditableValue* kids = node.get("Kids"); kids && kids->is_array())
+            for (const EditableValue& kid : kids->items) {
+                if (kid.is(ValueKind::Ref) && !met.insert(kid.ref).second) continue;
                 if (auto v = deref(kid)) stack.push_back(std::move(*v));
             }
     }
     if (!dests) return;
     const auto d = deref(*dests);
-    if (!d || !d->is(Value::Kind::Dict)) return;
+    if (!d || !d->is_dict()) return;
     for (std::size_t k = 0; k < d->keys.size(); ++k)
         if (const Target t = target_of(d->items[k]); t != Target::Written)
             dead_names.emplace("/" + decode_name(d->keys[k]), t);

@@ -10,9 +10,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "lex/editable_value.h"
 #include "load/doc.h"
 #include "write/keep_geometry.h"
-#include "write/keep_value.h"
 
 namespace vellix {
 
@@ -47,28 +47,28 @@ class KeptTargets {
     std::string outline_roots;
 
     // The value of a non-stream object, or nothing.
-    std::optional<Value> object_value(std::int64_t num) const;
+    std::optional<EditableValue> object_value(std::int64_t num) const;
 
-    static std::optional<std::int64_t> ref_of(const Value* v) {
-        if (!v || !v->is(Value::Kind::Ref)) return std::nullopt;
+    static std::optional<std::int64_t> ref_of(const EditableValue* v) {
+        if (!v || !v->is(ValueKind::Ref)) return std::nullopt;
         return v->ref;
     }
 
     // Named destinations that lead to a page not written: "(bytes" for a
     // string of the name tree, "/name" for a key of the /Dests dictionary.
     std::unordered_map<std::string, Target> dead_names;
-    static std::optional<std::string> name_key(const Value& v);
-    void find_dead_names(const Value& names_dests, const Value* dests);
+    static std::optional<std::string> name_key(const EditableValue& v);
+    void find_dead_names(const EditableValue& names_dests, const EditableValue* dests);
 
     void prune_outline(std::int64_t root);
-    void prune_fields(const Value& acroform,
+    void prune_fields(const EditableValue& acroform,
                       const std::unordered_map<std::int64_t, std::size_t>& annot_of);
-    void apply_outline_links(Value& item, std::int64_t self) const;
+    void apply_outline_links(EditableValue& item, std::int64_t self) const;
 
-    Target target_of(const Value& v, int depth = 0);
+    Target target_of(const EditableValue& v, int depth = 0);
 
     // Whether v leads to no page the output has.
-    bool leads_off(const Value& v) { return target_of(v) != Target::Written; }
+    bool leads_off(const EditableValue& v) { return target_of(v) != Target::Written; }
 
     Target target_of_object(std::int64_t num, int depth = 0);
 
@@ -78,7 +78,7 @@ class KeptTargets {
     // destination or action leads to a page left out. One whose destination
     // names no page of the document (nothing, or a page outside its page
     // tree) stays, without it, as readers showed it in the input.
-    bool leads_to_page_left_out(const Value& holder);
+    bool leads_to_page_left_out(const EditableValue& holder);
 
   private:
     bool page_selection_;

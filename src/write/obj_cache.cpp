@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "load/classify.h"
+#include "load/limits.h"
 #include "write/annotations.h"
 
 namespace vellix {
@@ -75,6 +76,19 @@ ValueView ObjCache::read(const TextSpan& s) {
 ValueView ObjCache::read_once(const TextSpan& s) {
     (void)once_.parse_top_level(s);
     return once_.root();
+}
+
+ObjCache::Resolved ObjCache::resolve(ValueView v) {
+    for (int hop = 0; hop <= kMaxRefHops; ++hop) {
+        if (!v) return {};  // absent, or a body of blanks and comments
+        const std::optional<ObjRef> ref = v.ref();
+        if (!ref) return Resolved{v, nullptr};
+        const ObjEntry* e = doc_.find(ref->num);
+        if (e == nullptr) return {};
+        if (e->is_stream) return e->in_objstm ? Resolved{} : Resolved{ValueView(), e};
+        v = read(body(*e));
+    }
+    return {};
 }
 
 ValueView ObjCache::get(const TextSpan& d, std::string_view key) {

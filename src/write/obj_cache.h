@@ -56,6 +56,16 @@ class ObjCache {
     // key, decoded (decode_name), is name; absent when none is.
     ValueView get_decoded(const TextSpan& d, const std::string& name);
 
+    // A value with its references followed, at most kMaxRefHops of them
+    // (load/limits.h): the value they lead to, or the stream. Nothing when
+    // v is absent or a reference leads to no object, to a stream inside an
+    // object stream, or on past the limit. Each object is read once.
+    struct Resolved {
+        ValueView value;
+        const ObjEntry* stream = nullptr;
+    };
+    Resolved resolve(ValueView v);
+
     // obj_rotate_own(doc, e), read once per object.
     std::optional<std::int64_t> rotate_own(const ObjEntry& e);
     // The same for page e shown as info: what the page tree's walk read,

@@ -11,6 +11,7 @@
 #include "base/error.h"
 #include "base/format_number.h"
 #include "load/page_rotation.h"
+#include "write/placement_matrix.h"
 
 namespace vellix {
 namespace {
@@ -247,16 +248,8 @@ std::string form_operator(double scale, double tx, double ty, bool fine) {
 }
 
 std::string form_matrix(const PageInfo& info, std::int64_t rotation) {
-    switch (rotation) {
-        case 90:
-            return "0 -1 1 0 0 " + fmt_f(info.width);
-        case 180:
-            return "-1 0 0 -1 " + fmt_f(info.width) + " " + fmt_f(info.height);
-        case 270:
-            return "0 1 -1 0 " + fmt_f(info.height) + " 0";
-        default:
-            return {};
-    }
+    if (rotation != 90 && rotation != 180 && rotation != 270) return {};
+    return matrix_text(turn_matrix(info, rotation));
 }
 
 std::string form_header(const PageInfo& info, std::int64_t rotation, std::uint64_t length,

@@ -34,24 +34,35 @@ Matrix rotation_matrix(std::int64_t rotation) {
     }
 }
 
-Matrix placement_matrix(const PageInfo& info, const PagePlacement& placed) {
-    // As form_matrix: the turned page's box is moved back into the first
-    // quadrant by the page's width or height.
-    Matrix form = rotation_matrix(placed.rotation);
-    switch (placed.rotation) {
+Matrix turn_matrix(const PageInfo& info, std::int64_t rotation) {
+    Matrix m = rotation_matrix(rotation);
+    switch (rotation) {
         case 90:
-            form.f = as_printed(info.width);
+            m.f = info.width;
             break;
         case 180:
-            form.e = as_printed(info.width);
-            form.f = as_printed(info.height);
+            m.e = info.width;
+            m.f = info.height;
             break;
         case 270:
-            form.e = as_printed(info.height);
+            m.e = info.height;
             break;
         default:
             break;
     }
+    return m;
+}
+
+std::string matrix_text(const Matrix& m) {
+    return fmt_f(m.a) + " " + fmt_f(m.b) + " " + fmt_f(m.c) + " " + fmt_f(m.d) + " " + fmt_f(m.e) +
+           " " + fmt_f(m.f);
+}
+
+Matrix placement_matrix(const PageInfo& info, const PagePlacement& placed) {
+    // The form's turn as its /Matrix prints it (form_matrix).
+    Matrix form = turn_matrix(info, placed.rotation);
+    form.e = as_printed(form.e);
+    form.f = as_printed(form.f);
     const double s = as_printed(placed.scale, placed.fine);
     const Matrix draw{
         s, 0, 0, s, as_printed(placed.tx, placed.fine), as_printed(placed.ty, placed.fine)};

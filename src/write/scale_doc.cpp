@@ -65,16 +65,8 @@ std::string annotations_on_page(const PageInfo& info, const PagePlacement& place
 
 // The inverse of form_matrix(info, rotation): undoes a form's own turn.
 std::string form_matrix_inverse(const PageInfo& info, std::int64_t rotation) {
-    switch (rotation) {
-        case 90:
-            return "0 1 -1 0 " + fmt_f(info.width) + " 0";
-        case 180:
-            return "-1 0 0 -1 " + fmt_f(info.width) + " " + fmt_f(info.height);
-        case 270:
-            return "0 -1 1 0 0 " + fmt_f(info.height);
-        default:
-            return {};
-    }
+    if (rotation != 90 && rotation != 180 && rotation != 270) return {};
+    return matrix_text(inverted(turn_matrix(info, rotation)));
 }
 
 bool same_box(const PageInfo& a, const PageInfo& b) {

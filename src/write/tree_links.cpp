@@ -88,10 +88,10 @@ struct TreeWalk {
             // The item's tree parent: its lister, or for an outline item
             // reached through /Next its sibling's parent.
             const std::int64_t parent =
-                std::string_view(link.key) == "/Next" ? top.parent : link.holder;
+                std::string_view(link.key) == "Next" ? top.parent : link.holder;
             const std::int64_t named = ref_num(d.get("Parent"));
             if (parent > 0 && named > 0 && named != parent) {
-                add(to, {TreeLinks::Fix::Kind::SetRef, "/Parent", parent});
+                add(to, {TreeLinks::Fix::Kind::SetRef, "Parent", parent});
                 if (parents++ == 0) first_parent = to;
             }
             std::vector<Link> links = children(to, d);
@@ -106,7 +106,7 @@ TreeLinks::TreeLinks(const PdfDoc& doc, const CatalogParts& catalog) {
     ValueTree top;
     const auto entry = [&](std::string_view key) -> ValueView {
         for (const auto& [k, span] : catalog.entries)
-            if (k.size() == key.size() + 1 && std::string_view(k).substr(1) == key) {
+            if (k == key) {
                 if (!top.parse(span).ok()) return {};
                 return top.root();
             }
@@ -128,22 +128,22 @@ TreeLinks::TreeLinks(const PdfDoc& doc, const CatalogParts& catalog) {
             const std::int64_t first = TreeWalk::ref_num(d.get("First"));
             w.color_of(root) = Color::OnPath;
             w.walk(
-                {{root, "/First", first}}, 0,
+                {{root, "First", first}}, 0,
                 [](std::int64_t num, const ValueView& item) {
-                    return std::vector<Link>{{num, "/First", TreeWalk::ref_num(item.get("First"))},
-                                             {num, "/Next", TreeWalk::ref_num(item.get("Next"))}};
+                    return std::vector<Link>{{num, "First", TreeWalk::ref_num(item.get("First"))},
+                                             {num, "Next", TreeWalk::ref_num(item.get("Next"))}};
                 },
                 [&](const Link& link, const TreeWalk::Frame& at) {
-                    if (std::string_view(link.key) == "/First") {
+                    if (std::string_view(link.key) == "First") {
                         // No children left: none to count or to end at.
-                        w.add(link.holder, {Fix::Kind::Erase, "/First", 0});
-                        w.add(link.holder, {Fix::Kind::Erase, "/Last", 0});
-                        w.add(link.holder, {Fix::Kind::Erase, "/Count", 0});
+                        w.add(link.holder, {Fix::Kind::Erase, "First", 0});
+                        w.add(link.holder, {Fix::Kind::Erase, "Last", 0});
+                        w.add(link.holder, {Fix::Kind::Erase, "Count", 0});
                     } else {
                         // The chain ends here: its parent's last child is this one.
-                        w.add(link.holder, {Fix::Kind::Erase, "/Next", 0});
+                        w.add(link.holder, {Fix::Kind::Erase, "Next", 0});
                         if (at.parent > 0)
-                            w.add(at.parent, {Fix::Kind::SetRef, "/Last", link.holder});
+                            w.add(at.parent, {Fix::Kind::SetRef, "Last", link.holder});
                     }
                 },
                 loops, first_loop, parents, first_parent);
@@ -173,11 +173,11 @@ TreeLinks::TreeLinks(const PdfDoc& doc, const CatalogParts& catalog) {
             [](std::int64_t num, const ValueView& field) {
                 std::vector<Link> kids;
                 for (const ValueView k : field.get("Kids").items())
-                    kids.push_back({num, "/Kids", TreeWalk::ref_num(k)});
+                    kids.push_back({num, "Kids", TreeWalk::ref_num(k)});
                 return kids;
             },
             [&](const Link& link, const TreeWalk::Frame&) {
-                if (link.holder > 0) w.add(link.holder, {Fix::Kind::DropItem, "/Kids", link.to});
+                if (link.holder > 0) w.add(link.holder, {Fix::Kind::DropItem, "Kids", link.to});
             },
             loops, first_loop, parents, first_parent);
     }
@@ -190,8 +190,8 @@ TreeLinks::TreeLinks(const PdfDoc& doc, const CatalogParts& catalog) {
          "/Parent entries naming another item than the one that lists them, set to that one");
 }
 
-void TreeLinks::apply(std::int64_t self, Value& v) const {
-    if (self <= 0 || !v.is(Value::Kind::Dict)) return;
+void TreeLinks::apply(std::int64_t self, EditableValue& v) const {
+    if (self <= 0 || !v.is_dict()) return;
     const auto it = fixes_.find(self);
     if (it == fixes_.end()) return;
     for (const Fix& f : it->second) {
@@ -200,19 +200,16 @@ void TreeLinks::apply(std::int64_t self, Value& v) const {
                 v.erase(f.key);
                 break;
             case Fix::Kind::SetRef: {
-                Value ref;
-                ref.kind = Value::Kind::Ref;
-                ref.ref = f.num;
-                v.set(f.key, std::move(ref));
+                v.set(f.key, make_old_ref(f.num));
                 break;
             }
             case Fix::Kind::DropItem:
-                if (Value* a = v.get(f.key); a && a->is(Value::Kind::Array)) {
+                if (EditableValue* a = v.get(f.key); a && a->is_array()) {
                     // The first listing stays; a later one closes the loop.
                     auto& items = a->items;
                     items.erase(std::remove_if(items.begin(), items.end(),
-                                               [&](const Value& x) {
-                                                   return x.is(Value::Kind::Ref) && x.ref == f.num;
+                                               [&](const EditableValue& x) {
+                                                   return x.is(ValueKind::Ref) && x.ref == f.num;
                                                }),
                                 items.end());
                     // A field left without kids is a terminal field.

@@ -9,9 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "lex/editable_value.h"
 #include "load/doc.h"
 #include "write/keep_catalog.h"
-#include "write/keep_value.h"
 
 namespace vellix {
 
@@ -21,7 +21,7 @@ class TreeLinks {
     TreeLinks(const PdfDoc& doc, const CatalogParts& catalog);
 
     // Mends the links of the input object self, parsed as v.
-    void apply(std::int64_t self, Value& v) const;
+    void apply(std::int64_t self, EditableValue& v) const;
 
     // What was mended, as short texts for the report.
     const std::vector<std::string>& repairs() const { return repairs_; }
@@ -30,7 +30,7 @@ class TreeLinks {
     struct Fix {
         enum class Kind : std::uint8_t { Erase, SetRef, DropItem };
         Kind kind;
-        std::string key;       // with its slash
+        std::string key;       // without its slash
         std::int64_t num = 0;  // SetRef: the reference; DropItem: the element dropped
     };
     std::unordered_map<std::int64_t, std::vector<Fix>> fixes_;

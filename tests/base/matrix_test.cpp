@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using vellix::Matrix;
@@ -75,6 +77,21 @@ TEST(Matrix, QuarterTurnsAreRecognised) {
     EXPECT_TRUE(vellix::quarter_turned({0, 1, -1, 0, 0, 0}));
     EXPECT_FALSE(vellix::quarter_turned({-1, 0, 0, -1, 0, 0}));
     EXPECT_FALSE(vellix::quarter_turned({0.6, 0.8, -0.8, 0.6, 0, 0}));
+}
+
+TEST(Matrix, InvertedUndoesAndPrintsPositiveZeros) {
+    const Matrix cases[] = {{0, -1, 1, 0, 0, 300},
+                            {-1, 0, 0, -1, 200, 300},
+                            {0, 1, -1, 0, 300, 0},
+                            {2, 0, 0, 4, 10, -20},
+                            {1, 2, 3, 4, 5, 6}};
+    for (const Matrix& m : cases) {
+        expect_near(concat(m, vellix::inverted(m)), Matrix{}, "m then its inverse");
+        expect_near(concat(vellix::inverted(m), m), Matrix{}, "the inverse then m");
+        const Matrix inv = vellix::inverted(m);
+        for (const double v : {inv.a, inv.b, inv.c, inv.d, inv.e, inv.f})
+            EXPECT_FALSE(v == 0 && std::signbit(v));
+    }
 }
 
 }  // namespace

@@ -8,16 +8,16 @@
 
 namespace vtest {
 
-vellix::Value KeptOutput::object(std::int64_t num) const {
+vellix::EditableValue KeptOutput::object(std::int64_t num) const {
     const vellix::ObjEntry* e = doc.find(num);
     if (!e) return {};
     const vellix::TextSpan t =
         e->is_stream ? vellix::stream_dict(doc, *e) : vellix::object_body(doc, *e);
-    return vellix::parse_value(t.buf, t.from, t.to).value_or(vellix::Value{});
+    return vellix::parse_editable(t.buf, t.from, t.to).value_or(vellix::EditableValue{});
 }
 
-vellix::Value KeptOutput::deref(const vellix::Value* ref) const {
-    return ref && ref->is(vellix::Value::Kind::Ref) ? object(ref->ref) : vellix::Value{};
+vellix::EditableValue KeptOutput::deref(const vellix::EditableValue* ref) const {
+    return ref && ref->is(vellix::ValueKind::Ref) ? object(ref->ref) : vellix::EditableValue{};
 }
 
 bool KeptOutput::dropped(const std::string& part) const {

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
+#include "lex/editable_value.h"
 #include "load/doc.h"
 #include "write/keep_report.h"
-#include "write/keep_value.h"
 #include "write/scale_doc.h"
 
 namespace vtest {
@@ -21,9 +21,9 @@ struct KeptOutput {
     vellix::KeepReport report;
 
     // The value of object num (a stream's dictionary); null when absent.
-    vellix::Value object(std::int64_t num) const;
+    vellix::EditableValue object(std::int64_t num) const;
     // The object a reference value names; null for anything else.
-    vellix::Value deref(const vellix::Value* ref) const;
+    vellix::EditableValue deref(const vellix::EditableValue* ref) const;
     // Whether the report lists part among what was dropped.
     bool dropped(const std::string& part) const;
 };

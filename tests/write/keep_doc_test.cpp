@@ -12,17 +12,18 @@
 #include <utility>
 #include <vector>
 
+#include "lex/editable_value.h"
 #include "load/doc.h"
 #include "load/object_text.h"
 #include "support/fixture.h"
 #include "support/kept_output.h"
 #include "support/load_fixture.h"
-#include "write/keep_value.h"
 #include "write/scale_doc.h"
 
 namespace {
 
-using vellix::Value;
+using vellix::EditableValue;
+using vellix::ValueKind;
 
 std::string fixture() {
     using vtest::Obj;
@@ -77,7 +78,7 @@ void build(Output& out, bool attachments = true) {
     build_pdf(out, fixture(), {vellix::ScaleMode::Percent, 0, 0, 1.0}, attachments);
 }
 
-std::vector<double> nums(const Value* v) {
+std::vector<double> nums(const EditableValue* v) {
     return vellix::numbers_of(v).value_or(std::vector<double>{});
 }
 
@@ -86,41 +87,41 @@ std::vector<double> nums(const Value* v) {
 TEST(KeptDocument, AnnotationsLandOnTheirNewPages) {
     Output out;
     build(out);
-    const Value page1 = out.object(3);
-    const Value* annots = page1.get("/Annots");
+    const EditableValue page1 = out.object(3);
+    const EditableValue* annots = page1.get("Annots");
     ASSERT_TRUE(annots && annots->items.size() == 3);
 
-    const Value link = out.deref(&annots->items[0]);
-    EXPECT_EQ(nums(link.get("/Rect")), (std::vector<double>{10, 250, 60, 290}));
-    EXPECT_EQ(nums(link.get("/Border")), (std::vector<double>{0, 0, 2}));  // 100 percent
-    const Value* dest = link.get("/Dest");
+    const EditableValue link = out.deref(&annots->items[0]);
+    EXPECT_EQ(nums(link.get("Rect")), (std::vector<double>{10, 250, 60, 290}));
+    EXPECT_EQ(nums(link.get("Border")), (std::vector<double>{0, 0, 2}));  // 100 percent
+    const EditableValue* dest = link.get("Dest");
     ASSERT_TRUE(dest && dest->items.size() == 5);
     EXPECT_EQ(dest->items[0].ref, 6);  // the second new page, unturned: the point stays
     EXPECT_EQ(dest->items[2].number, 150);
     EXPECT_EQ(dest->items[3].number, 500);
-    EXPECT_EQ(link.get("/P")->ref, 3);
+    EXPECT_EQ(link.get("P")->ref, 3);
 
     // The square's wrong /P is set to its page; its appearance turns with it.
-    const Value square = out.deref(&annots->items[1]);
-    EXPECT_EQ(square.get("/P")->ref, 3);
-    EXPECT_EQ(nums(square.get("/Rect")), (std::vector<double>{100, 240, 150, 280}));
-    const Value wrapper = out.deref(square.get("/AP")->get("/N"));
-    EXPECT_EQ(nums(wrapper.get("/Matrix")), (std::vector<double>{0, -1, 1, 0, 0, 0}));
-    EXPECT_EQ(nums(wrapper.get("/BBox")), (std::vector<double>{0, 0, 40, 50}));
-    const Value drawn = out.deref(wrapper.get("/Resources")->get("/XObject")->get("/A0"));
-    EXPECT_EQ(nums(drawn.get("/BBox")), (std::vector<double>{0, 0, 40, 50}));
-    EXPECT_EQ(square.get("/Popup")->ref, annots->items[2].ref);
-    EXPECT_EQ(out.deref(&annots->items[2]).get("/Parent")->ref, annots->items[1].ref);
+    const EditableValue square = out.deref(&annots->items[1]);
+    EXPECT_EQ(square.get("P")->ref, 3);
+    EXPECT_EQ(nums(square.get("Rect")), (std::vector<double>{100, 240, 150, 280}));
+    const EditableValue wrapper = out.deref(square.get("AP")->get("N"));
+    EXPECT_EQ(nums(wrapper.get("Matrix")), (std::vector<double>{0, -1, 1, 0, 0, 0}));
+    EXPECT_EQ(nums(wrapper.get("BBox")), (std::vector<double>{0, 0, 40, 50}));
+    const EditableValue drawn = out.deref(wrapper.get("Resources")->get("XObject")->get("A0"));
+    EXPECT_EQ(nums(drawn.get("BBox")), (std::vector<double>{0, 0, 40, 50}));
+    EXPECT_EQ(square.get("Popup")->ref, annots->items[2].ref);
+    EXPECT_EQ(out.deref(&annots->items[2]).get("Parent")->ref, annots->items[1].ref);
 
     // Direct annotations: a link whose destination names no page at all
     // stays, as readers showed it, without its action (never a null
     // destination); other actions are copied as they are.
-    const Value page2 = out.object(6);
-    const Value* direct = page2.get("/Annots");
+    const EditableValue page2 = out.object(6);
+    const EditableValue* direct = page2.get("Annots");
     ASSERT_TRUE(direct && direct->items.size() == 2);
-    EXPECT_FALSE(direct->items[0].get("/A"));
-    EXPECT_EQ(direct->items[0].get("/P")->ref, 6);
-    EXPECT_EQ(direct->items[1].get("/A")->get("/URI")->text, "(http://example.org/)");
+    EXPECT_FALSE(direct->items[0].get("A"));
+    EXPECT_EQ(direct->items[0].get("P")->ref, 6);
+    EXPECT_EQ(direct->items[1].get("A")->get("URI")->text, "(http://example.org/)");
     EXPECT_EQ(out.text.find("/D null"), std::string::npos);
     EXPECT_EQ(out.text.find("/Dest null"), std::string::npos);
 
@@ -134,34 +135,34 @@ TEST(KeptDocument, AnnotationsLandOnTheirNewPages) {
 TEST(KeptDocument, CatalogPartsAreMappedOrLeftOut) {
     Output out;
     build(out);
-    const Value catalog = out.object(1);
+    const EditableValue catalog = out.object(1);
     // The structure tree and the marking stay; the outline item still names
     // its element.
-    const Value root = out.deref(catalog.get("/StructTreeRoot"));
-    EXPECT_TRUE(root.get("/Type")->is_name("/StructTreeRoot"));
-    EXPECT_TRUE(catalog.get("/MarkInfo"));
-    EXPECT_EQ(catalog.get("/Lang")->text, "(en)");
-    EXPECT_TRUE(catalog.get("/PageLabels"));
+    const EditableValue root = out.deref(catalog.get("StructTreeRoot"));
+    EXPECT_TRUE(root.get("Type")->is_name("StructTreeRoot"));
+    EXPECT_TRUE(catalog.get("MarkInfo"));
+    EXPECT_EQ(catalog.get("Lang")->text, "(en)");
+    EXPECT_TRUE(catalog.get("PageLabels"));
     // FitH on a page turned by 90 is FitV: the top 500 shows at x = 300.
-    const Value* open = catalog.get("/OpenAction");
+    const EditableValue* open = catalog.get("OpenAction");
     ASSERT_TRUE(open && open->items.size() == 3);
     EXPECT_EQ(open->items[0].ref, 3);
     EXPECT_EQ(open->items[1].text, "/FitV");
     EXPECT_EQ(open->items[2].number, 300);
 
-    const Value item = out.deref(out.deref(catalog.get("/Outlines")).get("/First"));
-    EXPECT_EQ(item.get("/Title")->text, "(One)");
-    ASSERT_TRUE(item.get("/SE") && item.get("/SE")->is(Value::Kind::Ref));
-    EXPECT_EQ(item.get("/SE")->ref, root.get("/K")->ref);
-    EXPECT_EQ(out.deref(item.get("/SE")).get("/Pg")->ref, 3);
-    const Value* fitr = item.get("/Dest");
+    const EditableValue item = out.deref(out.deref(catalog.get("Outlines")).get("First"));
+    EXPECT_EQ(item.get("Title")->text, "(One)");
+    ASSERT_TRUE(item.get("SE") && item.get("SE")->is(ValueKind::Ref));
+    EXPECT_EQ(item.get("SE")->ref, root.get("K")->ref);
+    EXPECT_EQ(out.deref(item.get("SE")).get("Pg")->ref, 3);
+    const EditableValue* fitr = item.get("Dest");
     ASSERT_TRUE(fitr && fitr->items.size() == 6);
     EXPECT_EQ((std::vector<double>{fitr->items[2].number, fitr->items[3].number,
                                    fitr->items[4].number, fitr->items[5].number}),
               (std::vector<double>{10, 200, 100, 290}));
 
-    const Value names = out.deref(catalog.get("/Names")->get("/Dests"));
-    const Value* pair = names.get("/Names");
+    const EditableValue names = out.deref(catalog.get("Names")->get("Dests"));
+    const EditableValue* pair = names.get("Names");
     ASSERT_TRUE(pair && pair->items.size() == 2);
     EXPECT_EQ(pair->items[1].items[0].ref, 6);
     EXPECT_EQ(pair->items[1].items[2].number, 100);
@@ -197,12 +198,12 @@ TEST(KeptDocument, AttachmentsKeptOrLeftOut) {
     for (const bool kept : {true, false}) {
         Output out;
         build(out, kept);
-        const Value catalog = out.object(1);
-        const Value* names = catalog.get("/Names");
+        const EditableValue catalog = out.object(1);
+        const EditableValue* names = catalog.get("Names");
         ASSERT_TRUE(names) << kept;
-        EXPECT_TRUE(names->get("/Dests")) << kept;
-        EXPECT_EQ(names->get("/EmbeddedFiles") != nullptr, kept);
-        EXPECT_EQ(catalog.get("/AF") != nullptr, kept);
+        EXPECT_TRUE(names->get("Dests")) << kept;
+        EXPECT_EQ(names->get("EmbeddedFiles") != nullptr, kept);
+        EXPECT_EQ(catalog.get("AF") != nullptr, kept);
         EXPECT_EQ(out.text.find("attached") != std::string::npos, kept);
         EXPECT_EQ(out.dropped("attachments"), !kept);
     }
@@ -238,11 +239,12 @@ std::string shared_annots_fixture() {
 
 // The placement read back from the output: the form's /Matrix, then the
 // "s 0 0 s tx ty cm" that draws it.
-std::vector<double> drawn_rect(const Output& out, const Value& page, std::vector<double> r) {
-    const Value form = out.deref(page.get("/Resources")->get("/XObject")->get("/F0"));
-    std::vector<double> fm = nums(form.get("/Matrix"));
+std::vector<double> drawn_rect(const Output& out, const EditableValue& page,
+                               std::vector<double> r) {
+    const EditableValue form = out.deref(page.get("Resources")->get("XObject")->get("F0"));
+    std::vector<double> fm = nums(form.get("Matrix"));
     if (fm.size() != 6) fm = {1, 0, 0, 1, 0, 0};
-    const vellix::ObjEntry* c = out.doc.find(page.get("/Contents")->ref);
+    const vellix::ObjEntry* c = out.doc.find(page.get("Contents")->ref);
     EXPECT_TRUE(c);
     if (!c) return {};
     const vellix::Bytes data = vellix::stream_data(out.doc, *c);
@@ -287,35 +289,35 @@ TEST(KeptDocument, SharedAnnotationsFollowEachPagesPlacement) {
     Output out;
     build_pdf(out, shared_annots_fixture(), {vellix::ScaleMode::Fit, 595.28, 841.89, 1});
     const std::int64_t pages[] = {3, 6, 9, 12};
-    std::vector<Value> annots;
+    std::vector<EditableValue> annots;
     for (const std::int64_t num : pages) {
-        const Value page = out.object(num);
-        const Value* a = page.get("/Annots");
+        const EditableValue page = out.object(num);
+        const EditableValue* a = page.get("Annots");
         ASSERT_TRUE(a) << num;
-        annots.push_back(a->is(Value::Kind::Ref) ? out.deref(a) : *a);
+        annots.push_back(a->is(ValueKind::Ref) ? out.deref(a) : *a);
         ASSERT_EQ(annots.back().items.size(), num == 12 ? 1u : 3u) << num;
-        const Value link = out.deref(&annots.back().items[0]);
-        expect_near(nums(link.get("/Rect")), drawn_rect(out, page, {50, 60, 150, 100}),
+        const EditableValue link = out.deref(&annots.back().items[0]);
+        expect_near(nums(link.get("Rect")), drawn_rect(out, page, {50, 60, 150, 100}),
                     "link on page object " + std::to_string(num));
-        EXPECT_EQ(link.get("/Dest")->items[0].ref, 3);
+        EXPECT_EQ(link.get("Dest")->items[0].ref, 3);
         if (num == 12) continue;
-        const Value square = out.deref(&annots.back().items[1]);
-        const Value popup = out.deref(&annots.back().items[2]);
-        expect_near(nums(square.get("/Rect")), drawn_rect(out, page, {20, 30, 60, 90}),
+        const EditableValue square = out.deref(&annots.back().items[1]);
+        const EditableValue popup = out.deref(&annots.back().items[2]);
+        expect_near(nums(square.get("Rect")), drawn_rect(out, page, {20, 30, 60, 90}),
                     "square on page object " + std::to_string(num));
-        expect_near(nums(popup.get("/Rect")), drawn_rect(out, page, {100, 100, 180, 140}),
+        expect_near(nums(popup.get("Rect")), drawn_rect(out, page, {100, 100, 180, 140}),
                     "popup on page object " + std::to_string(num));
         // A copy's popup links stay among the copies of its placement.
-        EXPECT_EQ(square.get("/Popup")->ref, annots.back().items[2].ref);
-        EXPECT_EQ(popup.get("/Parent")->ref, annots.back().items[1].ref);
+        EXPECT_EQ(square.get("Popup")->ref, annots.back().items[2].ref);
+        EXPECT_EQ(popup.get("Parent")->ref, annots.back().items[1].ref);
     }
     // Pages placed alike share the written array and its annotations; a
     // copy names a page placed as it is.
-    EXPECT_EQ(out.object(3).get("/Annots")->ref, out.object(9).get("/Annots")->ref);
-    EXPECT_NE(out.object(3).get("/Annots")->ref, out.object(6).get("/Annots")->ref);
+    EXPECT_EQ(out.object(3).get("Annots")->ref, out.object(9).get("Annots")->ref);
+    EXPECT_NE(out.object(3).get("Annots")->ref, out.object(6).get("Annots")->ref);
     for (std::size_t k = 0; k < 4; ++k) {
-        const Value link = out.deref(&annots[k].items[0]);
-        EXPECT_EQ(link.get("/P")->ref, k == 1 ? 6 : k == 3 ? 12 : 3) << k;
+        const EditableValue link = out.deref(&annots[k].items[0]);
+        EXPECT_EQ(link.get("P")->ref, k == 1 ? 6 : k == 3 ? 12 : 3) << k;
     }
     EXPECT_EQ(out.report.annotations, 3);
     EXPECT_EQ(out.report.links, 1);

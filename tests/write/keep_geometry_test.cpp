@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "lex/bytes.h"
-#include "write/keep_value.h"
+#include "lex/editable_value.h"
 #include "write/placement_matrix.h"
 
 namespace {
 
-using vellix::Value;
+using vellix::EditableValue;
+using vellix::ValueKind;
 
 // Box [100 200 400 600] (300 by 400) at 100 percent: where a viewer shows
 // the point (x, y) of the page turned by its /Rotate, the new page's origin
@@ -56,14 +57,14 @@ vellix::PageGeometry geometry_for(std::int64_t rotation, double percent = 1) {
     return {vellix::placement_matrix(info, *placed), rotation, placed->scale, {}};
 }
 
-Value parse(const std::string& text) {
+EditableValue parse(const std::string& text) {
     const auto v =
-        vellix::parse_value(vellix::as_bytes(text), 0, static_cast<std::int64_t>(text.size()));
+        vellix::parse_editable(vellix::as_bytes(text), 0, static_cast<std::int64_t>(text.size()));
     EXPECT_TRUE(v) << text;
-    return v ? *v : Value{};
+    return v ? *v : EditableValue{};
 }
 
-std::vector<double> nums(const Value* v) {
+std::vector<double> nums(const EditableValue* v) {
     const auto n = vellix::numbers_of(v);
     EXPECT_TRUE(n);
     return n ? *n : std::vector<double>{};
@@ -102,18 +103,18 @@ TEST(KeepGeometry, EveryPointKeyFollowsThePage) {
         "500] /InkList [[130 230 140 250] [300 400 310 420 320 430]] /CL [105 205 140 240 160 "
         "240] >>";
     for (const Turn& t : kTurns) {
-        Value annot = parse(text);
+        EditableValue annot = parse(text);
         const bool turns = vellix::map_annotation(annot, geometry_for(t.rotation));
         EXPECT_EQ(turns, t.rotation != 0);
-        expect_box_of(nums(annot.get("/Rect")), 110, 210, 380, 590, t);
-        expect_points(nums(annot.get("/QuadPoints")), quads, t, "QuadPoints");
-        expect_points(nums(annot.get("/L")), line, t, "L");
-        expect_points(nums(annot.get("/Vertices")), vertices, t, "Vertices");
-        const Value* ink = annot.get("/InkList");
+        expect_box_of(nums(annot.get("Rect")), 110, 210, 380, 590, t);
+        expect_points(nums(annot.get("QuadPoints")), quads, t, "QuadPoints");
+        expect_points(nums(annot.get("L")), line, t, "L");
+        expect_points(nums(annot.get("Vertices")), vertices, t, "Vertices");
+        const EditableValue* ink = annot.get("InkList");
         ASSERT_TRUE(ink && ink->items.size() == 2);
         expect_points(nums(&ink->items[0]), ink1, t, "InkList 1");
         expect_points(nums(&ink->items[1]), ink2, t, "InkList 2");
-        expect_points(nums(annot.get("/CL")), callout, t, "CL");
+        expect_points(nums(annot.get("CL")), callout, t, "CL");
     }
 }
 
@@ -124,10 +125,10 @@ TEST(KeepGeometry, InsetsBordersAndWidgetRotation) {
         "<< /Subtype /Square /Rect [110 210 310 410] /RD [10 2 30 30] /Border [0 0 2 [3 1]] "
         "/BS << /W 4 /D [6 2] >> /MK << /R 90 >> >>";
     for (const Turn& t : kTurns) {
-        Value annot = parse(text);
+        EditableValue annot = parse(text);
         vellix::map_annotation(annot, geometry_for(t.rotation, 0.5));
-        const auto rect = nums(annot.get("/Rect"));
-        const auto rd = nums(annot.get("/RD"));
+        const auto rect = nums(annot.get("Rect"));
+        const auto rd = nums(annot.get("RD"));
         ASSERT_EQ(rd.size(), 4u);
         // Half size: the inner box, shown, at half the distance from the origin.
         const vellix::Point a = t.shown(120, 240), b = t.shown(280, 408);
@@ -137,13 +138,13 @@ TEST(KeepGeometry, InsetsBordersAndWidgetRotation) {
         EXPECT_NEAR(rd[1], rect[3] - iy1, 1e-9) << t.rotation;
         EXPECT_NEAR(rd[2], rect[2] - ix1, 1e-9) << t.rotation;
         EXPECT_NEAR(rd[3], iy0 - rect[1], 1e-9) << t.rotation;
-        const auto border = nums(&annot.get("/Border")->items[3]);
-        EXPECT_EQ(annot.get("/Border")->items[2].number, 1);
+        const auto border = nums(&annot.get("Border")->items[3]);
+        EXPECT_EQ(annot.get("Border")->items[2].number, 1);
         EXPECT_EQ(border, (std::vector<double>{1.5, 0.5}));
-        EXPECT_EQ(annot.get("/BS")->get("/W")->number, 2);
-        EXPECT_EQ(nums(annot.get("/BS")->get("/D")), (std::vector<double>{3, 1}));
+        EXPECT_EQ(annot.get("BS")->get("W")->number, 2);
+        EXPECT_EQ(nums(annot.get("BS")->get("D")), (std::vector<double>{3, 1}));
         // The widget's own turn is relative to a page that now stands upright.
-        const double r = annot.get("/MK")->get("/R")->number;
+        const double r = annot.get("MK")->get("R")->number;
         EXPECT_EQ(r, static_cast<double>((90 - t.rotation + 360) % 360)) << t.rotation;
     }
 }
@@ -169,10 +170,10 @@ TEST(KeepGeometry, NoRotateAndNoZoomKeepTheirCornerAndSize) {
             SCOPED_TRACE(std::string("flags ") + c.flags + ", rotation " +
                          std::to_string(t.rotation));
             if (!c.upright && t.rotation != 90) continue;
-            Value annot = parse(std::string("<< /Subtype /Text /F ") + c.flags +
-                                " /Rect [150 300 170 310] >>");
+            EditableValue annot = parse(std::string("<< /Subtype /Text /F ") + c.flags +
+                                        " /Rect [150 300 170 310] >>");
             (void)vellix::map_annotation(annot, geometry_for(t.rotation, c.percent));
-            const auto r = nums(annot.get("/Rect"));
+            const auto r = nums(annot.get("Rect"));
             const vellix::Point pin = t.shown(150, 310);
             const double px = pin.x * c.percent, py = pin.y * c.percent;
             EXPECT_NEAR(r[2] - r[0], c.w, 1e-9);
@@ -188,12 +189,12 @@ TEST(KeepGeometry, NoRotateAndNoZoomKeepTheirCornerAndSize) {
         }
     }
     // Neither flag: the mapped box, and the appearance turns with the page.
-    Value plain = parse("<< /Subtype /Text /F 0 /Rect [150 300 170 310] >>");
+    EditableValue plain = parse("<< /Subtype /Text /F 0 /Rect [150 300 170 310] >>");
     EXPECT_TRUE(vellix::map_annotation(plain, geometry_for(90, 0.5)));
-    const auto r = nums(plain.get("/Rect"));
+    const auto r = nums(plain.get("Rect"));
     EXPECT_NEAR(r[2] - r[0], 5, 1e-9);
     EXPECT_NEAR(r[3] - r[1], 10, 1e-9);
-    Value upright = parse("<< /Subtype /Text /F 16 /Rect [150 300 170 310] >>");
+    EditableValue upright = parse("<< /Subtype /Text /F 16 /Rect [150 300 170 310] >>");
     EXPECT_FALSE(vellix::map_annotation(upright, geometry_for(270, 1)));
 }
 
@@ -238,7 +239,7 @@ TEST(KeepGeometry, DestinationsOfEveryKind) {
     for (const Case& c : cases) {
         for (std::size_t k = 0; k < 4; ++k) {
             const Turn& t = kTurns[k];
-            Value d = parse(c.in);
+            EditableValue d = parse(c.in);
             ASSERT_TRUE(vellix::is_explicit_destination(d));
             vellix::map_destination(d, geometry_for(t.rotation));
             EXPECT_EQ(d.items[1].text, c.kinds[k]) << c.in << " rot " << t.rotation;
@@ -249,11 +250,11 @@ TEST(KeepGeometry, DestinationsOfEveryKind) {
         }
     }
     // A null coordinate stays null, and moves with the turn: left from top.
-    Value d = parse("[1 0 R /XYZ null 500 0]");
+    EditableValue d = parse("[1 0 R /XYZ null 500 0]");
     vellix::map_destination(d, geometry_for(90));
-    EXPECT_TRUE(d.items[2].is(Value::Kind::Number));
+    EXPECT_TRUE(d.items[2].is_number());
     EXPECT_NEAR(d.items[2].number, 300, 1e-9);
-    EXPECT_TRUE(d.items[3].is(Value::Kind::Null));
+    EXPECT_TRUE(d.items[3].is(ValueKind::Null));
     // Not destinations: a remote one names its page by number.
     EXPECT_FALSE(vellix::is_explicit_destination(parse("[0 /XYZ 1 2 0]")));
     EXPECT_FALSE(vellix::is_explicit_destination(parse("[1 0 R /Indexed]")));

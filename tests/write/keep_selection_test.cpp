@@ -11,27 +11,27 @@
 #include <utility>
 #include <vector>
 
+#include "lex/editable_value.h"
 #include "load/doc.h"
 #include "load/object_text.h"
 #include "support/fixture.h"
 #include "support/kept_output.h"
 #include "support/load_fixture.h"
-#include "write/keep_value.h"
 #include "write/scale_doc.h"
 
 namespace {
 
-using vellix::Value;
+using vellix::EditableValue;
 using vtest::Obj;
 
 using Output = vtest::KeptOutput;
 
 // A value's text and number, "" and NaN when it is missing.
-std::string txt(const Value* v) {
+std::string txt(const EditableValue* v) {
     return v ? v->text : std::string();
 }
-double num(const Value* v) {
-    return v && v->is(Value::Kind::Number) ? v->number : -1e300;
+double num(const EditableValue* v) {
+    return v && v->is_number() ? v->number : -1e300;
 }
 
 // Writes pdf keeping the first `pages` of its pages (all for 0), as the
@@ -102,97 +102,98 @@ std::string selection_fixture() {
 TEST(KeptSelection, NothingPointsAtAPageNotWritten) {
     Output out;
     build(out, selection_fixture(), {vellix::ScaleMode::Percent, 0, 0, 0.5}, 1);
-    const Value catalog = out.object(1);
-    EXPECT_FALSE(catalog.get("/OpenAction"));
+    const EditableValue catalog = out.object(1);
+    EXPECT_FALSE(catalog.get("OpenAction"));
     // No destination anywhere is left null.
     EXPECT_EQ(out.text.find("/D null"), std::string::npos);
     EXPECT_EQ(out.text.find("/Dest null"), std::string::npos);
     EXPECT_EQ(out.text.find("[null"), std::string::npos);
 
     // The outline: Kept, then Holder (it holds Inner) without its action.
-    const Value root = out.deref(catalog.get("/Outlines"));
-    const Value kept = out.deref(root.get("/First"));
-    EXPECT_EQ(txt(kept.get("/Title")), "(Kept)");
-    const Value holder = out.deref(kept.get("/Next"));
-    EXPECT_EQ(txt(holder.get("/Title")), "(Holder)");
-    EXPECT_FALSE(holder.get("/A"));
-    EXPECT_FALSE(holder.get("/Next"));
-    EXPECT_EQ(out.deref(holder.get("/Prev")).get("/Title")->text, "(Kept)");
-    EXPECT_EQ(root.get("/Last")->ref, kept.get("/Next")->ref);
-    EXPECT_EQ(num(root.get("/Count")), 3);
-    const Value inner = out.deref(holder.get("/First"));
-    EXPECT_EQ(txt(inner.get("/Dest")), "(near)");
+    const EditableValue root = out.deref(catalog.get("Outlines"));
+    const EditableValue kept = out.deref(root.get("First"));
+    EXPECT_EQ(txt(kept.get("Title")), "(Kept)");
+    const EditableValue holder = out.deref(kept.get("Next"));
+    EXPECT_EQ(txt(holder.get("Title")), "(Holder)");
+    EXPECT_FALSE(holder.get("A"));
+    EXPECT_FALSE(holder.get("Next"));
+    EXPECT_EQ(out.deref(holder.get("Prev")).get("Title")->text, "(Kept)");
+    EXPECT_EQ(root.get("Last")->ref, kept.get("Next")->ref);
+    EXPECT_EQ(num(root.get("Count")), 3);
+    const EditableValue inner = out.deref(holder.get("First"));
+    EXPECT_EQ(txt(inner.get("Dest")), "(near)");
     EXPECT_EQ(out.text.find("(Gone)"), std::string::npos);
     EXPECT_EQ(out.text.find("(Named)"), std::string::npos);
     EXPECT_EQ(out.report.outline_items, 3);
 
     // The name tree keeps only the name of a page written.
-    const Value names = out.deref(catalog.get("/Names")->get("/Dests"));
-    const Value* pairs = names.get("/Names");
+    const EditableValue names = out.deref(catalog.get("Names")->get("Dests"));
+    const EditableValue* pairs = names.get("Names");
     ASSERT_TRUE(pairs && pairs->items.size() == 2);
     EXPECT_EQ(pairs->items[0].text, "(near)");
 
     // Of the links, only the one to a name on a page written.
-    const Value page = out.object(3);
-    const Value* annots = page.get("/Annots");
+    const EditableValue page = out.object(3);
+    const EditableValue* annots = page.get("Annots");
     ASSERT_TRUE(annots);
     std::vector<std::string> subtypes;
-    for (const Value& a : annots->items) subtypes.push_back(out.deref(&a).get("/Subtype")->text);
+    for (const EditableValue& a : annots->items)
+        subtypes.push_back(out.deref(&a).get("Subtype")->text);
     EXPECT_EQ(subtypes, (std::vector<std::string>{"/Link", "/Widget", "/FreeText"}));
-    EXPECT_EQ(out.deref(&annots->items[0]).get("/Dest")->text, "(near)");
+    EXPECT_EQ(out.deref(&annots->items[0]).get("Dest")->text, "(near)");
 
     // Fields: two and its place in /CO go, and four, whose one kid lay on
     // page 2; three keeps the kid on page 1.
-    const Value* form = catalog.get("/AcroForm");
+    const EditableValue* form = catalog.get("AcroForm");
     ASSERT_TRUE(form);
-    const Value* fields = form->get("/Fields");
+    const EditableValue* fields = form->get("Fields");
     ASSERT_TRUE(fields && fields->items.size() == 2);
-    EXPECT_EQ(out.deref(&fields->items[0]).get("/T")->text, "(one)");
-    const Value three = out.deref(&fields->items[1]);
-    EXPECT_EQ(txt(three.get("/T")), "(three)");
-    ASSERT_EQ(three.get("/Kids")->items.size(), 1u);
-    EXPECT_TRUE(form->get("/CO")->items.empty());
+    EXPECT_EQ(out.deref(&fields->items[0]).get("T")->text, "(one)");
+    const EditableValue three = out.deref(&fields->items[1]);
+    EXPECT_EQ(txt(three.get("T")), "(three)");
+    ASSERT_EQ(three.get("Kids")->items.size(), 1u);
+    EXPECT_TRUE(form->get("CO")->items.empty());
     EXPECT_EQ(out.text.find("(two)"), std::string::npos);
     EXPECT_EQ(out.text.find("(four)"), std::string::npos);
     EXPECT_EQ(out.report.fields, 2);
 
     // The page's opening action led to the page not written: it goes, the
     // closing one stays.
-    const Value* aa = page.get("/AA");
+    const EditableValue* aa = page.get("AA");
     ASSERT_TRUE(aa);
-    EXPECT_FALSE(aa->get("/O"));
-    EXPECT_EQ(txt(aa->get("/C")->get("/URI")), "(http://example.org/)");
+    EXPECT_FALSE(aa->get("O"));
+    EXPECT_EQ(txt(aa->get("C")->get("URI")), "(http://example.org/)");
     vtest::expect_qpdf_clean(out.text);
 }
 
 TEST(KeptSelection, EntriesReadersActOnAreCarriedOrReported) {
     Output out;
     build(out, selection_fixture(), {vellix::ScaleMode::Percent, 0, 0, 0.5});
-    const Value catalog = out.object(1);
-    EXPECT_EQ(txt(catalog.get("/AA")->get("/WC")->get("/JS")), "(app.alert\\(1\\))");
-    EXPECT_EQ(txt(catalog.get("/PageMode")), "/UseOutlines");
-    EXPECT_EQ(txt(catalog.get("/PageLayout")), "/TwoColumnLeft");
-    EXPECT_EQ(txt(catalog.get("/ViewerPreferences")->get("/HideToolbar")), "true");
+    const EditableValue catalog = out.object(1);
+    EXPECT_EQ(txt(catalog.get("AA")->get("WC")->get("JS")), "(app.alert\\(1\\))");
+    EXPECT_EQ(txt(catalog.get("PageMode")), "/UseOutlines");
+    EXPECT_EQ(txt(catalog.get("PageLayout")), "/TwoColumnLeft");
+    EXPECT_EQ(txt(catalog.get("ViewerPreferences")->get("HideToolbar")), "true");
 
-    const Value page = out.object(3);
-    EXPECT_EQ(txt(page.get("/Tabs")), "/S");
-    EXPECT_EQ(txt(page.get("/Trans")->get("/S")), "/Dissolve");
-    EXPECT_EQ(num(page.get("/Dur")), 5);
-    EXPECT_EQ(num(page.get("/PieceInfo")->get("/Editor")->get("/Private")), 7);
+    const EditableValue page = out.object(3);
+    EXPECT_EQ(txt(page.get("Tabs")), "/S");
+    EXPECT_EQ(txt(page.get("Trans")->get("S")), "/Dissolve");
+    EXPECT_EQ(num(page.get("Dur")), 5);
+    EXPECT_EQ(num(page.get("PieceInfo")->get("Editor")->get("Private")), 7);
     // Every page written: the opening action now leads to new page 2.
-    EXPECT_EQ(page.get("/AA")->get("/O")->get("/D")->items[0].ref, 6);
+    EXPECT_EQ(page.get("AA")->get("O")->get("D")->items[0].ref, 6);
     // Thumbnails show the old size: left out, and said so.
-    EXPECT_FALSE(page.get("/Thumb"));
+    EXPECT_FALSE(page.get("Thumb"));
     EXPECT_EQ(out.text.find("thumbnail!"), std::string::npos);
     EXPECT_TRUE(out.dropped("thumbnails"));
 
     // Variable text at half size: the field's and the form's /DA halve,
     // an automatic size (0) stays.
-    const Value* annots = page.get("/Annots");
+    const EditableValue* annots = page.get("Annots");
     ASSERT_TRUE(annots && annots->items.size() == 5);
-    EXPECT_EQ(out.deref(&annots->items[3]).get("/DA")->text, "(/Helv 5 Tf 0 g)");
-    EXPECT_EQ(out.deref(&annots->items[4]).get("/DA")->text, "(/Cour 0 Tf)");
-    EXPECT_EQ(txt(catalog.get("/AcroForm")->get("/DA")), "(/Helv 6 Tf 0 g)");
+    EXPECT_EQ(out.deref(&annots->items[3]).get("DA")->text, "(/Helv 5 Tf 0 g)");
+    EXPECT_EQ(out.deref(&annots->items[4]).get("DA")->text, "(/Cour 0 Tf)");
+    EXPECT_EQ(txt(catalog.get("AcroForm")->get("DA")), "(/Helv 6 Tf 0 g)");
     vtest::expect_qpdf_clean(out.text);
 }
 
@@ -243,23 +244,23 @@ TEST(KeptSelection, TurnedPageTurnsFreeTextAndDropsWhatLiesOutsideItsBox) {
         SCOPED_TRACE(attachments ? "attachments kept" : "attachments dropped");
         Output out;
         build(out, pdf, {vellix::ScaleMode::Percent, 0, 0, 1}, 0, attachments);
-        const Value page = out.object(3);
-        const Value* annots = page.get("/Annots");
+        const EditableValue page = out.object(3);
+        const EditableValue* annots = page.get("Annots");
         ASSERT_TRUE(annots);
         ASSERT_EQ(annots->items.size(), attachments ? 3u : 2u);
-        const Value free_text = out.deref(&annots->items[0]);
-        EXPECT_EQ(num(free_text.get("/Rotate")), 0);  // 90 on a page turned by 90
+        const EditableValue free_text = out.deref(&annots->items[0]);
+        EXPECT_EQ(num(free_text.get("Rotate")), 0);  // 90 on a page turned by 90
         // Partly inside: cut to the box [250 250 300 300], which the page
         // turned by 90 shows at [250 0 300 50]; its appearance shows only
         // the part of its box that lands there, turned with the page.
-        const Value partly = out.deref(&annots->items[1]);
-        EXPECT_EQ(txt(partly.get("/Subtype")), "/Square");
-        EXPECT_EQ(vellix::numbers_of(partly.get("/Rect")).value_or(std::vector<double>{}),
+        const EditableValue partly = out.deref(&annots->items[1]);
+        EXPECT_EQ(txt(partly.get("Subtype")), "/Square");
+        EXPECT_EQ(vellix::numbers_of(partly.get("Rect")).value_or(std::vector<double>{}),
                   (std::vector<double>{250, 0, 300, 50}));
-        const Value wrapper = out.deref(partly.get("/AP")->get("/N"));
-        EXPECT_EQ(vellix::numbers_of(wrapper.get("/BBox")).value_or(std::vector<double>{}),
+        const EditableValue wrapper = out.deref(partly.get("AP")->get("N"));
+        EXPECT_EQ(vellix::numbers_of(wrapper.get("BBox")).value_or(std::vector<double>{}),
                   (std::vector<double>{0, 0, 50, 50}));
-        EXPECT_EQ(vellix::numbers_of(wrapper.get("/Matrix")).value_or(std::vector<double>{}),
+        EXPECT_EQ(vellix::numbers_of(wrapper.get("Matrix")).value_or(std::vector<double>{}),
                   (std::vector<double>{0, -1, 1, 0, 0, 0}));
         EXPECT_TRUE(out.dropped("annotations outside the page's box"));
         EXPECT_TRUE(out.dropped("the parts of annotations outside the page's box"));

@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "lex/editable_value.h"
 #include "load/doc.h"
 #include "load/limits.h"
 #include "load/object_text.h"
 #include "support/fixture.h"
 #include "support/kept_output.h"
 #include "support/load_fixture.h"
-#include "write/keep_value.h"
 #include "write/scale_doc.h"
 
 namespace {
 
-using vellix::Value;
+using vellix::EditableValue;
 
 const char* const kMarked = "/P <</MCID 0>> BDC 0 0 m 1 1 l S EMC /P <</MCID 1>> BDC EMC";
 
@@ -61,12 +61,12 @@ std::vector<vtest::Obj> tagged() {
 }
 
 struct Output : vtest::KeptOutput {
-    Value root() const { return deref(object(1).get("/StructTreeRoot")); }
+    EditableValue root() const { return deref(object(1).get("StructTreeRoot")); }
     // The parent tree's flat /Nums as key -> value.
-    std::vector<std::pair<std::int64_t, Value>> parent_tree() const {
-        std::vector<std::pair<std::int64_t, Value>> out;
-        const Value tree = deref(root().get("/ParentTree"));
-        const Value* nums = tree.get("/Nums");
+    std::vector<std::pair<std::int64_t, EditableValue>> parent_tree() const {
+        std::vector<std::pair<std::int64_t, EditableValue>> out;
+        const EditableValue tree = deref(root().get("ParentTree"));
+        const EditableValue* nums = tree.get("Nums");
         if (!nums) return out;
         for (std::size_t i = 0; i + 1 < nums->items.size(); i += 2)
             out.emplace_back(static_cast<std::int64_t>(nums->items[i].number), nums->items[i + 1]);
@@ -87,67 +87,67 @@ void build(Output& out, const std::string& pdf, const std::vector<std::size_t>& 
         vtest::write_kept(in, {vellix::ScaleMode::Percent, 0, 0, 0.5}, vtest::kept_options(), out));
 }
 
-void expect_mcr(const Value& mcr, std::int64_t page, std::int64_t form, const char* mcid) {
-    EXPECT_TRUE(mcr.get("/Type") && mcr.get("/Type")->is_name("/MCR"));
-    ASSERT_TRUE(mcr.get("/Pg") && mcr.get("/Stm") && mcr.get("/MCID"));
-    EXPECT_EQ(mcr.get("/Pg")->ref, page);
-    EXPECT_EQ(mcr.get("/Stm")->ref, form);
-    EXPECT_EQ(mcr.get("/MCID")->text, mcid);
+void expect_mcr(const EditableValue& mcr, std::int64_t page, std::int64_t form, const char* mcid) {
+    EXPECT_TRUE(mcr.get("Type") && mcr.get("Type")->is_name("MCR"));
+    ASSERT_TRUE(mcr.get("Pg") && mcr.get("Stm") && mcr.get("MCID"));
+    EXPECT_EQ(mcr.get("Pg")->ref, page);
+    EXPECT_EQ(mcr.get("Stm")->ref, form);
+    EXPECT_EQ(mcr.get("MCID")->text, mcid);
 }
 
 // New page i is object 3i + 3 and draws form 3i + 4.
 TEST(KeptStructTree, MarkedContentIsReachedThroughTheForm) {
     Output out;
     build(out, vtest::make_pdf(tagged()));
-    const Value root = out.root();
-    ASSERT_TRUE(root.get("/Type") && root.get("/Type")->is_name("/StructTreeRoot"));
-    EXPECT_EQ(root.get("/RoleMap")->get("/Para")->text, "/P");
-    EXPECT_TRUE(out.object(1).get("/MarkInfo"));
-    const Value doc = out.deref(root.get("/K"));
-    ASSERT_EQ(doc.get("/K")->items.size(), 3u);
-    EXPECT_EQ(doc.get("/P")->ref, out.object(1).get("/StructTreeRoot")->ref);
+    const EditableValue root = out.root();
+    ASSERT_TRUE(root.get("Type") && root.get("Type")->is_name("StructTreeRoot"));
+    EXPECT_EQ(root.get("RoleMap")->get("Para")->text, "/P");
+    EXPECT_TRUE(out.object(1).get("MarkInfo"));
+    const EditableValue doc = out.deref(root.get("K"));
+    ASSERT_EQ(doc.get("K")->items.size(), 3u);
+    EXPECT_EQ(doc.get("P")->ref, out.object(1).get("StructTreeRoot")->ref);
 
-    const Value para = out.deref(&doc.get("/K")->items[0]);
-    EXPECT_EQ(para.get("/Alt")->text, "(first)");
+    const EditableValue para = out.deref(&doc.get("K")->items[0]);
+    EXPECT_EQ(para.get("Alt")->text, "(first)");
     // Layout boxes lie in the page's coordinates: at half size, half as large.
-    EXPECT_EQ(vellix::numbers_of(para.get("/A")->get("/BBox")),
+    EXPECT_EQ(vellix::numbers_of(para.get("A")->get("BBox")),
               (std::vector<double>{10, 20, 50, 100}));
-    EXPECT_EQ(para.get("/Pg")->ref, 3);
-    ASSERT_EQ(para.get("/K")->items.size(), 2u);
-    expect_mcr(para.get("/K")->items[0], 3, 4, "0");
-    expect_mcr(para.get("/K")->items[1], 3, 4, "1");
+    EXPECT_EQ(para.get("Pg")->ref, 3);
+    ASSERT_EQ(para.get("K")->items.size(), 2u);
+    expect_mcr(para.get("K")->items[0], 3, 4, "0");
+    expect_mcr(para.get("K")->items[1], 3, 4, "1");
 
     // The link's object reference names the annotation the new page lists.
-    const Value link = out.deref(&doc.get("/K")->items[1]);
-    const Value* objr = link.get("/K");
-    ASSERT_TRUE(objr && objr->get("/Obj"));
-    EXPECT_EQ(objr->get("/Obj")->ref, out.object(3).get("/Annots")->items[0].ref);
-    EXPECT_EQ(objr->get("/Pg")->ref, 3);
-    EXPECT_EQ(out.deref(objr->get("/Obj")).get("/StructParent")->text, "2");
+    const EditableValue link = out.deref(&doc.get("K")->items[1]);
+    const EditableValue* objr = link.get("K");
+    ASSERT_TRUE(objr && objr->get("Obj"));
+    EXPECT_EQ(objr->get("Obj")->ref, out.object(3).get("Annots")->items[0].ref);
+    EXPECT_EQ(objr->get("Pg")->ref, 3);
+    EXPECT_EQ(out.deref(objr->get("Obj")).get("StructParent")->text, "2");
 
     // The section's paragraph, on page 2.
-    const Value sect = out.deref(&doc.get("/K")->items[2]);
-    const Value p2 = out.deref(sect.get("/K"));
-    expect_mcr(*p2.get("/K"), 6, 7, "0");
-    EXPECT_EQ(p2.get("/P")->ref, doc.get("/K")->items[2].ref);
-    const Value layout = out.deref(&p2.get("/A")->items[0]);
-    EXPECT_EQ(vellix::numbers_of(layout.get("/BBox")), (std::vector<double>{0, 0, 100, 50}));
-    EXPECT_TRUE(layout.get("/Placement")->is_name("/Block"));
+    const EditableValue sect = out.deref(&doc.get("K")->items[2]);
+    const EditableValue p2 = out.deref(sect.get("K"));
+    expect_mcr(*p2.get("K"), 6, 7, "0");
+    EXPECT_EQ(p2.get("P")->ref, doc.get("K")->items[2].ref);
+    const EditableValue layout = out.deref(&p2.get("A")->items[0]);
+    EXPECT_EQ(vellix::numbers_of(layout.get("BBox")), (std::vector<double>{0, 0, 100, 50}));
+    EXPECT_TRUE(layout.get("Placement")->is_name("Block"));
 
     // Pages keep their keys; each form takes a new one naming the same array.
-    EXPECT_EQ(out.object(3).get("/StructParents")->text, "0");
-    EXPECT_EQ(out.object(6).get("/StructParents")->text, "1");
-    EXPECT_EQ(out.object(4).get("/StructParents")->text, "3");
-    EXPECT_EQ(out.object(7).get("/StructParents")->text, "4");
+    EXPECT_EQ(out.object(3).get("StructParents")->text, "0");
+    EXPECT_EQ(out.object(6).get("StructParents")->text, "1");
+    EXPECT_EQ(out.object(4).get("StructParents")->text, "3");
+    EXPECT_EQ(out.object(7).get("StructParents")->text, "4");
     const auto tree = out.parent_tree();
     ASSERT_EQ(tree.size(), 5u);
     EXPECT_EQ(tree[0].second.ref, tree[3].second.ref);
     EXPECT_EQ(tree[1].second.ref, tree[4].second.ref);
-    const Value arr0 = out.deref(&tree[0].second);
+    const EditableValue arr0 = out.deref(&tree[0].second);
     ASSERT_EQ(arr0.items.size(), 2u);
-    EXPECT_EQ(arr0.items[0].ref, doc.get("/K")->items[0].ref);
-    EXPECT_EQ(tree[2].second.ref, doc.get("/K")->items[1].ref);
-    EXPECT_EQ(root.get("/ParentTreeNextKey")->text, "5");
+    EXPECT_EQ(arr0.items[0].ref, doc.get("K")->items[0].ref);
+    EXPECT_EQ(tree[2].second.ref, doc.get("K")->items[1].ref);
+    EXPECT_EQ(root.get("ParentTreeNextKey")->text, "5");
     EXPECT_TRUE(out.report.repaired.empty());
     vtest::expect_qpdf_clean(out.text);
 }
@@ -157,12 +157,12 @@ TEST(KeptStructTree, MarkedContentIsReachedThroughTheForm) {
 TEST(KeptStructTree, PagesNotWrittenTakeTheirElementsAlong) {
     Output out;
     build(out, vtest::make_pdf(tagged()), {1});
-    const Value doc = out.deref(out.root().get("/K"));
-    ASSERT_TRUE(doc.get("/K") && doc.get("/K")->is(Value::Kind::Array));
-    ASSERT_EQ(doc.get("/K")->items.size(), 1u);
-    const Value sect = out.deref(&doc.get("/K")->items[0]);
-    EXPECT_TRUE(sect.get("/S")->is_name("/Sect"));
-    expect_mcr(*out.deref(sect.get("/K")).get("/K"), 3, 4, "0");
+    const EditableValue doc = out.deref(out.root().get("K"));
+    ASSERT_TRUE(doc.get("K") && doc.get("K")->is_array());
+    ASSERT_EQ(doc.get("K")->items.size(), 1u);
+    const EditableValue sect = out.deref(&doc.get("K")->items[0]);
+    EXPECT_TRUE(sect.get("S")->is_name("Sect"));
+    expect_mcr(*out.deref(sect.get("K")).get("K"), 3, 4, "0");
     const auto tree = out.parent_tree();
     ASSERT_EQ(tree.size(), 2u);
     EXPECT_EQ(tree[0].first, 1);
@@ -177,12 +177,12 @@ TEST(KeptStructTree, PagesNotWrittenTakeTheirElementsAlong) {
 TEST(KeptStructTree, APageWrittenTwiceKeepsOneElementTree) {
     Output out;
     build(out, vtest::make_pdf(tagged()), {0, 0});
-    EXPECT_EQ(out.object(3).get("/StructParents")->text, "0");
-    EXPECT_EQ(out.object(6).get("/StructParents")->text, "0");
-    EXPECT_EQ(out.object(4).get("/StructParents")->text, out.object(7).get("/StructParents")->text);
-    const Value doc = out.deref(out.root().get("/K"));
-    ASSERT_EQ(doc.get("/K")->items.size(), 2u);
-    expect_mcr(out.deref(&doc.get("/K")->items[0]).get("/K")->items[0], 3, 4, "0");
+    EXPECT_EQ(out.object(3).get("StructParents")->text, "0");
+    EXPECT_EQ(out.object(6).get("StructParents")->text, "0");
+    EXPECT_EQ(out.object(4).get("StructParents")->text, out.object(7).get("StructParents")->text);
+    const EditableValue doc = out.deref(out.root().get("K"));
+    ASSERT_EQ(doc.get("K")->items.size(), 2u);
+    expect_mcr(out.deref(&doc.get("K")->items[0]).get("K")->items[0], 3, 4, "0");
     vtest::expect_qpdf_clean(out.text);
 }
 
@@ -244,12 +244,12 @@ TEST(KeptStructTree, HostileShapesAreCutAndReported) {
             ++sects;
         EXPECT_EQ(sects, 1u);
         EXPECT_EQ(out.parent_tree().size(), 5u);
-        const Value doc = out.deref(out.root().get("/K"));
-        ASSERT_TRUE(doc.get("/K") && doc.get("/K")->is(Value::Kind::Array));
-        EXPECT_EQ(doc.get("/K")->items.size(), 3u);
+        const EditableValue doc = out.deref(out.root().get("K"));
+        ASSERT_TRUE(doc.get("K") && doc.get("K")->is_array());
+        EXPECT_EQ(doc.get("K")->items.size(), 3u);
         // The annotation stays an annotation, never rewritten as an element.
-        const Value annot = out.deref(&out.object(3).get("/Annots")->items[0]);
-        EXPECT_TRUE(annot.get("/Rect") && !annot.get("/K") && annot.get("/P")->ref == 3);
+        const EditableValue annot = out.deref(&out.object(3).get("Annots")->items[0]);
+        EXPECT_TRUE(annot.get("Rect") && !annot.get("K") && annot.get("P")->ref == 3);
         vtest::expect_qpdf_clean(out.text);
     }
 }
@@ -305,7 +305,7 @@ TEST(KeptStructTree, AWideTreeIsWrittenWhole) {
                             arr + "]] >> >>"});
     Output out;
     build(out, vtest::make_pdf(objs));
-    EXPECT_EQ(out.root().get("/K")->items.size(), static_cast<std::size_t>(kElements));
+    EXPECT_EQ(out.root().get("K")->items.size(), static_cast<std::size_t>(kElements));
     const auto tree = out.parent_tree();
     ASSERT_EQ(tree.size(), 2u);
     EXPECT_EQ(out.deref(&tree[1].second).items.size(), static_cast<std::size_t>(kElements));

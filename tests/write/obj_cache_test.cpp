@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "lex/value.h"
 #include "load/doc.h"
+#include "load/limits.h"
 #include "support/fixture.h"
 #include "support/load_fixture.h"
 
@@ -77,6 +80,42 @@ TEST(ObjCache, ObjectDictionaryReadOnce) {
     // The object's lookup and its dictionary range's are one parse.
     EXPECT_EQ(cache.get(*page, "Rotate").span().from,
               cache.get(vellix::dict_range(doc, *page), "Rotate").span().from);
+}
+
+// A chain of references is followed up to the one limit and no further; a
+// loop, a missing object or a member stream leads nowhere, a file stream is
+// given as the stream.
+TEST(ObjCache, ResolveFollowsChainsToTheLimit) {
+    // Objects 10.. each refer to the next; the last holds the value.
+    std::vector<vtest::Obj> more;
+    constexpr int kChain = vellix::kMaxRefHops + 2;
+    for (int i = 0; i < kChain; ++i) more.push_back({10 + i, std::to_string(11 + i) + " 0 R"});
+    more.push_back({10 + kChain, "<< /Done true >>"});
+    more.push_back({5, "6 0 R"});
+    more.push_back({6, "5 0 R"});
+    more.push_back({7, vtest::stream("", "data")});
+    vellix::PdfDoc doc;
+    ASSERT_TRUE(vtest::load_fixture(vtest::one_page_pdf("/MediaBox [0 0 612 792]", more), doc));
+    vellix::ObjCache cache(doc);
+    // The texts read stay where they are while the cache keeps their views.
+    std::deque<std::string> texts;
+    const auto read = [&](const std::string& t) {
+        texts.push_back(t);
+        return cache.read(span_of(texts.back()));
+    };
+    for (int hops = 1; hops <= kChain; ++hops) {
+        // A chain of hops references, this one the first.
+        const auto r = cache.resolve(read(std::to_string(11 + kChain - hops) + " 0 R"));
+        EXPECT_EQ(r.value.is_dict(), hops <= vellix::kMaxRefHops) << hops;
+        EXPECT_EQ(r.stream, nullptr);
+    }
+    EXPECT_EQ(cache.resolve(read("[1 2]")).value.size(), 2);
+    EXPECT_FALSE(cache.resolve(read("5 0 R")).value);
+    EXPECT_FALSE(cache.resolve(read("99 0 R")).value);
+    const auto s = cache.resolve(read("7 0 R"));
+    EXPECT_FALSE(s.value);
+    ASSERT_NE(s.stream, nullptr);
+    EXPECT_EQ(s.stream->num, 7);
 }
 
 }  // namespace

@@ -84,4 +84,34 @@ TEST(PlacementMatrix, MatchesTheWrittenMatrixAndOperator) {
     }
 }
 
+// The form's turn and its undoing, as the output prints them: the turn
+// takes the page's box back into the first quadrant, and its inverse takes
+// it back to where it was.
+TEST(PlacementMatrix, TurnsAndTheirInversesAsWritten) {
+    PageInfo info;
+    info.width = 612.5;
+    info.height = 792;
+    const struct {
+        std::int64_t rotation;
+        const char* turn;
+        const char* undo;
+    } cases[] = {
+        {90, "0 -1 1 0 0 612.5000", "0 1 -1 0 612.5000 0"},
+        {180, "-1 0 0 -1 612.5000 792", "-1 0 0 -1 612.5000 792"},
+        {270, "0 1 -1 0 792 0", "0 -1 1 0 0 792"},
+    };
+    for (const auto& c : cases) {
+        const Matrix turn = vellix::turn_matrix(info, c.rotation);
+        EXPECT_EQ(vellix::form_matrix(info, c.rotation), c.turn);
+        EXPECT_EQ(vellix::matrix_text(turn), c.turn);
+        EXPECT_EQ(vellix::matrix_text(vellix::inverted(turn)), c.undo);
+        EXPECT_EQ(concat(turn, vellix::inverted(turn)), Matrix{}) << c.rotation;
+        const vellix::Rect box = map_rect(turn, {0, 0, info.width, info.height});
+        EXPECT_EQ(box.x0, 0) << c.rotation;
+        EXPECT_EQ(box.y0, 0) << c.rotation;
+    }
+    for (const std::int64_t none : {0, 45, 360})
+        EXPECT_EQ(vellix::form_matrix(info, none), "") << none;
+}
+
 }  // namespace

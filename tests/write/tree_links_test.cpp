@@ -7,33 +7,34 @@
 #include <string>
 #include <vector>
 
+#include "lex/editable_value.h"
 #include "load/doc.h"
 #include "load/object_text.h"
 #include "support/fixture.h"
 #include "support/load_fixture.h"
-#include "write/keep_value.h"
 #include "write/scale_doc.h"
 
 namespace {
 
-using vellix::Value;
+using vellix::EditableValue;
+using vellix::ValueKind;
 using vtest::Obj;
 
 struct Output {
     vellix::PdfDoc doc;
     vellix::KeepReport report;
 
-    Value object(std::int64_t num) const {
+    EditableValue object(std::int64_t num) const {
         const vellix::ObjEntry* e = doc.find(num);
         if (!e) return {};
         const vellix::TextSpan t = vellix::object_body(doc, *e);
-        return vellix::parse_value(t.buf, t.from, t.to).value_or(Value{});
+        return vellix::parse_editable(t.buf, t.from, t.to).value_or(EditableValue{});
     }
-    Value deref(const Value* ref) const {
-        return ref && ref->is(Value::Kind::Ref) ? object(ref->ref) : Value{};
+    EditableValue deref(const EditableValue* ref) const {
+        return ref && ref->is(ValueKind::Ref) ? object(ref->ref) : EditableValue{};
     }
-    std::int64_t num(const Value* ref) const {
-        return ref && ref->is(Value::Kind::Ref) ? ref->ref : 0;
+    std::int64_t num(const EditableValue* ref) const {
+        return ref && ref->is(ValueKind::Ref) ? ref->ref : 0;
     }
 };
 
@@ -74,33 +75,33 @@ const std::vector<Obj> kOutlineLoops = {
 TEST(TreeLinks, OutlineLoopsAreCutAtTheRepeat) {
     Output out;
     build(out, kOutlineLoops);
-    const Value catalog = out.object(1);
-    const Value root = out.deref(catalog.get("/Outlines"));
-    const std::int64_t root_num = out.num(catalog.get("/Outlines"));
+    const EditableValue catalog = out.object(1);
+    const EditableValue root = out.deref(catalog.get("Outlines"));
+    const std::int64_t root_num = out.num(catalog.get("Outlines"));
     // Walked as a reader walks it, every item once.
     std::vector<std::string> titles;
     std::set<std::int64_t> seen;
     std::int64_t last = 0;
-    for (std::int64_t at = out.num(root.get("/First")); at > 0;) {
+    for (std::int64_t at = out.num(root.get("First")); at > 0;) {
         ASSERT_TRUE(seen.insert(at).second) << "a loop at " << at;
-        const Value item = out.object(at);
-        titles.push_back(item.get("/Title")->text);
-        EXPECT_EQ(out.num(item.get("/Parent")), root_num);
-        if (item.get("/Title")->text == "(B)") {
-            const Value d = out.deref(item.get("/First"));
-            EXPECT_EQ(d.get("/Title")->text, "(D)");
+        const EditableValue item = out.object(at);
+        titles.push_back(item.get("Title")->text);
+        EXPECT_EQ(out.num(item.get("Parent")), root_num);
+        if (item.get("Title")->text == "(B)") {
+            const EditableValue d = out.deref(item.get("First"));
+            EXPECT_EQ(d.get("Title")->text, "(D)");
             // D's parent is B, the item that lists it; its loop back is gone
             // with the count and the last child it named.
-            EXPECT_EQ(out.num(d.get("/Parent")), at);
-            EXPECT_FALSE(d.get("/First"));
-            EXPECT_FALSE(d.get("/Last"));
-            EXPECT_FALSE(d.get("/Count"));
+            EXPECT_EQ(out.num(d.get("Parent")), at);
+            EXPECT_FALSE(d.get("First"));
+            EXPECT_FALSE(d.get("Last"));
+            EXPECT_FALSE(d.get("Count"));
         }
         last = at;
-        at = out.num(item.get("/Next"));
+        at = out.num(item.get("Next"));
     }
     EXPECT_EQ(titles, (std::vector<std::string>{"(A)", "(B)", "(C)"}));
-    EXPECT_EQ(out.num(root.get("/Last")), last);
+    EXPECT_EQ(out.num(root.get("Last")), last);
     EXPECT_EQ(out.report.repaired,
               (std::vector<std::string>{
                   "told by the loader", "2 loops in the outline broken (the first: object 12)",
@@ -122,22 +123,22 @@ TEST(TreeLinks, FieldKidsLoopsAreCut) {
                    // Listed in /Fields and as a kid: shared, not a loop.
                    {23, "<< /T (k) /Kids [22 0 R] >>"},
                });
-    const Value form = out.deref(out.object(1).get("/AcroForm"));
-    const Value* fields = form.get("/Fields");
+    const EditableValue form = out.deref(out.object(1).get("AcroForm"));
+    const EditableValue* fields = form.get("Fields");
     ASSERT_TRUE(fields && fields->items.size() == 2);
-    const Value f = out.deref(&fields->items[0]);
-    const Value* f_kids = f.get("/Kids");
+    const EditableValue f = out.deref(&fields->items[0]);
+    const EditableValue* f_kids = f.get("Kids");
     ASSERT_TRUE(f_kids && f_kids->items.size() == 1);
-    const Value g = out.deref(&f_kids->items[0]);
-    const Value* g_kids = g.get("/Kids");
+    const EditableValue g = out.deref(&f_kids->items[0]);
+    const EditableValue* g_kids = g.get("Kids");
     ASSERT_TRUE(g_kids);
     ASSERT_EQ(g_kids->items.size(), 1u);  // h stays, f (its ancestor) goes
-    const Value h = out.deref(&g_kids->items[0]);
-    EXPECT_EQ(h.get("/T")->text, "(h)");
-    EXPECT_FALSE(h.get("/Kids"));  // left without kids: a terminal field
-    const Value k = out.deref(&fields->items[1]);
-    ASSERT_TRUE(k.get("/Kids"));
-    EXPECT_EQ(k.get("/Kids")->items.size(), 1u);
+    const EditableValue h = out.deref(&g_kids->items[0]);
+    EXPECT_EQ(h.get("T")->text, "(h)");
+    EXPECT_FALSE(h.get("Kids"));  // left without kids: a terminal field
+    const EditableValue k = out.deref(&fields->items[1]);
+    ASSERT_TRUE(k.get("Kids"));
+    EXPECT_EQ(k.get("Kids")->items.size(), 1u);
     EXPECT_EQ(out.report.repaired,
               (std::vector<std::string>{
                   "told by the loader",
@@ -165,8 +166,8 @@ TEST(TreeLinks, SoundTreesNeedNoRepair) {
     EXPECT_EQ(out.report.repaired, std::vector<std::string>{"told by the loader"});
     EXPECT_EQ(out.report.outline_items, 3);
     EXPECT_EQ(out.report.fields, 3);
-    const Value a = out.deref(out.deref(out.object(1).get("/Outlines")).get("/First"));
-    EXPECT_TRUE(a.get("/First") && a.get("/Next") && a.get("/Count"));
+    const EditableValue a = out.deref(out.deref(out.object(1).get("Outlines")).get("First"));
+    EXPECT_TRUE(a.get("First") && a.get("Next") && a.get("Count"));
 }
 
 }  // namespace
