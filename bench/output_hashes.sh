@@ -14,6 +14,8 @@ if [ $# -eq 0 ]; then
     set -- "$here"/../../shared/corpus/dev/*.pdf "$here"/../../shared/corpus/perf/*.pdf \
         "$here"/../build/bench-inputs/*.pdf
 fi
+# A report without its timing ("seconds"), which differs from run to run.
+untimed() { sed 's/"seconds":[0-9.e+-]*,//'; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 vellix=$(realpath "$vellix")
@@ -34,8 +36,8 @@ for path in "$@"; do
     # Every page's report is one load per page: only for the small files.
     if [ "$(stat -c %s "$f")" -lt 5000000 ] && [ "${path#*/perf/}" = "$path" ] &&
         [ "${path#*/bench-inputs/}" = "$path" ]; then
-        echo "$name | size --all | $($vellix size --all "$f" 2>&1 | sha256sum | cut -c1-64)"
+        echo "$name | size --all | $($vellix size --all "$f" 2>&1 | untimed | sha256sum | cut -c1-64)"
     else
-        echo "$name | size | $($vellix size --page 1 "$f" 2>&1 | sha256sum | cut -c1-64)"
+        echo "$name | size | $($vellix size --page 1 "$f" 2>&1 | untimed | sha256sum | cut -c1-64)"
     fi
 done
