@@ -101,8 +101,9 @@ bool ObjectSealer::seal_text(OutputImage& out, std::int64_t num, std::uint64_t f
         if (!data_at || *data_at != end) return false;
     }
     if (!data_at) {
-        // A value: its strings encrypted, a signature's /Contents as it is.
-        (void)tree_.parse(b, body, endobj);
+        // A value: its strings encrypted, a signature's /Contents as it is
+        // (found in the dictionary just parsed, or in the value parsed now).
+        if (!dict) (void)tree_.parse(b, body, endobj);
         rewrite_strings(TextSpan{b, body, endobj}.bytes(), strings, -1, text_,
                         signature_contents(tree_.root(), body));
         if (refused) return false;
