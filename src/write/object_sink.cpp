@@ -11,7 +11,12 @@ ObjectSink::ObjectSink(OutputImage& out, std::vector<std::int64_t>& offsets, Obj
 
 void ObjectSink::begin(std::int64_t num, bool plain) {
     seal_open();
-    if (num < 0) return;
+    if (num < 0) {
+        // No table can name it: written as it comes, recorded nowhere.
+        out_.append_ld(num);
+        out_.append(" 0 obj\n");
+        return;
+    }
     const auto idx = static_cast<std::size_t>(num);
     if (offsets_.size() <= idx) offsets_.resize(idx + 1, -1);
     offsets_[idx] = static_cast<std::int64_t>(out_.len());

@@ -24,7 +24,8 @@ class ObjectSink {
     ObjectSink(const ObjectSink&) = delete;
     ObjectSink& operator=(const ObjectSink&) = delete;
 
-    // Ends the object being written and starts object num ("num 0 obj").
+    // Ends the object being written and starts object num ("num 0 obj"); a
+    // negative num is written but has no place to record.
     // With plain, num is written as it is and stays a file object (the
     // encryption dictionary).
     void begin(std::int64_t num, bool plain = false);

@@ -488,7 +488,6 @@ void ResourcePlan::append_copies(const PdfDoc& doc, ObjectSink& sink,
         const std::int64_t m = p.first_num + static_cast<std::int64_t>(j);
         sink.begin(m);
         text.clear();
-        if (m < 0) text = fmt_ld(m) + " 0 obj\n";  // no number to record
         const ObjEntry* e = doc.find(p.copies[j]);
         if (e != nullptr && e->is_stream && !e->in_objstm) {
             const TextSpan d = stream_dict(doc, *e);
