@@ -2,11 +2,12 @@
 // trailer's /Encrypt and /ID are read, the key is found, and every object
 // chosen by number is decrypted with the key of its own number where it
 // stands: its strings rewritten at their own widths, its stream data
-// decrypted over the encrypted data (never longer). The entries kept leave
-// out the encryption dictionary. Only a file
-// with a string whose plain form cannot be written in the room of the
-// encrypted one is written again as a whole plain image (with a fresh
-// cross-reference table and a trailer without /Encrypt).
+// decrypted over the encrypted data (never longer). An object whose plain
+// strings need more room than the encrypted ones took is held beside the
+// image instead. The entries kept leave out the encryption dictionary. Only
+// a file with such a string in a stream's dictionary is written again as a
+// whole plain image (with a fresh cross-reference table and a trailer
+// without /Encrypt).
 #include "load/decrypt_image.h"
 
 #include <algorithm>
@@ -185,6 +186,37 @@ std::string text_of(Bytes b, std::int64_t from, std::int64_t to) {
     return std::string(as_view(b, from, to));
 }
 
+// One object's strings decrypted once when its text is walked twice (at the
+// strings' own widths, then written wider): the second walk meets the same
+// encrypted strings in the same order and reuses their plain bytes, so damage
+// is counted once. A string that differs from the one met first in its place
+// is decrypted afresh.
+class StringMemo {
+  public:
+    explicit StringMemo(const StringTransform& fn) : fn_(fn) {}
+
+    StringTransform transform() {
+        return [this](Bytes in, ByteVec& out) {
+            if (next_ < seen_.size() && std::ranges::equal(seen_[next_].in, in)) {
+                out = seen_[next_++].out;
+                return;
+            }
+            fn_(in, out);
+            if (next_ == seen_.size()) seen_.push_back({ByteVec(in.begin(), in.end()), out});
+            ++next_;
+        };
+    }
+    void restart() { next_ = 0; }
+
+  private:
+    struct Seen {
+        ByteVec in, out;
+    };
+    const StringTransform& fn_;
+    std::vector<Seen> seen_;
+    std::size_t next_ = 0;
+};
+
 // Decryption where the objects stand. plan() reads every chosen object and
 // works out its plain text, changing nothing; apply() writes the texts over
 // the image, decrypts each stream's data over its encrypted data and leaves
@@ -195,7 +227,8 @@ class InPlaceDecryptor {
                      DamageTally& damage)
         : doc_(doc), sec_(sec), skip_num_(skip_num), damage_(damage) {}
 
-    // False when a plain string does not fit where its encrypted one stood.
+    // False when a plain string of a stream's dictionary does not fit where
+    // its encrypted one stood.
     bool plan() {
         const auto objs = chosen_objects(doc_);
         kept_.reserve(objs.size());
@@ -275,11 +308,30 @@ class InPlaceDecryptor {
         std::int64_t end = e.endobj_off >= body ? e.endobj_off : std::max(next, body);
         end = std::min(end, doc_.len);
         (void)tree_.parse(b, body, end);
+        const std::vector<std::int64_t> plain_at = signature_contents(tree_.root(), body);
+        StringMemo memo(strings);
         std::string text = text_of(b, body, end);
-        if (!rewrite_strings_same_width(text, strings, signature_contents(tree_.root(), body)))
-            return false;
-        add_edit(body, std::move(text));
-        kept_.push_back(e);
+        if (rewrite_strings_same_width(text, memo.transform(), plain_at)) {
+            add_edit(body, std::move(text));
+            kept_.push_back(e);
+            return true;
+        }
+        // A plain string wider than its encrypted one: the object's plain
+        // text is held beside the image, as an object stream's member is, and
+        // nothing else moves.
+        std::string wide;
+        memo.restart();
+        rewrite_strings(TextSpan{b, body, end}.bytes(), memo.transform(), -1, wide, plain_at);
+        ObjEntry moved;
+        moved.num = e.num;
+        moved.in_objstm = true;
+        moved.text_len = ssize_of(wide);
+        if (!wide.empty()) {
+            std::uint8_t* at = doc_.arena.alloc(wide.size());
+            std::memcpy(at, wide.data(), wide.size());
+            moved.text = at;
+        }
+        kept_.push_back(moved);
         return true;
     }
 
@@ -491,6 +543,7 @@ Decrypted decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& option
     auto sec = std::make_shared<DocSecurity>(DocSecurity{
         ObjectCipher(params, std::move(key->key)), key->role, key->perms_match, ref->id1, {}});
     DamageTally damage;
+    const std::size_t arena_before = doc.arena.blocks.size();
     InPlaceDecryptor in_place(doc, *sec, ref->obj_num, damage);
     const bool fits = in_place.plan();
     if (fits) {
@@ -505,6 +558,7 @@ Decrypted decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& option
         doc.info_num = leading_integer(TextSpan{info, 0, ssize(info)}).value_or(-1);
     } else {
         damage = DamageTally();
+        doc.arena.blocks.resize(arena_before);  // objects moved by the plan that gave up
         PlainWriter writer(doc, *sec, ref->obj_num, damage);
         if (!ref->info.empty()) writer.info_ = std::string(ref->info);
         std::string plain = writer.run();

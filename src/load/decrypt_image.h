@@ -23,9 +23,11 @@ enum class Decrypted {
 // encryption dictionary, opens it with the empty user password or
 // options.password, and decrypts every object where it stands: doc.objs
 // then holds one entry per number, without the encryption dictionary, and
-// info_num the current trailer's /Info. Only when a plain string cannot be written in
-// the room of its encrypted one (a literal string of raw bytes) is doc.data
-// replaced by a whole plain image instead. doc.security keeps the cipher
+// info_num the current trailer's /Info. An object whose plain strings cannot
+// be written in the room of its encrypted ones (a literal string of raw
+// bytes) gets an entry whose text is held in doc.arena, as an object stream's
+// member's is. Only when such a string lies in a stream's dictionary is
+// doc.data replaced by a whole plain image instead. doc.security keeps the cipher
 // either way (name stands for the file in messages).
 [[nodiscard]] Decrypted decrypt_image(PdfDoc& doc, const char* name, const LoadOptions& options,
                                       std::vector<std::int64_t>& unended);
