@@ -147,7 +147,7 @@ std::string xmp_with_value(std::string_view xmp, std::string_view qname, std::st
     return out;
 }
 
-std::string mapped_page_boxes(const PdfDoc& doc, const ObjEntry& page, const Box& placed,
+std::string mapped_page_boxes(ObjCache& cache, const ObjEntry& page, const Box& placed,
                               const Matrix& m, bool need_trim) {
     const auto rect = [](const Box& b) {
         return Rect{b.x0, b.y0, b.x0 + b.width, b.y0 + b.height};
@@ -165,8 +165,9 @@ std::string mapped_page_boxes(const PdfDoc& doc, const ObjEntry& page, const Box
     };
     bool trim_or_art = false;
     for (const std::string_view key : {"TrimBox", "BleedBox", "ArtBox"})
-        if (const auto b = read_box(doc, page, key))
-            if (add(key, map_rect(m, rect(*b))) && key != "BleedBox") trim_or_art = true;
+        if (const ValueView v = cache.get(page, key); v)
+            if (const auto b = box_value(cache.doc(), v.span(), v.span()))
+                if (add(key, map_rect(m, rect(*b))) && key != "BleedBox") trim_or_art = true;
     if (need_trim && !trim_or_art) add("TrimBox", clip);
     return out;
 }

@@ -12,6 +12,7 @@
 #include "base/matrix.h"
 #include "load/doc.h"
 #include "load/page_boxes.h"
+#include "write/obj_cache.h"
 
 namespace vellix {
 
@@ -47,7 +48,8 @@ std::string xmp_with_value(std::string_view xmp, std::string_view qname, std::st
 // space to new page space) and clipped to the placed box (placed, mapped the
 // same way), as " /TrimBox [..] .."; with need_trim a page that has neither
 // a trim box nor an art box gets the placed box as its trim box.
-std::string mapped_page_boxes(const PdfDoc& doc, const ObjEntry& page, const Box& placed,
+// The page dictionary is read through the writer's cache, which has it parsed.
+std::string mapped_page_boxes(ObjCache& cache, const ObjEntry& page, const Box& placed,
                               const Matrix& m, bool need_trim);
 
 }  // namespace vellix

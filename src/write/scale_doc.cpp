@@ -505,7 +505,7 @@ Build Assembler::add_page(std::size_t i, const ResourcePlan& plan, KeepPlan* kee
     if (keep) add(keep->page_entries(i));
     if (keep) add(keep->page_struct_entries(i));
     if (claims_ && options_.keep_document)
-        add(mapped_page_boxes(doc_, *page, Box{info.x0, info.y0, info.width, info.height},
+        add(mapped_page_boxes(cache_, *page, Box{info.x0, info.y0, info.width, info.height},
                               placement_matrix(info, *placed), claims_->pdfx));
     add(" >>\nendobj\n");
     write_form(form);
