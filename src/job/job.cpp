@@ -13,6 +13,7 @@
 #include "load/page_rotation.h"
 #include "write/atomic_write.h"
 #include "write/placement.h"
+#include "write/placement_matrix.h"
 #include "write/scale_doc.h"
 #include "write/slice_write.h"
 
@@ -184,20 +185,12 @@ Failure stopped(const JobOptions& o) {
     return {ErrorKind::interrupted, "interrupted"};
 }
 
-// The lower left corner of the placed page's box on the paper: the offset
-// less the box's own corner, turned with the page.
-std::pair<double, double> placed_corner(const PagePlacement& p, const Box& b) {
-    const double s = p.scale;
-    switch (p.rotation) {
-        case 90:
-            return {p.tx + b.y0 * s, p.ty - b.x0 * s};
-        case 180:
-            return {p.tx - b.x0 * s, p.ty - b.y0 * s};
-        case 270:
-            return {p.tx - b.y0 * s, p.ty + b.x0 * s};
-        default:
-            return {p.tx + b.x0 * s, p.ty + b.y0 * s};
-    }
+// The placed page's box corner on the paper: the box's own corner turned
+// and scaled with the page, then moved by the offset.
+Point placed_corner(const PagePlacement& p, const Box& b) {
+    const Matrix m =
+        concat(rotation_matrix(p.rotation), Matrix{p.scale, 0, 0, p.scale, p.tx, p.ty});
+    return map_point(m, {b.x0, b.y0});
 }
 
 Failure write_output(const JobOutput& output, const std::vector<ByteSlice>& slices,

@@ -14,14 +14,9 @@
 #include "base/format_number.h"
 #include "lex/tokens.h"
 #include "load/object_text.h"
+#include "write/placement_matrix.h"
 
 namespace vellix {
-
-// A rectangle with its corners in order.
-struct AnnotBox {
-    double x0, y0, x1, y1;
-    bool has_area() const { return x1 - x0 > 0 && y1 - y0 > 0; }
-};
 
 // One annotation's placement before any turn for NoRotate.
 struct PlacedAnnot {
@@ -35,9 +30,12 @@ namespace {
 // Numbers at or past this size print cut or as "inf" (as in placement).
 constexpr double kMaxPrintable = 1e50;
 
-AnnotBox normalised(const double* v) {
-    return AnnotBox{std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]),
-                    std::max(v[1], v[3])};
+Rect normalised(const double* v) {
+    return normalised(Rect{v[0], v[1], v[2], v[3]});
+}
+
+bool has_area(const Rect& r) {
+    return r.x1 - r.x0 > 0 && r.y1 - r.y0 > 0;
 }
 
 using Resolved = ObjCache::Resolved;
@@ -94,19 +92,10 @@ std::uint32_t annotation_flags(ObjCache& cache, const TextSpan& annot) {
 // as far counter-clockwise about (px, py), after the mapping onto /Rect.
 void turn_upright(AnnotDraw& d, double px, double py, std::int64_t rotation) {
     const std::int64_t r = ((rotation % 360) + 360) % 360;
-    const double c = r == 0 ? 1 : r == 180 ? -1 : 0;  // cosine and sine of r
-    const double sn = r == 90 ? 1 : r == 270 ? -1 : 0;
-    // m then translate(-p), rotate, translate(p); row vectors, as cm takes them.
-    const double a = d.m[0], b = d.m[1], cc = d.m[2], dd = d.m[3];
-    const double e = d.m[4] - px, f = d.m[5] - py;
-    d.m[0] = a * c - b * sn;
-    d.m[1] = a * sn + b * c;
-    d.m[2] = cc * c - dd * sn;
-    d.m[3] = cc * sn + dd * c;
-    d.m[4] = e * c - f * sn + px;
-    d.m[5] = e * sn + f * c + py;
+    // m then translate(-p), the turn back, translate(p), as cm takes them.
+    d.m = concat(concat(concat(d.m, Matrix::translate(-px, -py)), rotation_matrix((360 - r) % 360)),
+                 Matrix::translate(px, py));
 }
-
 int hex_value(std::uint8_t c) {
     if (is_digit(c)) return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -127,7 +116,7 @@ TextSpan find_page_annots(ObjCache& cache, const ObjEntry& page) {
 // proportional to the file however often the input names them.
 struct AnnotationFinder::Cache {
     std::unordered_map<const std::uint8_t*, std::optional<PlacedAnnot>> annots;
-    std::unordered_map<std::int64_t, std::optional<AnnotBox>> boxes;  // /BBox through /Matrix
+    std::unordered_map<std::int64_t, std::optional<Rect>> boxes;  // /BBox through /Matrix
 };
 
 AnnotationFinder::AnnotationFinder(ObjCache& objs)
@@ -150,24 +139,15 @@ const ObjEntry* AnnotationFinder::normal_appearance(const TextSpan& annot) {
 }
 
 // The bounding box of the appearance's /BBox transformed by its /Matrix.
-std::optional<AnnotBox> AnnotationFinder::appearance_box(const ObjEntry& ap) {
+std::optional<Rect> AnnotationFinder::appearance_box(const ObjEntry& ap) {
     if (auto it = cache_->boxes.find(ap.num); it != cache_->boxes.end()) return it->second;
-    std::optional<AnnotBox> out;
-    double bv[4], m[6] = {1, 0, 0, 1, 0, 0};
+    std::optional<Rect> out;
+    double bv[4], mv[6] = {1, 0, 0, 1, 0, 0};
     const TextSpan sd = stream_dict(objs_.doc(), ap);
     if (!sd.empty() && read_numbers(objs_, entry(objs_, sd, "BBox"), bv, 4) &&
-        (!objs_.get(sd, "Matrix") || read_numbers(objs_, entry(objs_, sd, "Matrix"), m, 6))) {
-        const AnnotBox box = normalised(bv);
-        const double xs[4] = {box.x0, box.x1, box.x0, box.x1};
-        const double ys[4] = {box.y0, box.y0, box.y1, box.y1};
-        AnnotBox t{INFINITY, INFINITY, -INFINITY, -INFINITY};
-        for (int k = 0; k < 4; ++k) {
-            const double x = m[0] * xs[k] + m[2] * ys[k] + m[4];
-            const double y = m[1] * xs[k] + m[3] * ys[k] + m[5];
-            t = AnnotBox{std::min(t.x0, x), std::min(t.y0, y), std::max(t.x1, x),
-                         std::max(t.y1, y)};
-        }
-        if (t.has_area()) out = t;
+        (!objs_.get(sd, "Matrix") || read_numbers(objs_, entry(objs_, sd, "Matrix"), mv, 6))) {
+        const Matrix m{mv[0], mv[1], mv[2], mv[3], mv[4], mv[5]};
+        if (const Rect t = map_rect(m, normalised(bv)); has_area(t)) out = t;
     }
     cache_->boxes.emplace(ap.num, out);
     return out;
@@ -182,7 +162,7 @@ std::optional<AnnotDraw> AnnotationFinder::draw_of(const TextSpan& annot, std::i
     AnnotDraw d = it->second->draw;
     if (it->second->no_rotate && rotation % 360 != 0)
         turn_upright(d, it->second->px, it->second->py, rotation);
-    for (double v : d.m)
+    for (const double v : {d.m.a, d.m.b, d.m.c, d.m.d, d.m.e, d.m.f})
         if (!std::isfinite(v) || std::fabs(v) >= kMaxPrintable) return std::nullopt;
     return d;
 }
@@ -194,17 +174,14 @@ std::optional<PlacedAnnot> AnnotationFinder::place(const TextSpan& annot) {
     if (ap == nullptr) return std::nullopt;
     double rv[4];
     if (!read_numbers(objs_, entry(objs_, annot, "Rect"), rv, 4)) return std::nullopt;
-    const AnnotBox rect = normalised(rv);
-    const std::optional<AnnotBox> t = appearance_box(*ap);
-    if (!rect.has_area() || !t) return std::nullopt;
+    const Rect rect = normalised(rv);
+    const std::optional<Rect> t = appearance_box(*ap);
+    if (!has_area(rect) || !t) return std::nullopt;
     PlacedAnnot p;
     p.draw.appearance = ap->num;
     const double sx = (rect.x1 - rect.x0) / (t->x1 - t->x0);
     const double sy = (rect.y1 - rect.y0) / (t->y1 - t->y0);
-    p.draw.m[0] = sx;
-    p.draw.m[3] = sy;
-    p.draw.m[4] = rect.x0 - sx * t->x0;
-    p.draw.m[5] = rect.y0 - sy * t->y0;
+    p.draw.m = Matrix{sx, 0, 0, sy, rect.x0 - sx * t->x0, rect.y0 - sy * t->y0};
     // Only a dictionary can name a layer; any other /OC is no layer at all.
     if (const ValueView oc = objs_.get(annot, "OC"))
         if (is_dict(objs_.resolve(oc))) p.draw.oc = oc.span();
@@ -226,7 +203,7 @@ std::vector<AnnotDraw> AnnotationFinder::draws(const TextSpan& annots, std::int6
 
 std::string draw_operator(const AnnotDraw& d, std::string_view name) {
     std::string out = "q";
-    for (double v : d.m) {
+    for (const double v : {d.m.a, d.m.b, d.m.c, d.m.d, d.m.e, d.m.f}) {
         out += ' ';
         out += fmt_f(v);
     }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/matrix.h"
 #include "load/doc.h"
 #include "load/object_text.h"
 #include "write/obj_cache.h"
@@ -26,7 +27,7 @@ struct AnnotDraw {
     // "a b c d e f" for cm: maps the appearance's /BBox, transformed by its
     // /Matrix, onto the annotation's /Rect (the form's /Matrix is applied by
     // Do itself).
-    double m[6] = {1, 0, 0, 1, 0, 0};
+    Matrix m;
     // The annotation's /OC as written (a reference to, or a direct, group or
     // membership dictionary), or empty: the drawing follows that layer.
     TextSpan oc;
@@ -36,7 +37,6 @@ struct AnnotDraw {
 // Pages may share one array: its text is the same span for all of them.
 TextSpan find_page_annots(ObjCache& cache, const ObjEntry& page);
 
-struct AnnotBox;
 struct PlacedAnnot;
 
 // Finds the drawable annotations of /Annots arrays, remembering what it read
@@ -59,7 +59,7 @@ class AnnotationFinder {
   private:
     struct Cache;
     const ObjEntry* normal_appearance(const TextSpan& annot);
-    std::optional<AnnotBox> appearance_box(const ObjEntry& ap);
+    std::optional<Rect> appearance_box(const ObjEntry& ap);
     std::optional<AnnotDraw> draw_of(const TextSpan& annot, std::int64_t rotation);
     std::optional<PlacedAnnot> place(const TextSpan& annot);
     ObjCache& objs_;
