@@ -106,15 +106,15 @@ TEST(DecryptImage, AWiderPlainStringMovesOnlyItsObject) {
     const Rc4File f;
     const std::string wide = std::string(24, '\\') + "((((" + "\r\n";
     const std::string title = "kept where it stands";
-    const std::string file = vtest::make_pdf(
-        {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
-         {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
-         {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Subject " +
-                 raw_literal(f.encrypt(3, title)) + " >>"},
-         {4, "<< /Keywords " + raw_literal(f.encrypt(4, wide)) + " /Title <" +
-                 hex(bytes_of(f.encrypt(4, title))) + "> >>"},
-         {5, f.encrypt_dict()}},
-        f.trailer());
+    const std::string file =
+        vtest::make_pdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                         {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                         {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Subject " +
+                                 raw_literal(f.encrypt(3, title)) + " >>"},
+                         {4, "<< /Keywords " + raw_literal(f.encrypt(4, wide)) + " /Title <" +
+                                 hex(bytes_of(f.encrypt(4, title))) + "> >>"},
+                         {5, f.encrypt_dict()}},
+                        f.trailer());
 
     vellix::PdfDoc doc;
     ASSERT_TRUE(vellix::doc_load_image(std::vector<std::uint8_t>(file.begin(), file.end()),
