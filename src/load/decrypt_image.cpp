@@ -307,8 +307,12 @@ class InPlaceDecryptor {
         }
         std::int64_t end = e.endobj_off >= body ? e.endobj_off : std::max(next, body);
         end = std::min(end, doc_.len);
-        (void)tree_.parse(b, body, end);
-        const std::vector<std::int64_t> plain_at = signature_contents(tree_.root(), body);
+        // Only a value that names a byte range can hold a signature.
+        std::vector<std::int64_t> plain_at;
+        if (as_view(b, body, end).find("ByteRange") != std::string_view::npos) {
+            (void)tree_.parse(b, body, end);
+            plain_at = signature_contents(tree_.root(), body);
+        }
         StringMemo memo(strings);
         std::string text = text_of(b, body, end);
         if (rewrite_strings_same_width(text, memo.transform(), plain_at)) {

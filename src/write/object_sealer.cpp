@@ -5,6 +5,8 @@
 #include "write/object_sealer.h"
 
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "crypt/body_strings.h"
 #include "crypt/object_methods.h"
@@ -13,6 +15,7 @@
 #include "lex/span.h"
 #include "lex/token.h"
 #include "lex/tokens.h"
+#include "lex/value.h"
 
 namespace vellix {
 namespace {
@@ -90,8 +93,14 @@ bool ObjectSealer::seal_text(OutputImage& out, std::int64_t num, std::uint64_t f
                       b[static_cast<std::size_t>(v + 1)] == '<';
     std::optional<std::int64_t> data_at;
     std::int64_t kw = -1;
+    bool parsed = false;
     if (dict) {
-        const ParseResult r = tree_.parse(b, v, endobj);
+        // Only a stream's dictionary is looked into below: any other is
+        // measured without building its parts.
+        const bool stream =
+            data || as_view(b, v, endobj).find("endstream") != std::string_view::npos;
+        const ParseResult r = stream ? tree_.parse(b, v, endobj) : value_extent(b, v, endobj);
+        parsed = stream && r.ok();
         if (r.ok()) {
             kw = skip_ws(b, r.end, endobj);
             data_at = data_start(b, r.end, endobj);
@@ -101,17 +110,21 @@ bool ObjectSealer::seal_text(OutputImage& out, std::int64_t num, std::uint64_t f
         if (!data_at || *data_at != end) return false;
     }
     if (!data_at) {
-        // A value: its strings encrypted, a signature's /Contents as it is
-        // (found in the dictionary just parsed, or in the value parsed now).
-        if (!dict) (void)tree_.parse(b, body, endobj);
-        rewrite_strings(TextSpan{b, body, endobj}.bytes(), strings, -1, text_,
-                        signature_contents(tree_.root(), body));
+        // A value: its strings encrypted, a signature's /Contents as it is.
+        // Only a value that names a byte range can hold a signature.
+        std::vector<std::int64_t> plain_at;
+        if (as_view(b, body, endobj).find("ByteRange") != std::string_view::npos) {
+            (void)tree_.parse(b, body, endobj);
+            plain_at = signature_contents(tree_.root(), body);
+        }
+        rewrite_strings(TextSpan{b, body, endobj}.bytes(), strings, -1, text_, plain_at);
         if (refused) return false;
         text_ += "endobj\n";
         out.cut_to(from);
         out.append(text_);
         return !out.failed();
     }
+    if (!parsed && !tree_.parse(b, v, endobj).ok()) return false;
     const auto length = tree_.root().get("Length").integer();
     const auto type = dict_type(tree_.root());
     const CryptMethod method = stream_method(tree_.root(), params, type);
