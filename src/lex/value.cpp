@@ -15,7 +15,7 @@ ValueView ValueView::Items::iterator::operator*() const {
 
 template <>
 ValueView::Items::iterator& ValueView::Items::iterator::operator++() {
-    index_ = tree_->nodes_[static_cast<std::size_t>(index_)].next;
+    index_ = tree_->next_of(index_);
     return *this;
 }
 
@@ -26,7 +26,7 @@ ValueView::Entry ValueView::Entries::iterator::operator*() const {
 
 template <>
 ValueView::Entries::iterator& ValueView::Entries::iterator::operator++() {
-    index_ = tree_->nodes_[static_cast<std::size_t>(index_ + 1)].next;
+    index_ = tree_->next_of(index_ + 1);
     return *this;
 }
 
@@ -83,8 +83,8 @@ ValueView ValueView::get(std::string_view key) const {
     const auto& nodes = tree_->nodes_;
     const std::uint8_t* text = tree_->bufs_[static_cast<std::size_t>(root_)].data();
     const auto want = static_cast<std::int64_t>(key.size()) + 1;
-    const std::int32_t last = nodes[static_cast<std::size_t>(index_)].next;
-    for (std::int32_t i = index_ + 1; i < last; i = nodes[static_cast<std::size_t>(i + 1)].next) {
+    const std::int32_t last = tree_->next_of(index_);
+    for (std::int32_t i = index_ + 1; i < last; i = tree_->next_of(i + 1)) {
         const auto& k = nodes[static_cast<std::size_t>(i)];
         if (k.end - k.start != want) continue;
         // Keys are short: compared here rather than by a call.
@@ -105,12 +105,12 @@ ValueView ValueView::at(std::int64_t i) const {
 
 ValueView::Items ValueView::items() const {
     if (!is(ValueKind::Array)) return Items(tree_, 0, 0, 0);
-    return Items(tree_, index_ + 1, tree_->nodes_[static_cast<std::size_t>(index_)].next, root_);
+    return Items(tree_, index_ + 1, tree_->next_of(index_), root_);
 }
 
 ValueView::Entries ValueView::entries() const {
     if (!is(ValueKind::Dict)) return Entries(tree_, 0, 0, 0);
-    return Entries(tree_, index_ + 1, tree_->nodes_[static_cast<std::size_t>(index_)].next, root_);
+    return Entries(tree_, index_ + 1, tree_->next_of(index_), root_);
 }
 
 void write_value(const ValueView& v, std::string& out) {

@@ -149,17 +149,25 @@ class ValueTree {
     friend class ValueParser;
     friend TextSpan find_own_entry(const TextSpan& dict, std::string_view key, ValueTree& scratch);
 
+    // 32 bytes: a container has no number, so its end index takes the
+    // number's place, and a scalar's subtree is the node alone.
     struct Node {
         std::int64_t start = 0, end = 0;
         union {
             std::int64_t i;
             double r;
+            std::int32_t next;  // a container's: the index just past its subtree
         } num{0};
-        std::int32_t next = 0;   // index just past this node's subtree
         std::int32_t count = 0;  // elements or entries; a reference's generation
         ValueKind kind = ValueKind::Null;
         bool closed = true;
     };
+    static bool is_container(ValueKind k) { return k == ValueKind::Array || k == ValueKind::Dict; }
+    // The index just past node i's subtree.
+    std::int32_t next_of(std::int32_t i) const {
+        const Node& n = nodes_[static_cast<std::size_t>(i)];
+        return is_container(n.kind) ? n.num.next : i + 1;
+    }
 
     std::vector<Node> nodes_;
     std::vector<Bytes> bufs_;  // per root, a run of roots in one buffer sharing one

@@ -176,7 +176,7 @@ std::int32_t ValueParser<Build, Lookup>::add(const Node& n) {
     auto& nodes = tree_->nodes_;
     const auto index = static_cast<std::int32_t>(nodes.size());
     nodes.push_back(n);
-    nodes.back().next = index + 1;
+    if (ValueTree::is_container(n.kind)) nodes.back().num.next = index + 1;
     if (nodes.size() - base_ >= static_cast<std::size_t>(kMaxValueNodes)) full_ = true;
     return index;
 }
@@ -185,7 +185,7 @@ template <bool Build, bool Lookup>
 std::int32_t ValueParser<Build, Lookup>::emit(ValueKind kind, std::int64_t start,
                                               std::int64_t end) {
     if (!building()) return -1;
-    return add(Node{start, end, {0}, 0, 0, kind, true});
+    return add(Node{start, end, {0}, 0, kind, true});
 }
 
 template <bool Build, bool Lookup>
@@ -231,7 +231,7 @@ void ValueParser<Build, Lookup>::close_level(std::int64_t end, bool closed) {
             Node& n = nodes[static_cast<std::size_t>(f.node)];
             n.end = end;
             n.closed = closed;
-            n.next = static_cast<std::int32_t>(nodes.size());
+            n.num.next = static_cast<std::int32_t>(nodes.size());
         }
     }
     value_done(!discarded);
@@ -240,7 +240,7 @@ void ValueParser<Build, Lookup>::close_level(std::int64_t end, bool closed) {
 template <bool Build, bool Lookup>
 void ValueParser<Build, Lookup>::scalar(const Token& t, std::int64_t ref_end, std::int64_t gen) {
     if (!building()) return;
-    Node n{t.start, t.end, {0}, 0, 0, ValueKind::Other, true};
+    Node n{t.start, t.end, {0}, 0, ValueKind::Other, true};
     if (ref_end >= 0) {
         n.kind = ValueKind::Ref;
         n.end = ref_end;
