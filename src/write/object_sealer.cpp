@@ -100,7 +100,10 @@ bool ObjectSealer::seal_text(OutputImage& out, std::int64_t num, std::uint64_t f
         const bool stream =
             data || as_view(b, v, endobj).find("endstream") != std::string_view::npos;
         const ParseResult r = stream ? tree_.parse(b, v, endobj) : value_extent(b, v, endobj);
-        parsed = stream && r.ok();
+        // Taken for a value, a stream the tree cannot hold (nested too deep,
+        // too many parts) would go out with its data plain.
+        if (stream && !r.ok()) return false;
+        parsed = stream;
         if (r.ok()) {
             kw = skip_ws(b, r.end, endobj);
             data_at = data_start(b, r.end, endobj);
