@@ -329,6 +329,7 @@ class InPlaceDecryptor {
         ObjEntry moved;
         moved.num = e.num;
         moved.in_objstm = true;
+        moved.held = true;
         moved.text_len = ssize_of(wide);
         if (!wide.empty()) {
             std::uint8_t* at = doc_.arena.alloc(wide.size());

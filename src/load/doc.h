@@ -28,6 +28,10 @@ struct ObjEntry {
     std::int64_t endobj_off = -1;     // keyword "endobj"; -1 for members
     bool is_stream = false;
     bool in_objstm = false;
+    // A file object whose decrypted text is held in the arena (it needed
+    // more room than it had in the image): read as a member is, indexed as
+    // the file object it is.
+    bool held = false;
     const std::uint8_t* text = nullptr;  // member body, not NUL-terminated
     std::int64_t text_len = 0;
 };

@@ -35,7 +35,7 @@ void build_object_index(PdfDoc& doc) {
         const ObjEntry& e = objs[i];
         if (e.num > kMaxObjNum) continue;
         const auto pos = static_cast<std::int32_t>(i);
-        if (e.in_objstm) {
+        if (e.in_objstm && !e.held) {
             member.set(e.num, pos);
         } else if (!is_object_stream(doc, e)) {
             file.set(e.num, pos);
@@ -51,8 +51,8 @@ void build_object_index(PdfDoc& doc) {
         const ObjEntry& e = list[i];
         if (e.num > kMaxObjNum) continue;
         const auto pos = static_cast<std::int32_t>(i);
-        const bool keep =
-            e.in_objstm ? file.get(e.num) < 0 && member.get(e.num) == pos : file.get(e.num) == pos;
+        const bool keep = e.in_objstm && !e.held ? file.get(e.num) < 0 && member.get(e.num) == pos
+                                                 : file.get(e.num) == pos;
         if (!keep) continue;
         doc.max_num = std::max(doc.max_num, e.num);
         if (kept != i) list[kept] = e;

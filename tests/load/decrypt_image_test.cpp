@@ -133,4 +133,28 @@ TEST(DecryptImage, AWiderPlainStringMovesOnlyItsObject) {
     EXPECT_EQ(doc.info_num, 4);
 }
 
+// Held beside the image, the object still stands for the file object it was:
+// a member of the same number in an object stream does not take its place,
+// as it does not take a file object's.
+TEST(DecryptImage, AHeldObjectIsStillTheFileObject) {
+    const Rc4File f;
+    const std::string wide = std::string(24, '\\') + "((((";
+    const std::string member = "<< /Keywords (an older version) >>";
+    const std::string objstm = "4 0 " + member;
+    const std::string file =
+        vtest::make_pdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                         {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                         {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>"},
+                         {6, vtest::stream("/Type /ObjStm /N 1 /First 4", f.encrypt(6, objstm))},
+                         {4, "<< /Keywords " + raw_literal(f.encrypt(4, wide)) + " >>"},
+                         {5, f.encrypt_dict()}},
+                        f.trailer());
+
+    vellix::PdfDoc doc;
+    ASSERT_TRUE(vellix::doc_load_image(std::vector<std::uint8_t>(file.begin(), file.end()),
+                                       "rc4.pdf", doc, vellix::LoadOptions{true, std::nullopt}))
+        << vellix::error_text();
+    EXPECT_EQ(string_of(doc, 4, "Keywords"), wide);
+}
+
 }  // namespace
