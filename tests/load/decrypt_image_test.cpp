@@ -102,6 +102,12 @@ std::string string_of(const vellix::PdfDoc& doc, std::int64_t num, const char* k
     return b ? std::string(b->begin(), b->end()) : "(no string)";
 }
 
+// file loaded as the command opens it, with the empty user password.
+bool load_decrypted(const std::string& file, vellix::PdfDoc& doc) {
+    return vellix::doc_load_image(std::vector<std::uint8_t>(file.begin(), file.end()), "rc4.pdf",
+                                  doc, vellix::LoadOptions{true, std::nullopt});
+}
+
 TEST(DecryptImage, AWiderPlainStringMovesOnlyItsObject) {
     const Rc4File f;
     const std::string wide = std::string(24, '\\') + "((((" + "\r\n";
@@ -117,9 +123,7 @@ TEST(DecryptImage, AWiderPlainStringMovesOnlyItsObject) {
                         f.trailer());
 
     vellix::PdfDoc doc;
-    ASSERT_TRUE(vellix::doc_load_image(std::vector<std::uint8_t>(file.begin(), file.end()),
-                                       "rc4.pdf", doc, vellix::LoadOptions{true, std::nullopt}))
-        << vellix::error_text();
+    ASSERT_TRUE(load_decrypted(file, doc)) << vellix::error_text();
     EXPECT_EQ(doc.pages.size(), 1u);
     EXPECT_EQ(string_of(doc, 4, "Keywords"), wide);
     EXPECT_EQ(string_of(doc, 4, "Title"), title);
@@ -151,9 +155,7 @@ TEST(DecryptImage, AHeldObjectIsStillTheFileObject) {
                         f.trailer());
 
     vellix::PdfDoc doc;
-    ASSERT_TRUE(vellix::doc_load_image(std::vector<std::uint8_t>(file.begin(), file.end()),
-                                       "rc4.pdf", doc, vellix::LoadOptions{true, std::nullopt}))
-        << vellix::error_text();
+    ASSERT_TRUE(load_decrypted(file, doc)) << vellix::error_text();
     EXPECT_EQ(string_of(doc, 4, "Keywords"), wide);
 }
 
